@@ -1,0 +1,22 @@
+# Lays out a game directory from data/: screens and data files are brought
+# up to date; what the game writes (players, news, the day file, the error
+# log) is copied only when missing, so a sysop's game is never reset.
+# Usage: cmake -DSRC=<data> -DDEST=<game dir> -P make_game_dir.cmake
+set(KEEP_IF_PRESENT "dayinfo.dat" "tdynews.ans" "yesnews.ans" "LINTEL.ERR")
+file(GLOB_RECURSE entries RELATIVE "${SRC}" "${SRC}/*")
+file(MAKE_DIRECTORY "${DEST}/users" "${DEST}/screens")
+foreach(rel ${entries})
+  if(rel MATCHES "^src/" OR rel MATCHES "(^|/)\\.keep$")
+    continue()  # readable sources are compiled, not installed as they are
+  endif()
+  set(target "${DEST}/${rel}")
+  list(FIND KEEP_IF_PRESENT "${rel}" keep)
+  if(rel MATCHES "^users/" OR NOT keep EQUAL -1)
+    if(EXISTS "${target}")
+      continue()
+    endif()
+  endif()
+  get_filename_component(dir "${target}" DIRECTORY)
+  file(MAKE_DIRECTORY "${dir}")
+  file(COPY_FILE "${SRC}/${rel}" "${target}" ONLY_IF_DIFFERENT)
+endforeach()

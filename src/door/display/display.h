@@ -1,0 +1,23 @@
+// The colour-code display engine: game text in the colour-code markup goes
+// out as ANSI sequences (or plain text) to the caller and the local screen,
+// on an 80 x 23 area whose cursor (session.cursorRow/Col) the engine tracks.
+#pragma once
+
+#include <string>
+#include <utility>
+
+void DisplayText(const std::string& text, int fg, int bg, int blink, int beep, int row, int col,
+                 int newline, int centre, int caseMode, int colourCodes);
+std::pair<std::string, std::string> ColorSequence(int fg, int bg);
+void NewLines(int count);
+void ClearScreen(int background);
+void ClearLines(int row, int col, int count, int background);  // clrmol.cpp
+void ClrEol(int row, int col, int background);                  // clreol.cpp
+
+// The pure part of DisplayText, for tests: the coloured text T and the
+// plain text V of one call (before positioning).
+struct MarkedText {
+  std::string coloured;
+  std::string plain;
+};
+MarkedText RenderMarkup(const std::string& text, int fg, int bg, int blink, int colourCodes);

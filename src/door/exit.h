@@ -1,0 +1,25 @@
+// The two ends of every session: ExitDoor (orderly: goodbye, drop file
+// written back, line released) and TrapReport (after an error: banner,
+// LINTEL.ERR line, no write-back). Both end the program by throwing
+// SessionEnd, which RunDoor catches; exit code is always 0.
+#pragma once
+
+#include <string>
+
+struct SessionEnd {
+  int exitCode = 0;
+};
+
+[[noreturn]] void ExitDoor(const std::string& mode);
+[[noreturn]] void TrapReport(int errorNumber, int location);
+const char* ErrorName(int errorNumber);
+// The two LINTEL.ERR line forms (without line end).
+std::string TrapLogLine(int errorNumber, int location, const std::string& date,
+                        const std::string& time);
+std::string ExitLogLine(int errorNumber, int location, const std::string& date,
+                        const std::string& time);
+
+// The program's frame: records the command line, runs the entry, traps every
+// DoorError into TrapReport, restores the line and the local terminal on
+// every way out and returns the exit code.
+int RunDoor(int argc, char** argv, void (*entry)());

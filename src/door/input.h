@@ -1,0 +1,26 @@
+// Key input: InputField (the one place the door waits for the caller), the
+// sysop keys and chat, single-key polling, and saving/restoring the screen.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+void InputField(int maxLen, int32_t timeout, int echoFg, int echoBg, int autoEnter,
+                const std::string& prompt, int promptFg, int promptBg, int promptRow,
+                int promptCol, int echo);
+void PollRemote();
+void PurgeInput(int mode);
+void FlushKeyboard();
+using ScreenBuffer = std::array<uint16_t, 2000>;  // char low byte, attribute high byte
+void ScrSave(ScreenBuffer& buffer, int page, int fast);
+void RestoreScreen(const ScreenBuffer& buffer);
+// First two bytes of a key text as a little-endian number.
+int KeyCode(const std::string& key);
+
+namespace keycode {
+constexpr int kUp = 18432, kDown = 20480, kLeft = 19200, kRight = 19712, kHome = 18176;
+constexpr int kF3 = 15616, kF4 = 15872, kF5 = 16128, kF7 = 16640, kF8 = 16896, kF9 = 17152,
+              kF10 = 17408;
+constexpr int kAltX = 11520, kAltN = 12544, kEsc = 27;
+}  // namespace keycode

@@ -1,0 +1,32 @@
+// Start-up: command line, configuration file, drop file, local defaults,
+// the line opened; the ANSI probe; the clock helpers and the big banner.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Reads the process's command line from runtime.commandLine (set by
+// RunDoor from argv). Returns with the session ready or ends the program.
+void DoorStartup();
+void DetectAnsi();
+int32_t SecondsSinceMidnight();
+void DosVersion(int16_t& major, int16_t& minor);
+void DelaySeconds(int n);  // n x 18 ticks of 1/18.2 s
+// Local screen only; attribute = background * 16 + (fg & 15), + 128 when fg & 16.
+void BigBanner(const std::string& text, const std::string& pixel, int row, int col, int attribute);
+
+// The pieces of start-up, as pure functions for tests.
+struct CommandLineChoice {
+  std::string configPath;  // the first word
+  bool local = false;
+  int16_t useFossil = 0;
+  int16_t irq = 0;
+};
+// line: the command tail as given; irqEnv: the value of IRQ (nullptr unset).
+CommandLineChoice ParseCommandLine(const std::string& line, const char* irqEnv);
+// Configuration line 1 -> dropFilePath: trimmed, upper-cased, tokens replaced.
+std::string ExpandDropFilePath(const std::string& line1);
+// The format code chosen by the end of the drop-file path, 0 when none matches.
+int DropTypeForPath(const std::string& dropFilePath);
+// 8x8 font rows for a character (our own table; printable ASCII at least).
+const uint8_t* BannerGlyph(uint8_t ch);

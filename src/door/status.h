@@ -1,0 +1,17 @@
+// The sysop's status line on rows 24-25, the time accounts, the idle and
+// time limits, carrier loss.
+#pragma once
+
+#include <cstdint>
+
+void StatusLine();
+void SysopHelp();
+void CheckTimeouts(int32_t& lastActivity);
+[[noreturn]] void CarrierLost();
+// Recompute minutesUsed and timeLeftNow (the first half of StatusLine).
+void UpdateTimeAccounts();
+// The framework's polling point for the driver's notification: when the
+// handling is armed and an event is pending, CarrierLost.
+void ServiceCarrierEvent();
+// Re-open of the line as at start-up (used by start-up and the idle re-open).
+void OpenLineAsAtStartup();

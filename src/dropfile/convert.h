@@ -1,0 +1,30 @@
+// Conversions every drop-file reader and writer shares.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The decimal number at the start of text after leading blanks (sign and
+// fraction allowed), 0 when there is none, rounded half to even.
+double NumberFromText(const std::string& text);
+// Stored into a field: out of range raises DoorError 6 (Overflow).
+int16_t ToInt16(const std::string& text);
+int32_t ToInt32(const std::string& text);
+// The number after the first three characters ("COM2:" gives 2).
+int16_t PortNumberFromText(const std::string& text);
+// "HH:MM" -> hours * 60 + minutes (first two and last two characters).
+int16_t MinuteOfDay(const std::string& hhmm);
+// Number to text: "-" for negatives, no blanks; NumberWithBlank keeps the
+// one leading blank of a non-negative number.
+std::string NumberText(int64_t value);
+std::string NumberWithBlank(int64_t value);
+std::string Trim(const std::string& text);
+std::string Upper(std::string text);
+// Reads a text drop file as the readers do: at most maxLines lines, missing
+// lines empty; lines[0] unused so lines[n] is line n. Remembers the file's
+// line end for the writer (see DropLineEnd).
+std::vector<std::string> ReadDropLines(const std::string& path, size_t maxLines, bool trim);
+// Writes a text drop file to session.dropFilePath (or path), with the line
+// end the file came with.
+void WriteDropLines(const std::string& path, const std::vector<std::string>& lines);

@@ -1,0 +1,39 @@
+// The drop-file exchange: GetSys reads the BBS's drop file into the session
+// by the format that start-up chose, PutSys writes it back in the same
+// format at exit. One reader/writer pair per format, one source file each.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Format codes (session.dropType).
+namespace drop {
+constexpr int kPcboardSys = 1, kUsersSys = 2, kDoorSys = 3, kCallinfo = 4, kNone = 5,
+              kDorinfo = 6, kSfdoors = 7, kUserinfo = 8, kGtuser = 9, kTribbs = 10,
+              kDoor32 = 11;
+}
+
+void GetSys(int dropType);  // runs the reader(s) for the chosen format
+void PutSys();              // by session.dropType
+void CheckDropFile(const std::string& path, int location);
+bool CanOpenFile(const std::string& path);
+
+// Readers and writers; each works on `session` alone.
+void ReadDoorSys();
+void WriteDoorSys();
+void ReadDorinfo();
+void WriteDorinfo();
+void ReadPcboardSys();
+void WritePcboardSys();
+void ReadUsersSys();
+void WriteUsersSys();
+void ReadPcboardDat();
+void ReadCallinfo();
+void WriteCallinfo();
+void ReadSfdoors();
+void WriteSfdoors();
+void ReadUserinfo();
+void WriteUserinfo();
+void ReadGtuser();
+void ReadTribbs();
+void WriteTribbs();

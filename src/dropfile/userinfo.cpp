@@ -1,0 +1,5 @@
+// Placeholder until this module is written; every operation is a no-op.
+#include "dropfile/dropfile.h"
+
+void ReadUserinfo() {}
+void WriteUserinfo() {}

@@ -1,0 +1,51 @@
+// The caller's line: what the door calls its serial port. With the FOSSIL
+// flag it is the connection the BBS handed us on standard input/output
+// (socket, pipe or terminal); without it, port N is the device named by the
+// environment variable COMN, else /dev/ttyS(N-1). A terminal is put in raw
+// mode and restored at close; the line is never hung up and fd 0/1 are never
+// closed, because after the door the BBS still owns the call.
+//
+// Carrier: device DCD (a pty has none: up while not hung up), EOF, EIO,
+// EPIPE, or SIGHUP/SIGTERM. The driver only raises CarrierLostEvent; the
+// framework takes it at its next polling point.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace line {
+constexpr int16_t kFossilSignature = 6484;  // 0x1954
+}
+
+// fossil 1: inout receives 6484 when fd 0 and 1 are open and usable, else 0.
+// fossil 0: inout is the IRQ (accepted, ignored). speed 0 keeps the line's
+// settings; flow 1 XON/XOFF, 2 RTS/CTS, 3 both. A device that cannot be
+// opened raises DoorError 68 (device unavailable).
+void SerialOpen(int port, int16_t& inout, int dataBits, int parity, int32_t speed,
+                int flow, int fossil);
+void SerialClose();       // restores settings; never hangs up
+void SerialPurgeInput();  // drops what the kernel and our buffer hold
+int SerialCharsWaiting(); // non-zero when a character waits; 0 and raises the event when carrier is down
+int SerialReadChar();     // next character 1-255 as read (0 is returned for a NUL too); 0 when none; never waits
+int SerialCarrierLost();  // non-zero when carrier is down
+void SerialSend(std::string_view bytes);  // all of it, waiting in poll(); stops when carrier drops
+bool SerialIsOpen();
+int SerialPollFd();  // descriptor to wait on for input, -1 when closed
+
+// Tests and socket handles: drive the line over the given descriptors
+// (which the line never closes). Counts as open with carrier up.
+void SerialAttach(int inFd, int outFd);
+
+// The carrier-lost notification. Raised by the driver (and the SIGHUP /
+// SIGTERM handler, installed by SerialInstallSignalHandlers); the framework
+// reads and clears it.
+bool CarrierLostEventPending();
+void ClearCarrierLostEvent();
+void SerialInstallSignalHandlers();
+
+// What the caller's screen shows: everything sent is also fed to a screen
+// model of its own (see screen.h), so the map walks can read it back while
+// the sysop's display is off.
+struct ScreenModel;
+ScreenModel& CallerScreen();

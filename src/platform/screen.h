@@ -1,0 +1,53 @@
+// An 80 x 25 text screen in memory, as the PC's screen memory was: a cell is
+// a CP437 character and an attribute (foreground bits 0-3, background 4-6,
+// blink 7). Rows and columns count from 1. The text window is the band of
+// rows that output scrolls in (the door keeps rows 24-25 for its status
+// line). AnsiRenderer feeds bytes into a model with ANSI.SYS semantics.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct Cell {
+  uint8_t ch = ' ';
+  uint8_t attr = 0x07;
+  bool operator==(const Cell&) const = default;
+};
+
+struct ScreenModel {
+  static constexpr int kRows = 25;
+  static constexpr int kCols = 80;
+  std::array<std::array<Cell, kCols>, kRows> cells{};  // [row-1][col-1]
+  int row = 1, col = 1;
+  bool cursorVisible = true;
+  uint8_t attr = 0x07;  // what the next character is written in
+  int windowTop = 1, windowBottom = kRows;
+  int savedRow = 1, savedCol = 1;
+
+  Cell& at(int r, int c) { return cells[r - 1][c - 1]; }
+  const Cell& at(int r, int c) const { return cells[r - 1][c - 1]; }
+  std::string RowText(int r) const;  // the row's characters, trailing blanks kept
+  void ClearWindow();                // blanks in the current attribute, cursor to window top
+  void ScrollWindowUp();
+  void PutChar(uint8_t ch);          // at the cursor, advancing; wraps and scrolls in the window
+  void NewLine();                    // CR LF inside the window
+};
+
+// Parser of ANSI.SYS output: ESC [ H f A B C D J K m s u (others are ignored,
+// never fatal), CR, LF, BS, TAB, BEL; every other byte is a glyph. State
+// carries over between Feed calls, so a sequence may arrive in pieces.
+class AnsiRenderer {
+ public:
+  explicit AnsiRenderer(ScreenModel& model) : model_(model) {}
+  void Feed(std::string_view bytes);
+  int bells() const { return bells_; }
+
+ private:
+  void Dispatch(char final);
+  ScreenModel& model_;
+  enum class State { Text, Esc, Csi } state_ = State::Text;
+  std::string params_;
+  int bells_ = 0;
+};

@@ -1,0 +1,23 @@
+#include <gtest/gtest.h>
+
+#include "dropfile/convert.h"
+#include "platform/error.h"
+
+TEST(Convert, NumbersFromText) {
+  EXPECT_EQ(NumberFromText("  42abc"), 42);
+  EXPECT_EQ(NumberFromText("-3.5"), -3.5);
+  EXPECT_EQ(NumberFromText("abc"), 0);
+  EXPECT_EQ(ToInt16("2.5"), 2);
+  EXPECT_EQ(ToInt16("3.5"), 4);
+  EXPECT_EQ(PortNumberFromText("COM2:"), 2);
+  EXPECT_EQ(PortNumberFromText("COM0:"), 0);
+  EXPECT_EQ(MinuteOfDay("13:45"), 13 * 60 + 45);
+  EXPECT_EQ(NumberWithBlank(5), " 5");
+  EXPECT_EQ(NumberWithBlank(-5), "-5");
+  try {
+    ToInt16("40000");
+    FAIL();
+  } catch (const DoorError& e) {
+    EXPECT_EQ(e.number, err::kOverflow);
+  }
+}
