@@ -1,0 +1,82 @@
+// The game's console operations over the door's display and input.
+#include "game/console.h"
+
+#include "door/display/display.h"
+#include "door/input.h"
+#include "door/prompts.h"
+#include "door/session.h"
+#include "door/status.h"
+#include "game/player.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/line.h"
+
+
+void PrintText(const std::string& text, int colour, int row, int col) {
+  DisplayText(text, colour, 0, 0, 0, row, col, 1, 0, 0, 1);
+}
+
+// Always leaves ansi on: the start-up's RIP test relies on it.
+void PrintGraphic(const std::string& text) {
+  session.ansi = 0;
+  if (gameState.ripMode == -1) DisplayText(text, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  session.ansi = -1;
+}
+
+// Waits for one key from either side without spinning; the idle and time
+// limits and carrier loss still end the call while it waits, so a caller
+// cannot hold the node for ever at a "press a key".
+void WaitForKey() {
+  PurgeInput(0);
+  session.answer.clear();
+  for (;;) {
+    if (LocalKeyWaiting()) {
+      LocalReadKey();
+      return;
+    }
+    PollRemote();
+    if (!session.answer.empty()) return;
+    CheckTimeouts(session.lastActivity);
+    int fds[2] = {SerialPollFd(), LocalKeyFd()};
+    ClockWaitReadable(fds, 2, 1000);
+  }
+}
+
+void ClearMenuArea() {
+  for (int row = region::kMenuTop; row <= region::kMenuBottom; ++row)
+    ClearLines(row, region::kMenuLeft, region::kMenuWidth, 0);
+}
+
+void ClearTextArea() {
+  for (int row = region::kTextTop; row <= region::kTextBottom; ++row)
+    ClearLines(row, region::kTextLeft, region::kTextWidth, 0);
+}
+
+void ShowRip(const std::string& path) {
+  if (gameState.ripMode != -1) return;
+  size_t slash = path.rfind('\\');
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  PrintGraphic("!|1F000000" + base + "\r");
+  InputField(1, 9, 0, 0, 1, "", 0, 0, 0, 0, 0);
+  if (session.answer == "0" || session.answer == "-1")
+    gameState.hasRipPackage = 0;
+  else if (session.answer == "1")
+    gameState.hasRipPackage = 1;
+  if (gameState.hasRipPackage == 1) {
+    PrintGraphic("\r!|1R00000000" + base + "\r");
+    WaitForKey();
+    SettlePause(100);
+  } else {
+    ShowFile(path, 0, 1);
+  }
+}
+
+void PauseSeconds(int seconds) {
+  int64_t deadline = ClockMillis() + seconds * 1000LL;
+  for (int64_t now = ClockMillis(); now < deadline && !LocalKeyWaiting(); now = ClockMillis()) {
+    int fd = LocalKeyFd();
+    ClockWaitReadable(&fd, 1, deadline - now);
+  }
+}
+
+void SettlePause(int milliseconds) { ClockSleepMs(milliseconds); }

@@ -1,0 +1,23 @@
+// The game's console operations: every game screen talks through these.
+// Screen regions: the menu window (rows 2-9, columns 3-51), the message
+// window (rows 12-21, columns 3-52), the status panel from column 58.
+#pragma once
+
+#include <string>
+
+namespace region {
+constexpr int kMenuTop = 2, kMenuBottom = 9, kMenuLeft = 3, kMenuWidth = 49;
+constexpr int kTextTop = 12, kTextBottom = 21, kTextLeft = 3, kTextWidth = 50;
+}  // namespace region
+
+void PrintText(const std::string& text, int colour, int row, int col);
+void PrintGraphic(const std::string& text);
+void WaitForKey();
+void ClearMenuArea();
+void ClearTextArea();
+void ShowRip(const std::string& path);
+// Waits up to `seconds`; a key on the local keyboard ends the wait early
+// (the key is left for whoever reads next).
+void PauseSeconds(int seconds);
+// A short settling pause that gives a remote terminal time to answer.
+void SettlePause(int milliseconds);

@@ -1,0 +1,168 @@
+// The call from start to end. Every area handler saves what it changed to
+// the player file before it returns, because the loop rebuilds everything
+// from that file.
+#include "game/mainflow.h"
+
+#include "door/display/display.h"
+#include "door/exit.h"
+#include "door/input.h"
+#include "door/prompts.h"
+#include "door/session.h"
+#include "door/startup.h"
+#include "dropfile/convert.h"
+#include "game/areas.h"
+#include "game/console.h"
+#include "game/errornotice.h"
+#include "game/london.h"
+#include "game/news.h"
+#include "game/player.h"
+#include "game/statusscreen.h"
+#include "platform/clock.h"
+#include "platform/directory.h"
+#include "platform/error.h"
+#include "platform/files.h"
+#include "platform/line.h"
+
+namespace {
+constexpr int kRipMinimumVersion = 15400;  // RipTerm 1.54
+constexpr size_t kRipReplyLength = 14;     // "RIPSCRIP" + six digits
+constexpr int64_t kRipReplyMs = 4500;
+
+struct AreaRow {
+  const char* area;
+  const char* ripScreen;
+  const char* ansiScreen;
+  void (*handler)();
+};
+
+constexpr AreaRow kAreas[] = {
+    {"1", "screens\\london.rip", "screens\\1.ans", London},
+    {"2", "screens\\road.rip", "screens\\2.ans", Antigonia},
+    {"3", "screens\\dungeon.rip", "screens\\3a.ans", Castle},
+    {"4", "weird.rip", "screens\\4.ans", WeirdTown},
+    {"5", "screens\\drackie.rip", "screens\\5.ans", DraculaRealm},
+};
+
+// The terminal's answer to the RIPscrip version query, collected until 14
+// characters are in or the time is up.
+std::string CollectRipReply() {
+  std::string reply;
+  int64_t deadline = ClockMillis() + kRipReplyMs;
+  while (reply.size() < kRipReplyLength) {
+    PollRemote();
+    if (!session.answer.empty()) {
+      reply += session.answer;
+      continue;
+    }
+    int64_t now = ClockMillis();
+    if (now >= deadline) break;
+    int fd = SerialPollFd();
+    ClockWaitReadable(&fd, 1, deadline - now);
+  }
+  return reply;
+}
+
+int RipVersion(const std::string& reply) {
+  if (Upper(reply.substr(0, 8)) != "RIPSCRIP") return 0;
+  return TextToInt(reply.size() > 6 ? reply.substr(reply.size() - 6) : reply);
+}
+
+void RipTest() {
+  SettlePause(50);
+  gameState.ripMode = -1;
+  PrintGraphic("\x1b[!");
+  gameState.ripMode = 0;
+  if (RipVersion(CollectRipReply()) >= kRipMinimumVersion) {
+    gameState.ripMode = -1;
+    PrintGraphic("!|*|*|#|#|#");
+    PrintText("R^I^P ^G^R^A^P^H^I^C^S^ D^E^T^E^C^T^E^D^!^", 10, 0, 0);
+    PrintGraphic("!|1\x1b" "0000$MUSIC$|1F000000dead.rip|1\x1b" "0000$SBAROFF$|#|#");
+    InputField(1, 9, 0, 0, 1, "", 0, 0, 0, 0, 0);
+    gameState.hasRipPackage = session.answer == "1" ? 1 : 0;
+    if (gameState.hasRipPackage == 0) OfferRipPackage();
+    PauseSeconds(3);
+  } else {
+    ClearScreen(0);
+    PrintText("Unfortunately, you need RipTerm Version 1.54 or better to use RIP in this", 10, 4, 1);
+    PrintText("game. Dropping you on down to ^ANSI^! HAHAHA!", 10, 5, 1);
+    gameState.ripMode = 0;
+    WaitForKey();
+  }
+}
+
+void TerminalTests() {
+  ClearScreen(0);
+  PrintText("Testing your terminal's graphics capabilities.", 7, 0, 0);
+  PrintText("Type nothing... doing that will interfere with terminal tests.", 7, 0, 0);
+  PauseSeconds(1);
+  DetectAnsi();
+  InputField(1, 30, 7, 0, 1, "Are you calling from RipTerm? (y/N): ", 14, 0, 0, 0, 1);
+  if (session.answer == "Y" || session.answer == "y") RipTest();
+  if (session.ansi == 0) {
+    PrintText("You can't play this without ANSI! Please call back with ANSI support.", 7, 1, 1);
+    InputField(1, 60, 7, 0, 1, " Override this and turn on ANSI? (y/N) ", 7, 0, 0, 0, 1);
+    // The caller was told to call back with ANSI; only "y" plays on.
+    if (session.answer != "y") ExitDoor("Y");
+  }
+  session.ansi = -1;
+  session.color = -1;
+}
+
+void Title() {
+  if (gameState.ripMode == -1)
+    ShowRip("screens\\mrw.rip");
+  else
+    ShowFile("screens\\title.ans", 0, 1);
+  PurgeInput(0);
+  DisplayText(" Press }<ENTER>} to continue... ", 13, 0, 0, 0, 23, 0, 0, 1, 0, 1);
+  WaitForKey();
+}
+
+void FindOrCreatePlayer() {
+  gameState.playerFile = PlayerFileName(session.userName, session.homePhone);
+  DailyMaintenance();
+  ChangeDirectory("users");
+  if (!PathExists(gameState.playerFile)) CreatePlayer(gameState.playerFile);
+  ShowRip("..\\screens\\newday.rip");
+  ChangeDirectory("..");
+  if (gameState.ripMode == -1) WaitForKey();
+}
+
+[[noreturn]] void FatalAreaError() {
+  ClearScreen(1);
+  PrintText("Fatal error. Tell sysop to reset game or call the Morrowvane maintainers.", 10, 10,
+            18);
+  WaitForKey();
+  ExitDoor("y");
+}
+
+[[noreturn]] void MainLoop() {
+  for (;;) {
+    PlayerValues player = LoadPlayer(gameState.playerFile);
+    const AreaRow* row = nullptr;
+    for (const AreaRow& r : kAreas)
+      if (player.area == r.area) row = &r;
+    if (row == nullptr) FatalAreaError();
+    if (player.area == "1") NewLines(1);
+    ShowRip(row->ripScreen);
+    RefreshStatus();
+    ClearTextArea();
+    ShowFile(row->ansiScreen, 0, 0);
+    row->handler();
+  }
+}
+}  // namespace
+
+void PlayMorrowvane() {
+  session.programName = "Morrowvane";
+  session.programVersion = "    v2.00";
+  DoorStartup();
+  try {
+    TerminalTests();
+    Title();
+    FindOrCreatePlayer();
+    MainLoop();
+  } catch (const DoorError& e) {
+    GameErrorNotice(e.number, e.location);
+  }
+}

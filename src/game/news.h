@@ -1,0 +1,25 @@
+// The daily paper: today's news (tdynews.ans), yesterday's (yesnews.ans)
+// and the day they were last turned over (dayinfo.dat), all in the game
+// directory. Callers on other nodes stream these files raw, so nothing a
+// caller typed reaches them with control characters in it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace news {
+inline const char* const kToday = "tdynews.ans";
+inline const char* const kYesterday = "yesnews.ans";
+inline const char* const kDayFile = "dayinfo.dat";
+}  // namespace news
+
+// The five lines a new day's paper starts with.
+std::vector<std::string> NewDayHeader();
+// The three lines the Town Crier writes into a news file found missing.
+std::vector<std::string> MissingNewsHeader();
+// The first call of a day turns today's paper into yesterday's.
+void DailyMaintenance();
+// Appends lines to a news file (created when missing).
+void AppendNews(const std::string& file, const std::vector<std::string>& lines);
+// The text with every control character (ESC included) dropped.
+std::string NewsSafe(const std::string& text);

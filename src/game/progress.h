@@ -1,0 +1,16 @@
+// Experience, gold and levels: what every fight, rest and service ends with.
+#pragma once
+
+#include <cstdint>
+
+// Experience needed to pass `level`: 14 x 2^(level + 1).
+int32_t LevelThreshold(int level);
+// The experience change that asks for the death settlement instead of a gain.
+constexpr int kDeathSettlement = -234;
+// Stores hitPoints (changed on death and level-up), adds goldChange and
+// experienceChange, raises the level at its threshold. Figures are 16-bit
+// in the player file: they stop at the ends of that range instead of
+// wrapping round.
+void ApplyGains(int16_t& hitPoints, int goldChange, int experienceChange);
+// a + b held inside the 16-bit range.
+int16_t SaturatedAdd(int a, int b);

@@ -1,0 +1,66 @@
+// The status panel's figures sit right of the labels that screens\status.ans
+// draws; the cells below are where those labels leave room.
+#include "game/statusscreen.h"
+
+#include <algorithm>
+
+#include "door/display/display.h"
+#include "door/prompts.h"
+#include "game/console.h"
+#include "game/player.h"
+#include "platform/console.h"
+
+namespace {
+constexpr int kPanelColumn = 58;     // the panel's left edge
+constexpr int kHitPointsEnd = 67;    // hit points end here, whatever their length
+constexpr int kFigureColour = 10, kMaximumColour = 2, kRoseColour = 14;
+
+struct Place {
+  const char* label;
+  int row, col;
+};
+constexpr Place kRose[] = {{"N", 13, 66},  {"NE", 15, 71}, {"E", 17, 75}, {"SE", 19, 71},
+                           {"S", 21, 66},  {"SW", 19, 60}, {"W", 17, 57}, {"NW", 15, 60}};
+
+void DrawLoadedPlayer() {
+  PlayerValues p = LoadPlayer(gameState.playerFile);
+  DrawStatusPanel(p.maxHitPointsText, p.hitPointsText, p.experienceText, p.levelText,
+                  p.goldText, p.garlicText, p.strength, p.defence);
+  CompassRose();
+}
+}  // namespace
+
+void RefreshStatus() {
+  PrintGraphic("\r!|w0000270O10|#|#");
+  PrintText("        ", 7, 1, 1);
+  LocalClearWindow();
+  ClearScreen(0);
+  ShowFile("screens\\status.ans", 0, 1);
+  DrawLoadedPlayer();
+}
+
+void UpdateStatusPanel() { DrawLoadedPlayer(); }
+
+void DrawStatusPanel(const std::string& maxHitPoints, const std::string& hitPoints,
+                     const std::string& experience, const std::string& level,
+                     const std::string& gold, const std::string& garlic,
+                     const std::string& strength, const std::string& defence) {
+  PrintText("   ", 0, 3, 65);
+  PrintText("       ", 0, 3, 65);
+  // Five digits (possible past level 12) still end in column 67.
+  int hitCol = std::max<int>(kPanelColumn, kHitPointsEnd + 1 - static_cast<int>(hitPoints.size()));
+  PrintText(hitPoints, kFigureColour, 3, hitCol);
+  PrintText("/" + maxHitPoints, kMaximumColour, 3, kHitPointsEnd + 1);
+  PrintText(experience, kFigureColour, 4, 69);
+  PrintText(gold, kFigureColour, 5, 64);
+  PrintText(level, kFigureColour, 6, 65);
+  PrintText(garlic, kFigureColour, 7, 66);
+  PrintText(strength, kFigureColour, 8, 70);
+  PrintText(defence, kFigureColour, 9, 71);
+  if (gameState.hasCompass == 0) PrintText("You need a compass!", 15, 22, kPanelColumn);
+}
+
+void CompassRose() {
+  if (gameState.hasCompass == 0) return;
+  for (const Place& p : kRose) PrintText(p.label, kRoseColour, p.row, p.col);
+}

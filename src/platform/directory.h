@@ -1,0 +1,7 @@
+// The current directory: the game runs in its own directory and steps into
+// users\ (and gsz\) for a moment. A failure raises DoorError 76.
+#pragma once
+
+#include <string_view>
+
+void ChangeDirectory(std::string_view dosPath);
