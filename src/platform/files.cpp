@@ -240,23 +240,31 @@ class LineSplitter {
   void Finish() {
     if (Full()) return;
     if (!current_.empty() && current_.back() == kDosEndOfFile) current_.pop_back();
-    if (!current_.empty()) out_.lines.push_back(std::move(current_));
+    if (current_.empty()) return;
+    CheckLength();
+    out_.lines.push_back(std::move(current_));
   }
 
  private:
   void Append(std::string_view piece) {
-    if (current_.size() + piece.size() > kMaxLineLength + 1)  // + 1: a CR before LF
-      RaiseError(kOutOfStringSpace, "line " + std::to_string(out_.lines.size() + 1) + " of " +
-                                        path_ + " is longer than 32767 characters");
+    // One over the limit is allowed in for the CR of a CR LF.
+    if (current_.size() + piece.size() > kMaxLineLength + 1) TooLong();
     current_.append(piece);
+  }
+
+  void CheckLength() const {
+    if (current_.size() > kMaxLineLength) TooLong();
+  }
+
+  [[noreturn]] void TooLong() const {
+    RaiseError(kOutOfStringSpace, "line " + std::to_string(out_.lines.size() + 1) + " of " +
+                                      path_ + " is longer than 32767 characters");
   }
 
   void EndLine() {
     bool crlf = !current_.empty() && current_.back() == '\r';
     if (crlf) current_.pop_back();
-    if (current_.size() > kMaxLineLength)
-      RaiseError(kOutOfStringSpace, "line " + std::to_string(out_.lines.size() + 1) + " of " +
-                                        path_ + " is longer than 32767 characters");
+    CheckLength();
     if (!sawLineEnd_) out_.lineEnd = crlf ? LineEnd::CrLf : LineEnd::Lf;
     sawLineEnd_ = true;
     out_.lines.push_back(std::move(current_));
