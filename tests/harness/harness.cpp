@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 extern char** environ;
@@ -84,6 +85,26 @@ std::vector<std::string> SplitLines(const std::string& text) {
     start = lf + 1;
   }
   return lines;
+}
+
+std::vector<std::string> WithLine(std::vector<std::string> lines, int number,
+                                  const std::string& text) {
+  if (number >= 1 && static_cast<size_t>(number) <= lines.size()) lines[number - 1] = text;
+  return lines;
+}
+
+RunOptions OnSocket() {
+  RunOptions options;
+  options.socket = true;
+  return options;
+}
+
+std::string DoorRun::ErrorLogLine() const {
+  std::string log = ReadFile("LINTEL.ERR");
+  size_t end = log.find("\r\n");
+  EXPECT_TRUE(end != std::string::npos && end + 2 == log.size()) << "LINTEL.ERR: " << log;
+  std::string line = log.substr(0, end);
+  return std::regex_replace(line, std::regex("AT \\d\\d:\\d\\d:\\d\\d$"), "AT hh:mm:ss");
 }
 
 DoorRun::DoorRun() {
@@ -166,7 +187,7 @@ void DoorRun::Start(const std::vector<std::string>& args, const RunOptions& opti
   int errPipe[2];
   if (pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   int parentEnd = -1, childEnd = -1;
-  if (options.socket) {
+  if (options.socket || options.noLine) {
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
       throw std::runtime_error("socketpair failed");
@@ -186,10 +207,14 @@ void DoorRun::Start(const std::vector<std::string>& args, const RunOptions& opti
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     setsid();
-    if (!options.socket) ioctl(childEnd, TIOCSCTTY, 0);
+    if (!options.socket && !options.noLine) ioctl(childEnd, TIOCSCTTY, 0);
     dup2(childEnd, 0);
     dup2(childEnd, 1);
     dup2(errPipe[1], 2);
+    if (options.noLine) {
+      close(0);
+      close(1);
+    }
     if (chdir(dir_.c_str()) != 0) _exit(126);
     signal(SIGPIPE, SIG_DFL);
     execve(argv[0], argv.data(), envp.data());

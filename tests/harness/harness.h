@@ -13,6 +13,7 @@
 namespace harness {
 
 constexpr int kDefaultTimeoutMs = 15000;
+inline const std::string kEsc = "\x1b";
 
 // A caller as a 52-line DOOR.SYS gives it. The lines are written in the
 // form the door writes them back, so a round trip changes only what the
@@ -37,14 +38,22 @@ std::string JoinLines(const std::vector<std::string>& lines, const std::string& 
 // Splits a text file at CR LF or LF (a final line end gives no empty line).
 std::vector<std::string> SplitLines(const std::string& text);
 
+// The lines with line number (1-based) replaced.
+std::vector<std::string> WithLine(std::vector<std::string> lines, int number,
+                                  const std::string& text);
+
 struct RunOptions {
   std::string clock = "2024-03-15 10:00:00";  // MORROWVANE_CLOCK; empty: the real clock
   int clockGraceMs = 1000;                    // real time a wait still gives input
   std::string seed = "1";                     // MORROWVANE_SEED
   bool answerAnsi = true;   // answer each ESC "[6n" with ESC "[1;1R"
   bool socket = false;      // a socketpair as stdin/stdout instead of a pty
+  bool noLine = false;      // stdin/stdout closed: no connection at all (no pty either)
   std::vector<std::pair<std::string, std::string>> env;  // more environment
 };
+
+// A run whose caller is on a socketpair.
+RunOptions OnSocket();
 
 class DoorRun {
  public:
@@ -82,6 +91,9 @@ class DoorRun {
   // fails the test. Reads what was still on its way.
   int Wait(int timeoutMs = kDefaultTimeoutMs);
   bool running() const { return pid_ > 0; }
+  // The one line LINTEL.ERR holds, its clock masked as "hh:mm:ss"; fails
+  // the test unless the log is exactly one line ending in CR LF.
+  std::string ErrorLogLine() const;
 
  private:
   void Pump(int timeoutMs);  // one poll over the line and stderr
