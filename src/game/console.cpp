@@ -80,3 +80,11 @@ void PauseSeconds(int seconds) {
 }
 
 void SettlePause(int milliseconds) { ClockSleepMs(milliseconds); }
+
+void NotOpenYet(const char* what) {
+  ClearMenuArea();
+  PrintText(what, 14, 3, 3);
+  PrintText("is not open yet. Come back another day!", 14, 4, 3);
+  PrintText("Press a key...", 4, 6, 3);
+  WaitForKey();
+}

@@ -19,5 +19,7 @@ void ShowRip(const std::string& path);
 // Waits up to `seconds`; a key on the local keyboard ends the wait early
 // (the key is left for whoever reads next).
 void PauseSeconds(int seconds);
+// For a place that is still being built: says so and waits for a key.
+void NotOpenYet(const char* what);
 // A short settling pause that gives a remote terminal time to answer.
 void SettlePause(int milliseconds);

@@ -62,11 +62,6 @@ std::string CollectRipReply() {
   return reply;
 }
 
-int RipVersion(const std::string& reply) {
-  if (Upper(reply.substr(0, 8)) != "RIPSCRIP") return 0;
-  return TextToInt(reply.size() > 6 ? reply.substr(reply.size() - 6) : reply);
-}
-
 void RipTest() {
   SettlePause(50);
   gameState.ripMode = -1;
@@ -90,6 +85,13 @@ void RipTest() {
   }
 }
 
+}  // namespace
+
+int RipVersion(const std::string& reply) {
+  if (Upper(reply.substr(0, 8)) != "RIPSCRIP") return 0;
+  return TextToInt(reply.size() > 6 ? reply.substr(reply.size() - 6) : reply);
+}
+
 void TerminalTests() {
   ClearScreen(0);
   PrintText("Testing your terminal's graphics capabilities.", 7, 0, 0);
@@ -108,6 +110,7 @@ void TerminalTests() {
   session.color = -1;
 }
 
+namespace {
 void Title() {
   if (gameState.ripMode == -1)
     ShowRip("screens\\mrw.rip");

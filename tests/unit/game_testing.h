@@ -9,13 +9,20 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <poll.h>
+
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "door/exit.h"
 #include "door/session.h"
+#include "door/status.h"
 #include "platform/clock.h"
 #include "platform/line.h"
 
@@ -32,6 +39,69 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
 }
+
+// A scripted caller: waits for each expected text to appear in what the
+// door sends, then types the step's keys. Every wait is bounded.
+struct Step {
+  std::string expect;
+  std::string send;
+};
+
+class ScriptedCaller {
+ public:
+  ScriptedCaller(int fd, std::vector<Step> steps)
+      : fd_(fd), steps_(std::move(steps)), thread_([this] { Run(); }) {}
+  ~ScriptedCaller() { Finish(); }
+  // Stops reading once the door is done and returns everything received.
+  std::string Finish() {
+    if (thread_.joinable()) {
+      done_ = true;
+      thread_.join();
+    }
+    return transcript_;
+  }
+  size_t stepsDone() const { return stepsDone_; }
+
+ private:
+  bool ReadSome(int timeoutMs) {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) <= 0) return false;
+    char buf[4096];
+    ssize_t n = read(fd_, buf, sizeof buf);
+    if (n <= 0) return false;
+    transcript_.append(buf, n);
+    return true;
+  }
+  void Run() {
+    PlaySteps();
+    while (!done_) ReadSome(20);
+    while (ReadSome(0)) {
+    }
+  }
+  void PlaySteps() {
+    size_t from = 0;
+    for (const Step& step : steps_) {
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      size_t at;
+      while ((at = transcript_.find(step.expect, from)) == std::string::npos) {
+        if (done_ || std::chrono::steady_clock::now() > deadline) return;
+        ReadSome(20);
+      }
+      from = at + step.expect.size();
+      // A real caller reads the prompt before typing; a key sent at once
+      // could land before the door's purge of early keys.
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      if (!step.send.empty() && write(fd_, step.send.data(), step.send.size()) < 0) return;
+      ++stepsDone_;
+    }
+  }
+  int fd_;
+  std::vector<Step> steps_;
+  std::string transcript_;
+  std::atomic<bool> done_{false};
+  std::atomic<size_t> stepsDone_{0};
+  std::thread thread_;
+};
 
 class GameTest : public ::testing::Test {
  protected:
@@ -72,12 +142,17 @@ class GameTest : public ::testing::Test {
     doorFd_ = fds[0];
     callerFd_ = fds[1];
     fcntl(callerFd_, F_SETFL, O_NONBLOCK);
+    // Waits give the scripted caller real time to answer before the test
+    // clock jumps over them.
+    ClockSetTest(ClockNow(), 3000);
     SerialAttach(doorFd_, doorFd_);
     session.localMode = 0;
     session.ansi = -1;
     session.color = -1;
     session.localDisplay = 0;
     session.timeLeft = 60;
+    session.startMinute = session.loginMinute = 10 * 60;
+    UpdateTimeAccounts();
   }
 
   void Type(const std::string& keys) {

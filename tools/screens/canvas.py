@@ -1,8 +1,9 @@
 """A small CP437 canvas that writes ANSI screens the way the game shows them.
 
 Every line of a screen file starts by positioning the cursor (ESC[row;colH)
-and skips runs of blanks with ESC[nC, so the door recognises the file as a
-cursor-moving one and sends it in one piece, drawn only where it paints."""
+and skips runs of blanks with ESC[nC, so it paints only where it draws. The
+file opens with ESC[s (save cursor): the door sends a file holding that
+sequence (or a bare cursor move) in one piece instead of paging it."""
 
 ESC = "\x1b"
 # PC colour -> (bold, ANSI colour digit)
@@ -47,7 +48,7 @@ class Canvas:
 
     def ansi(self, first_row=1, last_row=None):
         last_row = last_row or self.rows
-        out = bytearray()
+        out = bytearray(f"{ESC}[s".encode())
         current = None
         for r in range(first_row, last_row + 1):
             row = self.cells[r - 1]

@@ -1,0 +1,191 @@
+#include "game/london.h"
+
+#include "door/input.h"
+#include "game/mainflow.h"
+#include "game/player.h"
+#include "game/statusscreen.h"
+#include "game_testing.h"
+#include "platform/screen.h"
+
+namespace {
+using gametest::GameTest;
+using gametest::ScriptedCaller;
+using gametest::Step;
+
+class LondonTest : public GameTest {
+ protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    ConnectCaller();
+    gameState = GameState{};
+    gameState.playerFile = "TEST0001.dat";
+    WriteNewPlayer(Path(), "Sir Test");
+    LoadPlayer(gameState.playerFile);
+  }
+  std::string Path() { return PlayerPath(gameState.playerFile); }
+  int16_t Number(int record) {
+    int16_t value;
+    ReadNumberField(Path(), record, value);
+    return value;
+  }
+  std::string Text(int record) {
+    std::string value;
+    ReadTextField(Path(), record, value);
+    return value;
+  }
+  // Runs London with the scripted caller; returns what the caller saw.
+  std::string Play(std::vector<Step> steps, size_t* done = nullptr) {
+    ScriptedCaller caller(callerFd_, std::move(steps));
+    try {
+      London();
+    } catch (const SessionEnd&) {
+    }
+    std::string seen = caller.Finish();
+    if (done) *done = caller.stepsDone();
+    return seen;
+  }
+};
+
+TEST_F(LondonTest, InnWithExactlyTheFareLeavesNoGold) {
+  WriteNumberField(Path(), field::kGold, 75);
+  WriteNumberField(Path(), field::kHitPoints, 2);
+  Play({{"Your selection: ", "T"}, {"Pay 75 GP for a rest? ", "\r"},
+        {"Press ", "x"}, {"Your selection: ", "Z"}});
+  EXPECT_EQ(Number(field::kGold), 0);
+  EXPECT_EQ(Number(field::kHitPoints), Number(field::kMaxHitPoints));
+}
+
+TEST_F(LondonTest, InnDeclinedWithLowerCaseNAndRefusedWithoutGold) {
+  WriteNumberField(Path(), field::kGold, 74);
+  std::string seen = Play({{"Your selection: ", "T"}, {"rest? ", "n"},
+                           {"Your selection: ", "T"}, {"rest? ", "y"},
+                           {"enough money.", ""}, {"Your selection: ", "Z"}});
+  EXPECT_EQ(Number(field::kGold), 74);
+  EXPECT_NE(seen.find("Get \x1b[0m"), std::string::npos);
+}
+
+TEST_F(LondonTest, KelliesBuysTheFirstServiceWithLowerThenUpperCase) {
+  Play({{"Your selection: ", "K"}, {"Your selection: ", "b"}, {"Your selection: ", "O"},
+        {"Press a key...", "x"}, {"proceed...", "\r"}});
+  EXPECT_EQ(Number(field::kGold), 250 - 75);
+  EXPECT_EQ(Number(field::kExperience), 20);
+  EXPECT_EQ(Text(field::kStrength), "1");
+  EXPECT_EQ(Number(field::kMaxHitPoints), 8);
+}
+
+TEST_F(LondonTest, KelliesWithoutTheMoneyBeatsYouAndChargesAnyway) {
+  WriteNumberField(Path(), field::kGold, 10);
+  LoadPlayer(gameState.playerFile);
+  Play({{"Your selection: ", "K"}, {"Your selection: ", "B"}, {"Your selection: ", "a"},
+        {"Press a key...", "x"}, {"proceed...", "\r"}});
+  EXPECT_EQ(Number(field::kGold), 10 - 300);
+  EXPECT_EQ(Number(field::kHitPoints), 1);
+  EXPECT_EQ(Number(field::kExperience), 0);
+  EXPECT_EQ(Text(field::kStrength), "2");
+  EXPECT_EQ(Number(field::kMaxHitPoints), 9);
+}
+
+TEST_F(LondonTest, AnnouncementEndedAtOnceLeavesTwoLines) {
+  gametest::WriteBytes("tdynews.ans", "");
+  Play({{"Your selection: ", "H"}, {"News: ", "M"}, {"> ", "\r"}, {"News: ", "X"}});
+  EXPECT_EQ(File("tdynews.ans"),
+            "\x1b[0;1;32mSir Test announced the following:\r\n\x1b[0;32m\r\n");
+}
+
+TEST_F(LondonTest, AnnouncementKeepsControlCharactersOutOfTheNews) {
+  gametest::WriteBytes("tdynews.ans", "");
+  Play({{"Your selection: ", "H"}, {"News: ", "M"}, {"> ", "Hear\x1b[2J ye\r"}, {"> ", "\r"},
+        {"News: ", "X"}});
+  EXPECT_EQ(File("tdynews.ans"),
+            "\x1b[0;1;32mSir Test announced the following:\r\n\x1b[0;32mHear[2J ye\r\n"
+            "\x1b[0;32m\r\n");
+}
+
+TEST_F(LondonTest, RecapWithoutYesterdaysPaperCreatesIt) {
+  gametest::WriteBytes("tdynews.ans", "today\r\n");
+  std::string seen = Play({{"Your selection: ", "H"}, {"News: ", "R"},
+                           {"Continue", "\r"}, {"News: ", "X"}});
+  EXPECT_EQ(File("yesnews.ans"),
+            "\r\n\x1b[0;1;32mToday's News Consistes of the Following\x1b[37m:\r\n\r\n");
+  EXPECT_EQ(File("tdynews.ans"), "today\r\n");
+  EXPECT_NE(seen.find("Consistes"), std::string::npos);
+}
+
+TEST_F(LondonTest, TrekWithoutCompassIsRefused) {
+  std::string seen = Play({{"Your selection: ", "C"}, {"where to go!", "x"},
+                           {"Your selection: ", "Z"}});
+  EXPECT_NE(seen.find("You have no compass"), std::string::npos);
+  EXPECT_EQ(Text(field::kArea), "1");
+}
+
+TEST_F(LondonTest, MenuTimeOutReturnsToTheMainLoop) {
+  // Nobody types: the 3-minute wait runs out at once. A local session, so
+  // the idle re-open of a real line does not come into it.
+  ClockSetTest(ClockNow(), 0);
+  session.localMode = 1;
+  London();
+  EXPECT_EQ(session.answer, "-1");
+}
+
+class StatusPanelTest : public LondonTest {};
+
+TEST_F(StatusPanelTest, HitPointsEndInColumn67WhateverTheirLength) {
+  for (const std::string hp : {"7", "42", "123", "1234"}) {
+    DrawStatusPanel("9999", hp, "0", "0", "0", "0", "0", "0");
+    Received();
+    const ScreenModel& caller = CallerScreen();
+    EXPECT_EQ(caller.at(3, 67).ch, static_cast<uint8_t>(hp.back())) << hp;
+    EXPECT_EQ(caller.at(3, 68 - static_cast<int>(hp.size())).ch,
+              static_cast<uint8_t>(hp.front())) << hp;
+    EXPECT_EQ(caller.at(3, 68).ch, '/');
+  }
+}
+
+TEST_F(StatusPanelTest, CompassOrTheNoticeForIt) {
+  gameState.hasCompass = 0;
+  DrawStatusPanel("7", "7", "0", "0", "250", "0", "0", "0");
+  CompassRose();
+  Received();
+  EXPECT_EQ(CallerScreen().RowText(22).substr(57, 19), "You need a compass!");
+  gameState.hasCompass = 1;
+  CompassRose();
+  Received();
+  EXPECT_EQ(CallerScreen().at(13, 66).ch, 'N');
+  EXPECT_EQ(CallerScreen().RowText(19).substr(59, 2), "SW");
+}
+
+class RipProbeTest : public LondonTest {};
+
+TEST(RipVersionTest, ReadsTheSixDigitsAfterTheSignature) {
+  EXPECT_EQ(RipVersion("RIPSCRIP015400"), 15400);
+  EXPECT_EQ(RipVersion("ripscrip015399"), 15399);
+  EXPECT_EQ(RipVersion("XIPSCRIP015400"), 0);
+  EXPECT_EQ(RipVersion(""), 0);
+}
+
+TEST_F(RipProbeTest, RipTermAnsweringTheQueryGetsRip) {
+  session.ansi = 0;
+  ScriptedCaller caller(callerFd_, {{"\x1b[6n", "\x1b[1;1R"},
+                                    {"RipTerm? (y/N): ", "y"},
+                                    {"\x1b[!", "RIPSCRIP015400"},
+                                    {"dead.rip", "1"}});
+  TerminalTests();
+  caller.Finish();
+  EXPECT_EQ(gameState.ripMode, -1);
+  EXPECT_EQ(gameState.hasRipPackage, 1);
+  EXPECT_EQ(session.ansi, -1);
+}
+
+TEST_F(RipProbeTest, OlderRipTermDropsToAnsiWithoutTheWarning) {
+  session.ansi = 0;
+  ScriptedCaller caller(callerFd_, {{"\x1b[6n", "\x1b[1;1R"},
+                                    {"RipTerm? (y/N): ", "y"},
+                                    {"\x1b[!", "RIPSCRIP015399"},
+                                    {"HAHAHA!", "x"}});
+  TerminalTests();
+  std::string seen = caller.Finish();
+  EXPECT_EQ(gameState.ripMode, 0);
+  EXPECT_EQ(session.ansi, -1);
+  EXPECT_EQ(seen.find("without ANSI"), std::string::npos);
+}
+}  // namespace
