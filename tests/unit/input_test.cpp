@@ -74,6 +74,8 @@ struct EditCase {
   std::string want;
 };
 
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+
 class EditTest : public InputTest, public ::testing::WithParamInterface<EditCase> {};
 
 TEST_P(EditTest, Answer) {
@@ -176,6 +178,8 @@ struct FlagCase {
   const char* want;
 };
 
+void PrintTo(const FlagCase& c, std::ostream* os) { *os << c.name; }
+
 class PcboardFlagTest : public InputTest, public ::testing::WithParamInterface<FlagCase> {};
 
 TEST_P(PcboardFlagTest, Toggled) {
@@ -226,6 +230,8 @@ struct ChatCase {
   const char* ended;
 };
 
+void PrintTo(const ChatCase& c, std::ostream* os) { *os << c.name; }
+
 class ChatTest : public InputTest, public ::testing::WithParamInterface<ChatCase> {};
 
 // Both sides type every 40 s so that the line is never idle long enough to
@@ -235,7 +241,7 @@ TEST_P(ChatTest, ChatMinutesAreGivenBack) {
   session.startMinute = session.loginMinute =
       static_cast<int16_t>(GetParam().start.hour * 60 + GetParam().start.minute);
   Send("before");
-  QueueLocalKey(kF10);
+  QueueLocalKey(kF10, AfterSeconds(1));
   for (int s = 40; s < 240; s += 40) QueueLocalKey("s", AfterSeconds(s));
   QueueLocalKey(kEsc, AfterSeconds(240));
   QueueLocalKey("\r", AfterSeconds(240));  // the PressEnter after the chat
@@ -247,7 +253,7 @@ TEST_P(ChatTest, ChatMinutesAreGivenBack) {
   std::string received = Received();
   EXPECT_NE(received.find(std::string("Sysop CHAT active at ") + GetParam().began), std::string::npos);
   EXPECT_NE(received.find(std::string("Sysop CHAT ended at ") + GetParam().ended), std::string::npos);
-  EXPECT_EQ(Count(received, "s"), Count(received, "Sysop") + 5);
+  EXPECT_EQ(Count(received, "\x1b[1;32;40ms"), 5u);  // the chat's echo in light green
 }
 
 INSTANTIATE_TEST_SUITE_P(
