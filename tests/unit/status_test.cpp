@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "door/session.h"
 #include "door/status.h"
 #include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/screen.h"
 
 namespace {
 
@@ -19,6 +23,219 @@ class StatusTest : public ::testing::Test {
   }
   void TearDown() override { ClockUseReal(); }
 };
+
+// An 80-column row with the given texts placed from their columns.
+struct Placed {
+  int col;
+  std::string text;
+};
+std::string Row(std::initializer_list<Placed> parts) {
+  std::string row(80, ' ');
+  for (const Placed& p : parts) row.replace(p.col - 1, p.text.size(), p.text);
+  return row;
+}
+
+constexpr uint8_t kBar = 0x70, kNode = 0x4E, kBlinkBar = 0xF0;
+
+// Every cell of rows 24-25 in black on light grey, but for the listed
+// columns of row 24.
+using Colours = std::vector<std::pair<int, uint8_t>>;
+void ExpectBarColours(const Colours& row24) {
+  for (int r = 24; r <= 25; ++r) {
+    for (int c = 1; c <= 80; ++c) {
+      uint8_t want = kBar;
+      if (r == 24) {
+        for (auto [col, attr] : row24) {
+          if (col == c) want = attr;
+        }
+      }
+      EXPECT_EQ(LocalScreen().at(r, c).attr, want) << "row " << r << " col " << c;
+    }
+  }
+}
+
+// A remote PCBoard caller at 12:00 who logged on at 11:45, door started at
+// 12:00 with 45 minutes left.
+void RemoteCaller() {
+  session.localDisplay = -1;
+  session.localMode = 0;
+  session.node = 5;
+  session.baudText = "2400";
+  session.errorCorrected = -1;
+  session.userName = "John Smith";
+  session.programName = "Morrowvane";
+  session.programVersion = "    v2.00";
+  session.dropType = 1;
+  session.sysopNextFlag = "N";
+  session.loginTime = "11:45";
+  session.loginMinute = 11 * 60 + 45;
+  session.startMinute = 12 * 60;
+  session.timeLeft = 45;
+  session.ansi = -1;
+  session.lastCallDate = "03-08-24";
+  session.securityLevel = 100;
+  session.timesOn = 42;
+  session.uploads = 3;
+  session.downloads = 17;
+  session.cursorRow = 7;
+  session.cursorCol = 12;
+  LocalScreen() = ScreenModel{};
+}
+
+const std::string kRow25 =
+    Row({{1, "G"}, {3, "(03-08-24)  "}, {15, "Sec(0)=100"}, {27, "Times On=42  Up:Dn=3:17"},
+         {60, "HOME=Help"}, {71, " 45"}, {75, "12:00"}});
+
+TEST_F(StatusTest, StatusLineOfARemoteCaller) {
+  RemoteCaller();
+  session.helpShown = -1;
+  StatusLine();
+  EXPECT_EQ(LocalScreen().RowText(24), Row({{1, "5 (2400E) John Smith"},
+                                            {30, "Morrowvane    v2.00"},
+                                            {71, " 15"},
+                                            {74, "N11:45"}}));
+  EXPECT_EQ(LocalScreen().RowText(25), kRow25);
+  ExpectBarColours({{1, kNode}, {2, kNode}, {74, kBlinkBar}});
+  EXPECT_EQ(session.helpShown, 0);
+  // Back to the text area, the cursor where the engine has it.
+  const ScreenModel& m = LocalScreen();
+  EXPECT_EQ(m.windowTop, 1);
+  EXPECT_EQ(m.windowBottom, 23);
+  EXPECT_TRUE(m.cursorVisible);
+  EXPECT_EQ(m.row, 7);
+  EXPECT_EQ(m.col, 12);
+  EXPECT_EQ(m.attr, 0x0F);
+}
+
+struct StatusCase {
+  const char* name;
+  void (*change)();
+  std::string row24, row25;
+  Colours colours;
+};
+
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
+
+class StatusLineTest : public StatusTest, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(StatusLineTest, Rows) {
+  RemoteCaller();
+  GetParam().change();
+  StatusLine();
+  EXPECT_EQ(LocalScreen().RowText(24), GetParam().row24);
+  EXPECT_EQ(LocalScreen().RowText(25), GetParam().row25);
+  ExpectBarColours(GetParam().colours);
+}
+
+const std::string kRow24 = Row({{1, "5 (2400E) John Smith"}, {30, "Morrowvane    v2.00"},
+                                {71, " 15"}, {74, "N11:45"}});
+const Colours kNodeOnly = {{1, kNode}, {2, kNode}};
+const Colours kNodeAndFlag = {
+    {1, kNode}, {2, kNode}, {74, kBlinkBar}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Status, StatusLineTest,
+    ::testing::Values(
+        StatusCase{"NodeTwelveLocalLogonOtherFormat",
+                   [] {
+                     session.node = 12;
+                     session.localMode = 1;
+                     session.baudText = "LOCAL";
+                     session.dropType = 3;
+                     session.ansi = 0;
+                     session.timesOn = 7;
+                   },
+                   Row({{1, "12(LOCAL) John Smith"}, {30, "Morrowvane    v2.00"}, {71, " 15"},
+                        {75, "11:45"}}),
+                   Row({{1, "A"}, {3, "(03-08-24)  "}, {15, "Sec(0)=100"},
+                        {27, "Times On= 7   Up:Dn=3:17"}, {60, "HOME=Help"}, {71, " 45"},
+                        {75, "12:00"}}),
+                   kNodeOnly},
+        StatusCase{"WithoutErrorCorrection", [] { session.errorCorrected = 0; },
+                   Row({{1, "5 (2400) John Smith"}, {30, "Morrowvane    v2.00"}, {71, " 15"},
+                        {74, "N11:45"}}),
+                   kRow25, kNodeAndFlag},
+        StatusCase{"LongNamePushesProgramName",
+                   [] { session.userName = "Bartholomew Fitzgerald-Worthington"; },
+                   Row({{1, "5 (2400E) Bartholomew Fitzgerald-Worthington"},
+                        {46, "Morrowvane    v2.00"}, {71, " 15"}, {74, "N11:45"}}),
+                   kRow25, kNodeAndFlag},
+        StatusCase{"FourPlaceMinutes",
+                   [] {
+                     session.loginMinute = static_cast<int16_t>(12 * 60 - 1000);
+                     session.timeLeft = 1234;
+                   },
+                   Row({{1, "5 (2400E) John Smith"}, {30, "Morrowvane    v2.00"}, {70, "1000"},
+                        {74, "N11:45"}}),
+                   Row({{1, "G"}, {3, "(03-08-24)  "}, {15, "Sec(0)=100"},
+                        {27, "Times On=42  Up:Dn=3:17"}, {60, "HOME=Help"}, {70, "1234"},
+                        {75, "12:00"}}),
+                   kNodeAndFlag},
+        StatusCase{"TimesOnThousands", [] { session.timesOn = 1234; }, kRow24,
+                   Row({{1, "G"}, {3, "(03-08-24)  "}, {15, "Sec(0)=100"},
+                        {27, "Times On=1,234  Up:Dn=3:17"}, {60, "HOME=Help"}, {71, " 45"},
+                        {75, "12:00"}}),
+                   kNodeAndFlag},
+        StatusCase{"TimesOnTensOfThousands", [] { session.timesOn = 12345; }, kRow24,
+                   Row({{1, "G"}, {3, "(03-08-24)  "}, {15, "Sec(0)=100"},
+                        {27, "Times On=12,345  Up:Dn=3:17"}, {60, "HOME=Help"}, {71, " 45"},
+                        {75, "12:00"}}),
+                   kNodeAndFlag},
+        StatusCase{"FlagOnlyForPcboardFormats", [] { session.dropType = 3; },
+                   Row({{1, "5 (2400E) John Smith"}, {30, "Morrowvane    v2.00"}, {71, " 15"},
+                        {75, "11:45"}}),
+                   kRow25, kNodeOnly},
+        StatusCase{"OverlongNameIsCutAtTheEdge",
+                   [] { session.userName = std::string(90, 'x'); },
+                   Row({{1, "5 (2400E) " + std::string(70, 'x')}, {71, " 15"},
+                        {74, "N11:45"}}),
+                   kRow25, kNodeAndFlag}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StatusTest, NothingDrawnWithoutLocalDisplay) {
+  RemoteCaller();
+  session.localDisplay = 0;
+  session.helpShown = -1;
+  StatusLine();
+  EXPECT_EQ(LocalScreen().RowText(24), std::string(80, ' '));
+  EXPECT_EQ(session.timeLeftNow, 45);  // the accounts are kept all the same
+  EXPECT_EQ(session.minutesUsed, 15);
+}
+
+struct HelpCase {
+  const char* name;
+  int16_t dropType;
+  std::string row24;
+};
+
+TEST_F(StatusTest, HelpBarBothLabelSetsAndToggle) {
+  const HelpCase cases[] = {
+      {"pcboard", 1,
+       "5 ALT-N = NEXT   ALT-X = DOS    \x18 = Time+   \x19 = Time-   \x1a = Level+   "
+       "\x1b = Level- "},
+      {"other", 3,
+       "5  \x18 = Add Time     \x19 = Subtract Time     \x1a = Add Level     "
+       "\x1b = Subtract Level  "}};
+  for (const HelpCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoteCaller();
+    session.dropType = c.dropType;
+    session.printerOn = -1;
+    session.callerAlarm = -1;
+    SysopHelp();
+    EXPECT_EQ(session.helpShown, -1);
+    EXPECT_EQ(LocalScreen().RowText(24), c.row24);
+    EXPECT_EQ(LocalScreen().RowText(25),
+              Row({{1, "  F3=Print[Y]  F4=Page[N]  F5=Shell  F7=Alarm[Y]  F8=Dump  F9=Display  "
+                       "F10=Chat"}}));
+    ExpectBarColours(kNodeOnly);
+    EXPECT_EQ(LocalScreen().windowBottom, 23);
+    EXPECT_TRUE(LocalScreen().cursorVisible);
+    SysopHelp();
+    EXPECT_EQ(session.helpShown, 0);
+    EXPECT_EQ(LocalScreen().RowText(25).substr(59, 9), "HOME=Help");
+  }
+}
 
 struct TimeCase {
   const char* name;
