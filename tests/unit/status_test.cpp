@@ -1,15 +1,22 @@
 // The status line and key help on rows 24-25, the time accounts, the idle
 // and time limits with the idle re-open, and carrier loss.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "door/display/display.h"
+#include "door/exit.h"
 #include "door/session.h"
 #include "door/status.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/line.h"
 #include "platform/screen.h"
 
 namespace {
@@ -271,5 +278,199 @@ INSTANTIATE_TEST_SUITE_P(
         TimeCase{"SysopTookMoreThanLeft", 12, 1, 12 * 60, 12 * 60, 30, 100, 1, 0},
         TimeCase{"NoOverflowOnHugeGift", 12, 0, 12 * 60, 12 * 60, 32000, -32000, 0, 32767}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A remote caller on a socketpair, idle since 12:00:00. The session was
+// started from a LOCAL command line so that ExitDoor writes nothing back.
+class LimitsTest : public StatusTest {
+ protected:
+  void SetUp() override {
+    StatusTest::SetUp();
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds_), 0);
+    SerialAttach(fds_[0], fds_[0]);
+    runtime.carrierArmed = true;
+    runtime.commandLineLocal = true;
+    session.localMode = 0;
+    session.baudText = "2400";
+    session.ansi = -1;
+    session.color = -1;
+    session.timeLeftNow = 30;
+    session.cursorRow = 5;
+    session.lastActivity = ClockSecondsSinceMidnight();
+  }
+  void TearDown() override {
+    SerialClose();
+    close(fds_[0]);
+    close(fds_[1]);
+    StatusTest::TearDown();
+  }
+  std::string Received() {
+    std::string got;
+    char buf[4096];
+    ssize_t n;
+    while ((n = recv(fds_[1], buf, sizeof buf, MSG_DONTWAIT)) > 0) got.append(buf, n);
+    return got;
+  }
+  // CheckTimeouts, true when it ended the session.
+  bool Check() {
+    try {
+      CheckTimeouts(session.lastActivity);
+    } catch (const SessionEnd&) {
+      return true;
+    }
+    return false;
+  }
+  int fds_[2] = {-1, -1};
+};
+
+const std::string E(1, '\x1b');
+const std::string kLightRed = E + "[1;31;40m", kReset = E + "[0m";
+
+TEST_F(LimitsTest, TimeExpired) {
+  session.timeLeftNow = 1;
+  EXPECT_TRUE(Check());
+  EXPECT_EQ(Received(), "\r\n" + E + "[6;23f" + kLightRed + "Sorry, but your time has expired!" +
+                            kReset + "\a\r\n");
+}
+
+TEST_F(LimitsTest, TimeLeftFromTheAccountsEndsTheNextCheck) {
+  session.startMinute = 12 * 60;
+  session.timeLeft = 30;
+  ClockAdvanceSeconds(29 * 60);
+  session.lastActivity = ClockSecondsSinceMidnight();
+  StatusLine();
+  EXPECT_EQ(session.timeLeftNow, 1);
+  EXPECT_TRUE(Check());
+}
+
+struct IdleCase {
+  int16_t limit;
+  int32_t idle;
+  std::string shown;  // the limit as the message gives it
+};
+
+TEST_F(LimitsTest, KeyboardTimeoutMessageFromTheLimit) {
+  const IdleCase cases[] = {
+      {0, 301, "5.0"}, {59, 301, "5.0"}, {330, 331, "5.50"}, {90, 91, "1.50"}, {305, 306, "5.8"}};
+  for (const IdleCase& c : cases) {
+    SCOPED_TRACE(c.limit);
+    session.keyboardTimeout = c.limit;
+    session.cursorRow = 5;
+    session.lastActivity = ClockSecondsSinceMidnight() - c.idle;
+    SerialAttach(fds_[0], fds_[0]);
+    const int64_t before = ClockMillis();
+    EXPECT_TRUE(Check());
+    EXPECT_GE(ClockMillis() - before, 2900);  // the three seconds' wait
+    const std::string text = "Keyboard timeout after " + c.shown + " minutes . . .";
+    const int col = (80 - static_cast<int>(text.size())) / 2;
+    EXPECT_EQ(Received(), "\r\n\r\n" + E + "[7;" + std::to_string(col) + "f" + kLightRed +
+                              text + kReset + "\a\r\n");
+  }
+}
+
+TEST_F(LimitsTest, IdleUpToTheLimitGoesOn) {
+  session.lastActivity = ClockSecondsSinceMidnight() - 300;
+  EXPECT_FALSE(Check());
+  EXPECT_EQ(session.keyboardTimeout, 300);
+  EXPECT_EQ(Received(), "");
+}
+
+TEST_F(LimitsTest, IdleAcrossMidnightStillCounts) {
+  ClockSetTest({2024, 3, 10, 0, 5, 0});
+  session.lastActivity = 23 * 3600 + 59 * 60 + 50;  // 23:59:50, 310 s ago
+  EXPECT_TRUE(Check());
+}
+
+TEST_F(LimitsTest, NoLastActivityStartsTheCountNow) {
+  session.lastActivity = 0;
+  EXPECT_FALSE(Check());
+  EXPECT_EQ(session.lastActivity, ClockSecondsSinceMidnight());
+}
+
+TEST_F(LimitsTest, CarrierLostEndsTheSessionWithTheLocalMessage) {
+  session.localDisplay = -1;
+  session.bbsName = "Night Owl";
+  close(fds_[1]);
+  fds_[1] = -1;
+  try {
+    DisplayText("anyone there?", 7, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    FAIL() << "the hang-up was not noticed";
+  } catch (const SessionEnd&) {
+  }
+  EXPECT_TRUE(runtime.inCarrierLost);
+  EXPECT_EQ(LocalScreen().RowText(10).substr(19, 34), "Carrier lost ... Loading Night Owl");
+  EXPECT_EQ(LocalScreen().at(10, 20).attr, 0x0C);
+  EXPECT_EQ(LocalScreen().at(10, 37).attr, 0x0B);
+}
+
+TEST_F(LimitsTest, CarrierEventOnlyWhenArmedAndNotAlreadyHandled) {
+  close(fds_[1]);
+  fds_[1] = -1;
+  runtime.carrierArmed = false;
+  DisplayText("x", 7, 0, 0, 0, 0, 0, 0, 0, 0, 0);  // raises the event; not armed
+  EXPECT_TRUE(CarrierLostEventPending());
+  runtime.carrierArmed = true;
+  runtime.inCarrierLost = true;
+  ServiceCarrierEvent();
+  runtime.inCarrierLost = false;
+  EXPECT_THROW(ServiceCarrierEvent(), SessionEnd);
+  EXPECT_FALSE(CarrierLostEventPending());
+}
+
+// The idle re-open on a device line: a pty's slave stands in for COM1.
+class ReopenTest : public StatusTest {
+ protected:
+  void SetUp() override {
+    StatusTest::SetUp();
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master_, 0);
+    ASSERT_EQ(grantpt(master_), 0);
+    ASSERT_EQ(unlockpt(master_), 0);
+    setenv("COM1", ptsname(master_), 1);
+    runtime.commandLineLocal = true;
+    session.commPort = 1;
+    session.useFossil = 0;
+    session.localMode = 0;
+    session.baudText = "2400";
+    session.timeLeftNow = 30;
+    OpenLineAsAtStartup();
+    runtime.carrierArmed = true;
+  }
+  void TearDown() override {
+    SerialClose();
+    close(master_);
+    unsetenv("COM1");
+    StatusTest::TearDown();
+  }
+  int master_ = -1;
+};
+
+TEST_F(ReopenTest, IdleWindowReopensWithoutEndingTheSession) {
+  for (int32_t idle : {52, 110, 115}) {
+    SCOPED_TRACE(idle);
+    session.lastActivity = ClockSecondsSinceMidnight() - idle;
+    runtime.carrierArmed = true;
+    const int64_t before = ClockMillis();
+    EXPECT_NO_THROW(CheckTimeouts(session.lastActivity));
+    EXPECT_GE(ClockMillis() - before, 1900);  // closed, two seconds, opened again
+    EXPECT_TRUE(SerialIsOpen());
+    EXPECT_TRUE(runtime.carrierArmed);
+    EXPECT_EQ(session.localMode, 0);
+  }
+}
+
+TEST_F(ReopenTest, OutsideTheWindowsOrLocallyNoReopen) {
+  struct {
+    int32_t idle;
+    int16_t localMode;
+  } cases[] = {{49, 0}, {56, 0}, {109, 0}, {116, 0}, {52, 1}};
+  for (auto c : cases) {
+    SCOPED_TRACE(c.idle);
+    session.localMode = c.localMode;
+    session.lastActivity = ClockSecondsSinceMidnight() - c.idle;
+    const int64_t before = ClockMillis();
+    EXPECT_NO_THROW(CheckTimeouts(session.lastActivity));
+    EXPECT_EQ(ClockMillis() - before, 0);
+  }
+}
 
 }  // namespace
