@@ -3,6 +3,7 @@
 // holds, and in which record (stride x entry + offset) each field lives.
 #include "game/datasource.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <vector>
