@@ -1,16 +1,210 @@
-// Placeholder until this module is written; every operation is a no-op.
+// The two ends of a session: ExitDoor (goodbye, drop file written back,
+// line released) and TrapReport (banner, LINTEL.ERR line, no write-back),
+// and RunDoor, the frame that turns every error into TrapReport.
 #include "door/exit.h"
 
-void ExitDoor(const std::string&) { throw SessionEnd{}; }
-void TrapReport(int, int) { throw SessionEnd{}; }
-const char* ErrorName(int) { return "Undefined error"; }
-std::string TrapLogLine(int, int, const std::string&, const std::string&) { return {}; }
-std::string ExitLogLine(int, int, const std::string&, const std::string&) { return {}; }
-int RunDoor(int, char**, void (*entry)()) {
+#include <unistd.h>
+
+#include <cstdio>
+#include <new>
+
+#include "door/display/display.h"
+#include "door/session.h"
+#include "door/startup.h"
+#include "door/status.h"
+#include "dropfile/convert.h"
+#include "dropfile/dropfile.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/error.h"
+#include "platform/files.h"
+#include "platform/line.h"
+#include "platform/random.h"
+
+namespace {
+constexpr const char* kErrorLog = "LINTEL.ERR";
+constexpr int kBannerAttribute = 4 * 16 + 15 + 128;  // blinking bright white on red
+constexpr int kBlinkingLightRed = 12 + 16;
+
+// What could not be reported on the line or in the log; RunDoor prints it
+// on stderr once the local terminal is restored.
+std::string lateNotice;
+
+struct ErrorNameEntry {
+  int number;
+  const char* name;
+};
+constexpr ErrorNameEntry kErrorNames[] = {
+    {1, "NEXT without FOR"},       {2, "Syntax Error"},
+    {3, "RETURN without GOSUB"},   {4, "Out of DATA"},
+    {5, "Illegal Function Call"},  {6, "Overflow"},
+    {7, "Out of Memory"},          {9, "Subscript out of range"},
+    {10, "Duplicate Definition"},  {11, "Division by Zero"},
+    {13, "Type Mismatch"},         {14, "Out of String Space"},
+    {24, "Device Timeout"},        {26, "FOR without NEXT"},
+    {29, "WHILE without WEND"},    {30, "WEND without WHILE"},
+    {50, "FIELD overflow"},        {52, "Bad File Number"},
+    {53, "File not found"},        {54, "Bad File Mode"},
+    {55, "File already OPEN"},     {57, "Device I/O Error"},
+    {58, "File Already Exists"},   {61, "Disk Full"},
+    {62, "Input Past End"},        {63, "Bad record number"},
+    {64, "Bad file name"},         {68, "Device unavailable"},
+    {70, "Permission denied"},     {75, "Path/File access error"},
+    {76, "Path not found"},
+};
+
+// A signed decimal with a leading blank when non-negative and one trailing blank.
+std::string LogNumber(int value) { return NumberWithBlank(value) + " "; }
+
+// The log is the last report there is: when it cannot be written the
+// program still ends, with the line kept for stderr.
+void AppendErrorLog(const std::string& line) {
+  try {
+    AppendTextLine(kErrorLog, line);
+  } catch (const DoorError& e) {
+    lateNotice += std::string(kErrorLog) + " could not be written (" + e.what() + "): " + line + "\n";
+  }
+}
+
+void GoodbyeTexts() {
+  const std::string name = session.programName;
+  const std::string bbs = Trim(session.bbsName);
+  NewLines(1);
+  std::string thanks = "Thank you for using ^" + name + "^";
+  if (session.ansi == -1) {
+    DisplayText(thanks, 14, 0, 0, 0, 0, 0, 1, 1, 0, 1);
+  } else {
+    int pad = CentringPad(("Thank YOU FOR USING " + name).size());
+    DisplayText(std::string(pad, ' ') + thanks, 14, 0, 0, 0, 0, 0, 1, 0, 0, 1);
+  }
+  NewLines(1);
+  std::string reload = "Please wait while |" + bbs + "| reloads.";
+  if (session.ansi == -1) {
+    DisplayText(reload, 11, 0, 0, 0, 0, 0, 0, 1, 0, 1);
+  } else {
+    int pad = CentringPad(("PLEASE WAIT WHILE " + bbs + " RELOADS.").size());
+    DisplayText(std::string(pad, ' ') + reload, 11, 0, 0, 0, 0, 0, 0, 0, 0, 1);
+  }
+  DisplayText(" ", 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+}
+
+// A hang-up during the goodbye leads to CarrierLost, whose own ExitDoor("N")
+// ends the program; the guard keeps that from starting a second time.
+void CarrierLostDuringGoodbye() {
+  if (!runtime.carrierArmed || runtime.inCarrierLost) return;
+  if (!CarrierLostEventPending() && !(SerialIsOpen() && SerialCarrierLost())) return;
+  runtime.inCarrierLost = true;
+  ClearCarrierLostEvent();
+  CarrierLost();
+}
+
+void EndOfProgramCleanup() {
+  if (SerialIsOpen()) SerialClose();
+  ConsoleRestore();
+  if (!lateNotice.empty()) {
+    std::fputs(lateNotice.c_str(), stderr);
+    lateNotice.clear();
+  }
+}
+
+void Trap(int number, int location) {
+  try {
+    TrapReport(number, location);
+  } catch (const SessionEnd&) {
+  } catch (const std::exception& e) {
+    // The report itself failed (a broken screen or log): end anyway.
+    lateNotice += std::string("error report failed: ") + e.what() + "\n";
+  }
+}
+}  // namespace
+
+const char* ErrorName(int errorNumber) {
+  for (const ErrorNameEntry& entry : kErrorNames)
+    if (entry.number == errorNumber) return entry.name;
+  return "Undefined error";
+}
+
+int CentringPad(size_t length) {
+  if (length > 78) length = 78;
+  int twice = 80 - static_cast<int>(length);  // pad = twice / 2, halves to even
+  int pad = twice / 2;
+  if (twice % 2 != 0 && pad % 2 != 0) ++pad;
+  return pad;
+}
+
+std::string TrapLogLine(int errorNumber, int location, const std::string& date,
+                        const std::string& time) {
+  return "Lintel: ERROR # " + LogNumber(errorNumber) + " in Line" + LogNumber(location) + " ON " +
+         date + " AT " + time;
+}
+
+std::string ExitLogLine(int errorNumber, int location, const std::string& date,
+                        const std::string& time) {
+  return "Lintel: ERROR # " + LogNumber(errorNumber) + " AT LINE " + LogNumber(location) +
+         " ON " + date + " AT " + time;
+}
+
+void ExitDoor(const std::string& mode) {
+  if (runtime.commandLineLocal) {
+    LocalNewLine();
+    LocalWrite("Returning you to DOS");
+    LocalNewLine();
+  } else {
+    if (Upper(mode) == "Y") {
+      GoodbyeTexts();
+      CarrierLostDuringGoodbye();
+    }
+    PutSys();
+  }
+  if (runtime.pendingErrorNumber != 0)
+    AppendErrorLog(ExitLogLine(runtime.pendingErrorNumber, runtime.pendingErrorLocation,
+                               ClockDateText(), ClockTimeText()));
+  if (session.localMode != 1 && SerialIsOpen()) {
+    runtime.carrierArmed = false;
+    SerialClose();
+  }
+  LocalFlush();
+  throw SessionEnd{0};
+}
+
+void TrapReport(int errorNumber, int location) {
+  const char* name = ErrorName(errorNumber);
+  LocalSetWindow(1, 25);
+  LocalSetColor(7, 0);
+  LocalClearWindow();
+  LocalBeep();
+  BigBanner("ERROR!", "#", 8, 20, kBannerAttribute);
+  LocalLocate(20, 20);
+  LocalSetColor(kBlinkingLightRed, 0);
+  LocalWrite(name);
+  LocalSetColor(15, 0);
+  LocalWrite("  Aborting.......");
+  DelaySeconds(2);
+  AppendErrorLog(TrapLogLine(errorNumber, location, ClockDateText(), ClockTimeText()));
+  throw SessionEnd{0};
+}
+
+int RunDoor(int argc, char** argv, void (*entry)()) {
+  std::string line;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) line += ' ';
+    line += argv[i];
+  }
+  runtime.commandLine = line;
+  ClockInitFromEnvironment();
+  RandomInitFromEnvironment();
   try {
     entry();
-  } catch (const SessionEnd& end) {
-    return end.exitCode;
+  } catch (const SessionEnd&) {
+  } catch (const DoorError& e) {
+    Trap(e.number, e.location);
+  } catch (const std::bad_alloc&) {
+    Trap(err::kOutOfMemory, CurrentErrorLocation());
+  } catch (const std::exception&) {
+    Trap(err::kIllegalFunctionCall, CurrentErrorLocation());
+  } catch (...) {
+    Trap(err::kIllegalFunctionCall, CurrentErrorLocation());
   }
+  EndOfProgramCleanup();
   return 0;
 }

@@ -4,6 +4,7 @@
 // SessionEnd, which RunDoor catches; exit code is always 0.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 struct SessionEnd {
@@ -13,6 +14,9 @@ struct SessionEnd {
 [[noreturn]] void ExitDoor(const std::string& mode);
 [[noreturn]] void TrapReport(int errorNumber, int location);
 const char* ErrorName(int errorNumber);
+// Blanks that centre a text of this length on 80 columns for a caller
+// without ANSI: (80 - length) / 2, length counted up to 78, halves to even.
+int CentringPad(size_t length);
 // The two LINTEL.ERR line forms (without line end).
 std::string TrapLogLine(int errorNumber, int location, const std::string& date,
                         const std::string& time);

@@ -1,18 +1,311 @@
-// Placeholder until this module is written; every operation is a no-op.
+// Start-up of a session: the command line, the configuration file, the
+// local defaults, the drop file, the status line and the caller's line;
+// the ANSI probe; the clock helpers and the big banner.
 #include "door/startup.h"
 
-#include "platform/clock.h"
+#include <algorithm>
+#include <cstdlib>
 
-void DoorStartup() {}
-void DetectAnsi() {}
+#include "door/display/display.h"
+#include "door/exit.h"
+#include "door/session.h"
+#include "door/status.h"
+#include "dropfile/convert.h"
+#include "dropfile/dropfile.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/error.h"
+#include "platform/files.h"
+#include "platform/line.h"
+#include "platform/screen.h"
+
+namespace {
+constexpr int kBannerAttribute = 4 * 16 + 15 + 128;  // fg 31 (blinking white) on red
+constexpr int kProbeSeconds = 2;
+constexpr int kProbeAttempts = 2;
+constexpr int kFlowBoth = 3;  // RTS/CTS and XON/XOFF
+constexpr size_t kConfigLines = 4;
+
+// The command tail as the door reads it: leading blanks gone, a-z upper-cased.
+std::string NormalisedCommandLine(const std::string& line) {
+  size_t first = line.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : Upper(line.substr(first));
+}
+
+// The value of the leading decimal digits, 0 when there are none.
+int16_t LeadingDigits(const std::string& text) {
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') break;
+    value = value * 10 + (c - '0');
+    if (value > INT16_MAX) return 0;
+  }
+  return static_cast<int16_t>(value);
+}
+
+// IRQ from the environment: a number or nothing.
+int16_t IrqFromEnvironment(const char* irqEnv) {
+  if (irqEnv == nullptr) return 0;
+  double value = NumberFromText(irqEnv);
+  if (!(value >= 0 && value <= INT16_MAX)) return 0;
+  return static_cast<int16_t>(value);
+}
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+void ReplaceFirst(std::string& text, const std::string& token, const char* value) {
+  size_t at = text.find(token);
+  if (at != std::string::npos) text.replace(at, token.size(), value ? value : "");
+}
+
+void LocalClearAll() {
+  LocalSetWindow(1, ScreenModel::kRows);
+  LocalSetColor(7, 0);
+  LocalClearWindow();
+}
+
+[[noreturn]] void EndQuietly() { throw SessionEnd{0}; }
+
+[[noreturn]] void NoConfigurationPath() {
+  LocalClearAll();
+  LocalBeep();
+  BigBanner("ERROR!", "#", 8, 20, kBannerAttribute);
+  LocalLocate(20, 20);
+  LocalWrite("No Configuration file has been specified!");
+  DelaySeconds(3);
+  EndQuietly();
+}
+
+[[noreturn]] void UnknownDropFile() {
+  LocalBeep();
+  LocalNewLine();
+  LocalWrite("Configuration error!  You must specify the path to one of the following:");
+  LocalNewLine();
+  LocalWrite("USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,");
+  LocalNewLine();
+  LocalWrite("DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS");
+  LocalNewLine();
+  DelaySeconds(3);
+  EndQuietly();
+}
+
+void OldDos() {
+  LocalBeep();
+  LocalClearAll();
+  LocalNewLine();
+  LocalWrite("This program requires the use of DOS 3.x and above!!");
+  LocalNewLine();
+  LocalBeep();
+  DelaySeconds(3);
+  ExitDoor("N");
+}
+
+void LocalDefaults() {
+  session.userName = "SysOp";
+  session.firstName = "SysOp";
+  session.bbsName = "Local";
+  session.timeLeft = 999;
+  session.timesOn = 1;
+  session.commPort = 1;
+  session.node = 1;
+  session.localMode = 1;
+  session.localDisplay = -1;
+  session.ansi = -1;
+  session.color = -1;
+  session.loginTime = ClockTimeText().substr(0, 5);
+  session.loginMinute = MinuteOfDay(session.loginTime);
+  std::string date = ClockDateText();  // MM-DD-YYYY
+  session.lastCallDate = date.substr(0, 2) + date.substr(3, 2) + date.substr(8, 2);
+  session.baudText = "LOCAL";
+  session.lockedBaudText = "LOCAL";
+}
+
+void ReadConfiguration(const std::string& path) {
+  TextFile file = ReadTextFile(path);
+  runtime.configLines = file.lines;
+  if (file.lines.size() < kConfigLines)
+    RaiseError(err::kInputPastEnd, "configuration file " + path + " has fewer than four lines");
+  session.dropFilePath = ExpandDropFilePath(file.lines[0]);
+  session.bbsName = Trim(file.lines[1]);
+  session.sysopFirstName = Trim(file.lines[2]);
+  session.sysopLastName = Trim(file.lines[3]);
+  session.sysopName = session.sysopFirstName + " " + session.sysopLastName;
+}
+
+void ApplyStartupRules() {
+  if (session.firstName.empty()) {
+    size_t blank = session.userName.find(' ');
+    if (blank != std::string::npos) session.firstName = session.userName.substr(0, blank);
+  }
+  session.localMode = session.baudText == "LOCAL" ? 1 : 0;
+}
+
+void OpenLine() {
+  if (session.useFossil == 1) {
+    SerialOpen(session.commPort, session.portStatus, 0, 0, 0, kFlowBoth, 1);
+    if (session.portStatus != line::kFossilSignature) {
+      ClearScreen(0);
+      DisplayText("Fossil driver not initialized!", 12, 0, 1, 0, 10, 1, 1, 1, 0, 0);
+      DelaySeconds(5);
+      ExitDoor("Y");
+    }
+  } else {
+    SerialOpen(session.commPort, session.irq, 0, 0, 0, kFlowBoth, 0);
+  }
+  runtime.carrierArmed = true;
+  SerialInstallSignalHandlers();
+}
+
+// One probe: ask for the cursor position and look for the "[" of a report.
+bool ProbeAnswered() {
+  SerialPurgeInput();
+  SerialSend(std::string(1, chars::kEsc) + "[6n");
+  const int64_t deadline = ClockMillis() + kProbeSeconds * 18 * 1000 * 10 / 182;
+  for (;;) {
+    bool readAny = false;
+    while (SerialCharsWaiting()) {
+      readAny = true;
+      if (SerialReadChar() == '[') {
+        SerialPurgeInput();
+        return true;
+      }
+    }
+    int64_t left = deadline - ClockMillis();
+    if (left <= 0 || SerialCarrierLost() || CarrierLostEventPending()) return false;
+    int fd = SerialPollFd();
+    if (fd < 0) return false;
+    // A descriptor that keeps waking us without a character must not spin.
+    if (ClockWaitReadable(&fd, 1, left) > 0 && !readAny && !SerialCharsWaiting())
+      ClockSleepMs(std::min<int64_t>(left, 20));
+  }
+}
+}  // namespace
+
+CommandLineChoice ParseCommandLine(const std::string& line, const char* irqEnv) {
+  CommandLineChoice choice;
+  std::string text = NormalisedCommandLine(line);
+  choice.configPath = text.substr(0, text.find(' '));
+  choice.local = text.find("LOCAL") != std::string::npos;
+  choice.useFossil = text.find("/FD") != std::string::npos ? 1 : 0;
+  bool marked = text.find('/') != std::string::npos || text.find('*') != std::string::npos;
+  if (marked && text.find("%IRQ%") != std::string::npos) {
+    choice.irq = IrqFromEnvironment(irqEnv);
+  } else if (marked) {
+    size_t slash = text.find('/');
+    size_t from = slash == std::string::npos ? 0 : slash + 1;
+    choice.irq = LeadingDigits(text.substr(std::min(from, text.size()), 2));
+  }
+  return choice;
+}
+
+std::string ExpandDropFilePath(const std::string& line1) {
+  std::string path = Upper(Trim(line1));
+  ReplaceFirst(path, "%PCBDRIVE%", std::getenv("PCBDRIVE"));
+  ReplaceFirst(path, "%PCBDIR%", std::getenv("PCBDIR"));
+  ReplaceFirst(path, "%PCBNODE%", std::getenv("PCBNODE"));
+  ReplaceFirst(path, "%WCNODEID%", std::getenv("WCNODEID"));
+  return path;
+}
+
+int DropTypeForPath(const std::string& dropFilePath) {
+  const std::string path = Upper(dropFilePath);
+  if (EndsWith(path, "PCBOARD.SYS")) return drop::kPcboardSys;
+  if (EndsWith(path, "USERS.SYS")) return drop::kUsersSys;
+  if (EndsWith(path, "DOOR.SYS")) return drop::kDoorSys;
+  if (EndsWith(path, "CALLINFO.BBS")) return drop::kCallinfo;
+  std::string tail = path.size() > 12 ? path.substr(path.size() - 12) : path;
+  if (tail.find("DORINFO") != std::string::npos) return drop::kDorinfo;
+  if (EndsWith(path, "SFDOORS.DAT")) return drop::kSfdoors;
+  if (EndsWith(path, "USERINFO.DAT")) return drop::kUserinfo;
+  if (EndsWith(path, "GTUSER.BBS")) return drop::kGtuser;
+  if (EndsWith(path, "TRIBBS.SYS")) return drop::kTribbs;
+  return 0;
+}
+
+void DoorStartup() {
+  int16_t major = 0, minor = 0;
+  DosVersion(major, minor);
+  if (major < 3) OldDos();
+
+  ClockTime now = ClockNow();
+  session.timeAdjust = 0;
+  session.startMinute = static_cast<int16_t>(now.hour * 60 + now.minute);
+  session.lastActivity = SecondsSinceMidnight();
+  session.cursorRow = 1;
+  session.cursorCol = 1;
+
+  CommandLineChoice choice = ParseCommandLine(runtime.commandLine, std::getenv("IRQ"));
+  runtime.commandLine = NormalisedCommandLine(runtime.commandLine);
+  runtime.commandLineLocal = choice.local;
+  session.irq = choice.irq;
+  session.useFossil = choice.useFossil;
+  // Until the drop file tells of a local logon, a /FD session's stdio is the caller's.
+  ConsoleAttach(!choice.local && choice.useFossil == 1);
+
+  if (choice.local) {
+    LocalDefaults();
+  } else {
+    if (Trim(choice.configPath).empty()) NoConfigurationPath();
+    ReadConfiguration(Trim(choice.configPath));
+    int dropType = DropTypeForPath(session.dropFilePath);
+    if (dropType == 0) UnknownDropFile();
+    GetSys(dropType);
+  }
+  ApplyStartupRules();
+  ConsoleAttach(session.useFossil == 1 && session.localMode != 1);
+
+  StatusLine();
+  session.cursorRow = static_cast<int16_t>(LocalScreen().row);
+  session.cursorCol = static_cast<int16_t>(LocalScreen().col);
+  if (session.localMode != 1) OpenLine();
+}
+
+void DetectAnsi() {
+  if (session.localMode == 1) {
+    session.ansi = -1;
+    return;
+  }
+  for (int attempt = 0; attempt < kProbeAttempts; ++attempt) {
+    bool answered = ProbeAnswered();
+    ServiceCarrierEvent();
+    if (answered) {
+      session.ansi = -1;
+      return;
+    }
+    if (SerialCarrierLost()) return;
+  }
+}
+
 int32_t SecondsSinceMidnight() { return ClockSecondsSinceMidnight(); }
-void DosVersion(int16_t& major, int16_t& minor) { major = 6; minor = 22; }
-void DelaySeconds(int) {}
-void BigBanner(const std::string&, const std::string&, int, int, int) {}
-CommandLineChoice ParseCommandLine(const std::string&, const char*) { return {}; }
-std::string ExpandDropFilePath(const std::string& line1) { return line1; }
-int DropTypeForPath(const std::string&) { return 0; }
-const uint8_t* BannerGlyph(uint8_t) {
-  static const uint8_t blank[8] = {};
-  return blank;
+
+void DosVersion(int16_t& major, int16_t& minor) {
+  // There is no DOS below us; report the last one, which has everything.
+  major = 6;
+  minor = 22;
+}
+
+void DelaySeconds(int n) {
+  if (n <= 0) return;
+  LocalFlush();
+  // n x 18 ticks of the 18.2 Hz BIOS clock.
+  ClockSleepMs(static_cast<int64_t>(n) * 18 * 1000 * 10 / 182);
+}
+
+void BigBanner(const std::string& text, const std::string& pixel, int row, int col,
+               int attribute) {
+  const uint8_t ink = pixel.empty() ? 219 : static_cast<uint8_t>(pixel[0]);
+  for (int fontRow = 0; fontRow < 8; ++fontRow) {
+    int r = row + fontRow;
+    int c = col;
+    for (unsigned char ch : text) {
+      const uint8_t bits = BannerGlyph(ch)[fontRow];
+      for (int bit = 7; bit >= 0; --bit, ++c) {
+        bool onScreen = r >= 1 && r <= ScreenModel::kRows && c >= 1 && c <= ScreenModel::kCols;
+        if ((bits >> bit & 1) && onScreen)
+          LocalPutCell(r, c, ink, static_cast<uint8_t>(attribute));
+      }
+    }
+  }
 }

@@ -85,12 +85,40 @@ std::string Upper(std::string text) {
   return text;
 }
 
+std::string Left(const std::string& text, size_t count) { return text.substr(0, count); }
+
+std::string Right(const std::string& text, size_t count) {
+  return count >= text.size() ? text : text.substr(text.size() - count);
+}
+
+std::string Mid(const std::string& text, size_t start1, size_t count) {
+  if (start1 == 0 || start1 > text.size()) return {};
+  return text.substr(start1 - 1, count);
+}
+
+std::string BeforeFirstBlank(const std::string& text) { return text.substr(0, text.find(' ')); }
+
+int16_t Flag(bool on) { return on ? -1 : 0; }
+
+std::string YesNo(bool yes) { return yes ? "Y" : "N"; }
+
+std::string KeptInt16(const std::string& line) { return NumberText(ToInt16(line)); }
+
+std::string KeptInt32(const std::string& line) { return NumberText(ToInt32(line)); }
+
+bool UsablePort(int port) { return port >= 1 && port <= 15; }
+
 std::vector<std::string> ReadDropLines(const std::string& path, size_t maxLines, bool trim) {
   TextFile file = ReadTextFile(path, maxLines);
   LineEnds()[path] = file.lineEnd;
   std::vector<std::string> lines(maxLines + 1);
   for (size_t n = 0; n < file.lines.size() && n < maxLines; ++n)
     lines[n + 1] = trim ? Trim(file.lines[n]) : file.lines[n];
+  return lines;
+}
+
+std::vector<std::string> PadLines(std::vector<std::string> lines, size_t maxLines) {
+  if (lines.size() < maxLines + 1) lines.resize(maxLines + 1);
   return lines;
 }
 

@@ -21,10 +21,27 @@ std::string NumberText(int64_t value);
 std::string NumberWithBlank(int64_t value);
 std::string Trim(const std::string& text);
 std::string Upper(std::string text);
+// Substrings that never fail, as the formats cut their lines: a cut past
+// the end gives what is there (Right of a short text is the whole text).
+std::string Left(const std::string& text, size_t count);
+std::string Right(const std::string& text, size_t count);
+std::string Mid(const std::string& text, size_t start1, size_t count);  // start1 counts from 1
+// The text before the first blank ("" when it starts with one); whole text when none.
+std::string BeforeFirstBlank(const std::string& text);
+// Flags as the formats write them: -1 on, 0 off.
+int16_t Flag(bool on);
+std::string YesNo(bool yes);  // "Y" / "N"
+// A "kept number" line: converted when read and written back as that number.
+std::string KeptInt16(const std::string& line);
+std::string KeptInt32(const std::string& line);
+// A port number 1-15 is a usable port; anything else means a local logon.
+bool UsablePort(int port);
 // Reads a text drop file as the readers do: at most maxLines lines, missing
 // lines empty; lines[0] unused so lines[n] is line n. Remembers the file's
 // line end for the writer (see DropLineEnd).
 std::vector<std::string> ReadDropLines(const std::string& path, size_t maxLines, bool trim);
+// lines grown to maxLines + 1 entries, so every line of a format can be named.
+std::vector<std::string> PadLines(std::vector<std::string> lines, size_t maxLines);
 // Writes a text drop file to session.dropFilePath (or path), with the line
 // end the file came with.
 void WriteDropLines(const std::string& path, const std::vector<std::string>& lines);

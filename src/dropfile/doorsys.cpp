@@ -1,5 +1,129 @@
-// Placeholder until this module is written; every operation is a no-op.
+// DOOR.SYS (format 3, and the first half of USERINFO.DAT): up to 52 trimmed
+// lines read into the session; written back with 32, 33 or 52 lines, the
+// caller's time left and the sysop switches as they stand now.
+#include "door/session.h"
+#include "dropfile/convert.h"
 #include "dropfile/dropfile.h"
+#include "dropfile/textformats.h"
+#include "platform/error.h"
 
-void ReadDoorSys() {}
-void WriteDoorSys() {}
+namespace {
+// Only the exact "Y" counts; "y" switches a flag off, and it comes back "N".
+int16_t YesFlag(const std::string& line) { return Flag(line == "Y"); }
+
+// 01/31/94 -> 01-31-94, cut the same way whatever the line holds.
+std::string DashedDate(const std::string& line) {
+  return Left(line, 2) + "-" + Mid(line, 4, 2) + "-" + Right(line, 2);
+}
+
+void ReadLineSettings(const DropLines& l, DoorSession& s) {
+  s.commPortText = Upper(l[1]) == "LOCAL" ? "COM0:" : l[1];
+  s.keptLines[2] = l[2];
+  s.baudText = l[2];
+  s.commPort = PortNumberFromText(s.commPortText);
+  if (!UsablePort(s.commPort)) {
+    s.commPort = 0;
+    s.baudText = "LOCAL";
+  }
+  s.keptLines[3] = KeptInt16(l[3]);
+  s.node = ToInt16(l[4]);
+  s.lockedBaudText = l[5];
+  s.localDisplay = YesFlag(l[6]);
+  s.printerOn = YesFlag(l[7]);
+  s.pageBell = YesFlag(l[8]);
+  s.callerAlarm = YesFlag(l[9]);
+}
+
+void ReadCaller(const DropLines& l, DoorSession& s) {
+  s.userName = l[10];
+  s.city = l[11];
+  s.homePhone = l[12];
+  s.dataPhone = l[13];
+  s.password = l[14];
+  s.securityLevel = ToInt32(l[15]);
+  s.timesOn = ToInt16(l[16]);
+  s.lastCallDate = DashedDate(l[17]);
+  s.keptLines[18] = l[18];
+  s.timeLeft = ToInt16(l[19]);
+  s.graphicsText = Upper(l[20]);
+  s.color = Flag(s.graphicsText == "GR" || s.graphicsText == "RIP");
+  s.pageLength = ToInt16(l[21]);
+  s.expertMode = l[22];
+  s.keptLines[23] = l[23];
+  s.keptLines[24] = l[24];
+  s.expirationDate = l[25];
+  s.userRecord = ToInt16(l[26]);
+  s.protocol = l[27];
+  s.uploads = ToInt32(l[28]);
+  s.downloads = ToInt32(l[29]);
+  s.dailyDownloadK = ToInt32(l[30]);
+  s.maxDailyDownloadK = ToInt32(l[31]);
+  s.birthDate = l[32];
+}
+
+void ReadExtended(const DropLines& l, DoorSession& s) {
+  for (int n : {33, 34, 35, 37, 39, 40, 45}) s.keptLines[n] = l[n];
+  s.alias = l[36];
+  s.errorCorrected = YesFlag(l[38]);
+  s.keptLines[41] = KeptInt16(l[41]);
+  s.keptLines[42] = KeptInt16(l[42]);
+  s.lastScanDate = l[43];
+  s.loginTime = l[44];
+  if (!s.loginTime.empty()) s.loginMinute = MinuteOfDay(s.loginTime);
+  s.keptLines[46] = KeptInt32(l[46]);
+  s.filesToday = ToInt32(l[47]);
+  s.uploadK = ToInt32(l[48]);
+  s.downloadK = ToInt32(l[49]);
+  s.comment = l[50];
+  s.keptLines[51] = KeptInt16(l[51]);
+  s.messagesLeft = ToInt32(l[52]);
+}
+}  // namespace
+
+void DoorSysFromLines(const DropLines& read, const DropClock& now, DoorSession& s) {
+  const DropLines lines = PadLines(read, droplines::kDoorSys);
+  s.keptLines = {};
+  ReadLineSettings(lines, s);
+  ReadCaller(lines, s);
+  ReadExtended(lines, s);
+  if (s.loginTime.empty()) {
+    s.loginTime = Left(now.time, 5);
+    s.loginMinute = MinuteOfDay(s.loginTime);
+  }
+}
+
+DropLines DoorSysLines(const DoorSession& s) {
+  const auto& k = s.keptLines;
+  DropLines out = {
+      s.commPortText,  k[2],  k[3],
+      NumberText(s.node), s.lockedBaudText,
+      YesNo(s.localDisplay == -1), YesNo(s.printerOn == -1),
+      YesNo(s.pageBell == -1), YesNo(s.callerAlarm == -1),
+      s.userName, s.city, s.homePhone, s.dataPhone, s.password,
+      NumberText(s.securityLevel), NumberText(s.timesOn), s.lastCallDate,
+      k[18], NumberText(s.timeLeftNow), s.graphicsText, NumberText(s.pageLength),
+      s.expertMode, k[23], k[24], s.expirationDate, NumberText(s.userRecord),
+      s.protocol, NumberText(s.uploads), NumberText(s.downloads),
+      NumberText(s.dailyDownloadK), NumberText(s.maxDailyDownloadK), s.birthDate};
+  // A board that wrote the short form gets the short form back.
+  if (k[33].empty()) return out;
+  out.push_back(k[33]);
+  if (k[34].empty()) return out;
+  DropLines rest = {
+      k[34], k[35], s.alias, k[37], YesNo(s.errorCorrected != 0), k[39], k[40], k[41],
+      k[42], s.lastScanDate, s.loginTime, k[45], k[46], NumberText(s.filesToday),
+      NumberText(s.uploadK), NumberText(s.downloadK), s.comment, k[51],
+      NumberText(s.messagesLeft)};
+  out.insert(out.end(), rest.begin(), rest.end());
+  return out;
+}
+
+void ReadDoorSys() {
+  ErrorLocation at(droploc::kDoorSys);
+  session.dropType = drop::kDoorSys;
+  CheckDropFile(session.dropFilePath, droploc::kDoorSys);
+  DropLines lines = ReadDropLines(session.dropFilePath, droplines::kDoorSys, true);
+  DoorSysFromLines(lines, DropClockNow(), session);
+}
+
+void WriteDoorSys() { WriteDropLines(session.dropFilePath, DoorSysLines(session)); }

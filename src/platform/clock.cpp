@@ -1,38 +1,176 @@
-// Placeholder until this module is written; every operation is a no-op.
+// The wall clock, the steady milliseconds and every wait of the door.
+// Under the test clock time is one counter of milliseconds since the epoch,
+// read as UTC, so dates roll over midnight, months and years like timegm.
 #include "platform/clock.h"
 
 #include <poll.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
-#include <thread>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
-ClockTime ClockNow() {
-  time_t t = time(nullptr);
-  struct tm tm;
-  localtime_r(&t, &tm);
+#include "platform/console.h"
+#include "platform/error.h"
+
+namespace {
+
+struct TestClock {
+  bool on = false;
+  int64_t epochMs = 0;  // the frozen wall time
+  int graceMs = 0;
+};
+TestClock testClock;
+
+constexpr int kDefaultGraceMs = 300;
+
+int64_t RealSteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+ClockTime FromTm(const struct tm& tm) {
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
-std::string ClockDateText() { return "01-01-1980"; }
-std::string ClockTimeText() { return "00:00:00"; }
+
+int64_t EpochMsOf(const ClockTime& t) {
+  struct tm tm {};
+  tm.tm_year = t.year - 1900;
+  tm.tm_mon = t.month - 1;
+  tm.tm_mday = t.day;
+  tm.tm_hour = t.hour;
+  tm.tm_min = t.minute;
+  tm.tm_sec = t.second;
+  return static_cast<int64_t>(timegm(&tm)) * 1000;
+}
+
+// poll() takes an int; longer waits are cut into pieces up to a deadline.
+// Returns -1 when a signal ended the wait.
+int PollFor(std::vector<pollfd>& p, int64_t timeoutMs) {
+  if (timeoutMs < 0) {
+    int r = poll(p.data(), p.size(), -1);
+    return r < 0 ? -1 : r;
+  }
+  int64_t deadline = RealSteadyMs() + timeoutMs;
+  for (;;) {
+    int64_t left = deadline - RealSteadyMs();
+    if (left < 0) left = 0;
+    int r = poll(p.data(), p.size(), static_cast<int>(left > INT_MAX ? INT_MAX : left));
+    if (r != 0) return r < 0 ? -1 : r;
+    if (left <= INT_MAX) return 0;
+  }
+}
+
+bool ParseClockText(const char* text, ClockTime& t) {
+  char tail = 0;
+  int n = std::sscanf(text, "%d-%d-%d %d:%d:%d%c", &t.year, &t.month, &t.day, &t.hour,
+                      &t.minute, &t.second, &tail);
+  if (n != 6 || t.year < 1970 || t.year > 9999) return false;
+  // A date that timegm would carry over (February 30th, 25:00) is no date.
+  time_t back = static_cast<time_t>(EpochMsOf(t) / 1000);
+  struct tm tm {};
+  gmtime_r(&back, &tm);
+  ClockTime r = FromTm(tm);
+  return r.year == t.year && r.month == t.month && r.day == t.day && r.hour == t.hour &&
+         r.minute == t.minute && r.second == t.second;
+}
+
+std::string TwoDigits(int v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d", v % 100);
+  return buf;
+}
+
+}  // namespace
+
+ClockTime ClockNow() {
+  struct tm tm {};
+  if (testClock.on) {
+    time_t t = static_cast<time_t>(testClock.epochMs / 1000);
+    gmtime_r(&t, &tm);
+  } else {
+    time_t t = time(nullptr);
+    localtime_r(&t, &tm);
+  }
+  return FromTm(tm);
+}
+
+std::string ClockDateText() {
+  ClockTime t = ClockNow();
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d", t.year % 10000);
+  return TwoDigits(t.month) + "-" + TwoDigits(t.day) + "-" + buf;
+}
+
+std::string ClockTimeText() {
+  ClockTime t = ClockNow();
+  return TwoDigits(t.hour) + ":" + TwoDigits(t.minute) + ":" + TwoDigits(t.second);
+}
+
 int32_t ClockSecondsSinceMidnight() {
   ClockTime t = ClockNow();
   return t.hour * 3600 + t.minute * 60 + t.second;
 }
-int64_t ClockMillis() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch()).count();
+
+int64_t ClockMillis() { return testClock.on ? testClock.epochMs : RealSteadyMs(); }
+
+void ClockSetTest(const ClockTime& t, int graceMs) {
+  testClock.on = true;
+  testClock.epochMs = EpochMsOf(t);
+  testClock.graceMs = graceMs < 0 ? 0 : graceMs;
 }
-void ClockSetTest(const ClockTime&, int) {}
-void ClockAdvanceSeconds(int64_t) {}
-void ClockUseReal() {}
-bool ClockIsTest() { return false; }
-void ClockInitFromEnvironment() {}
+
+void ClockAdvanceSeconds(int64_t seconds) {
+  if (testClock.on) testClock.epochMs += seconds * 1000;
+}
+
+void ClockUseReal() { testClock = TestClock{}; }
+
+bool ClockIsTest() { return testClock.on; }
+
+void ClockInitFromEnvironment() {
+  const char* text = std::getenv("MORROWVANE_CLOCK");
+  if (text == nullptr || *text == '\0') return;
+  ClockTime t;
+  if (!ParseClockText(text, t))
+    RaiseError(err::kIllegalFunctionCall,
+               std::string("MORROWVANE_CLOCK is not \"YYYY-MM-DD HH:MM:SS\": ") + text);
+  int grace = kDefaultGraceMs;
+  if (const char* g = std::getenv("MORROWVANE_CLOCK_GRACE_MS"); g != nullptr && *g != '\0') {
+    char* end = nullptr;
+    long v = std::strtol(g, &end, 10);
+    if (*end != '\0' || v < 0 || v > 60000)
+      RaiseError(err::kIllegalFunctionCall,
+                 std::string("MORROWVANE_CLOCK_GRACE_MS is not a number of milliseconds: ") + g);
+    grace = static_cast<int>(v);
+  }
+  ClockSetTest(t, grace);
+}
+
 int ClockWaitReadable(const int* fds, int count, int64_t timeoutMs) {
+  LocalFlush();
   std::vector<pollfd> p;
   for (int i = 0; i < count; ++i) p.push_back({fds[i], POLLIN, 0});
-  int r = poll(p.data(), p.size(), static_cast<int>(timeoutMs));
-  return r < 0 ? 0 : r;
+  // A wait for ever cannot be jumped over, so it waits for real.
+  if (!testClock.on || timeoutMs < 0) return std::max(PollFor(p, timeoutMs), 0);
+  int64_t grace = std::min<int64_t>(timeoutMs, testClock.graceMs);
+  int r = PollFor(p, grace);
+  if (r == 0) testClock.epochMs += timeoutMs;
+  return std::max(r, 0);
 }
-void ClockSleepMs(int64_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+void ClockSleepMs(int64_t ms) {
+  LocalFlush();
+  if (ms <= 0) return;
+  if (testClock.on) {
+    testClock.epochMs += ms;
+    return;
+  }
+  std::vector<pollfd> none;
+  PollFor(none, ms);  // a signal ends the pause early, as it ends every wait
+}

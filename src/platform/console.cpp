@@ -1,30 +1,344 @@
-// Placeholder until this module is written; every operation is a no-op.
+// The sysop's console: the local screen model and its view on a real
+// terminal (changed cells drawn as UTF-8 in one write per flush), the raw
+// keyboard, and the shell. Without a terminal only the model is kept.
 #include "platform/console.h"
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <deque>
+
+#include "platform/clock.h"
+#include "platform/cp437.h"
 #include "platform/screen.h"
+
+namespace {
+
+// Alternate screen, no autowrap (column 80 of row 25 must not scroll the
+// terminal), cursor hidden; leaving undoes it all.
+constexpr std::string_view kEnterView = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J";
+constexpr std::string_view kLeaveView = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+constexpr uint8_t kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr int kWriteStallMs = 200;  // a stuck terminal costs the frame, not the session
+constexpr int kMaxBellsPerFlush = 3;
+constexpr size_t kReadChunk = 64;
+
+struct Console {
+  bool attached = false;
+  bool suspended = false;
+  bool gone = false;  // the terminal hung up: neither drawn nor read any more
+  bool restoreRegistered = false;
+  int inFd = -1, outFd = -1;
+  bool haveSaved = false;
+  termios saved{};
+  // What the terminal shows, as of the last flush.
+  ScreenModel shown;
+  bool shownValid = false;
+  int shownAttr = -1;
+  int bellsShown = 0;
+  KeyDecoder decoder;
+  std::deque<std::string> keys;
+};
+
+Console& State() {
+  static Console console;
+  return console;
+}
+
+AnsiRenderer& LocalRenderer() {
+  static AnsiRenderer renderer(LocalScreen());
+  return renderer;
+}
+
+termios RawMode(termios t) {
+  t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  t.c_oflag &= ~OPOST;
+  t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cflag &= ~(CSIZE | PARENB);
+  t.c_cflag |= CS8;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  return t;
+}
+
+// Everything or as much as the terminal takes within a short stall; false
+// when the frame did not get through whole.
+bool WriteTerminal(std::string_view data) {
+  Console& c = State();
+  while (!data.empty()) {
+    const ssize_t n = write(c.outFd, data.data(), data.size());
+    if (n > 0) {
+      data.remove_prefix(static_cast<size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{c.outFd, POLLOUT, 0};
+      if (poll(&p, 1, kWriteStallMs) <= 0) return false;
+    } else {
+      if (n < 0 && (errno == EIO || errno == EPIPE || errno == EBADF)) c.gone = true;
+      return false;
+    }
+  }
+  return true;
+}
+
+void EnterView() {
+  Console& c = State();
+  if (c.haveSaved) {
+    const termios raw = RawMode(c.saved);
+    tcsetattr(c.inFd, TCSANOW, &raw);
+  }
+  WriteTerminal(kEnterView);
+  c.shownValid = false;
+  c.shownAttr = -1;
+  c.bellsShown = LocalRenderer().bells();  // bells rung while nobody watched stay silent
+}
+
+void LeaveView() {
+  Console& c = State();
+  WriteTerminal(kLeaveView);
+  if (c.haveSaved) tcsetattr(c.inFd, TCSADRAIN, &c.saved);
+}
+
+void AppendSgr(std::string& out, uint8_t attr) {
+  out += "\x1b[0";
+  if (attr & 0x08) out += ";1";
+  if (attr & 0x80) out += ";5";
+  out += ";3";
+  out += static_cast<char>('0' + kPcToAnsi[attr & 0x07]);
+  out += ";4";
+  out += static_cast<char>('0' + kPcToAnsi[(attr >> 4) & 0x07]);
+  out += 'm';
+}
+
+void AppendMove(std::string& out, int row, int col) {
+  out += "\x1b[" + std::to_string(row) + ';' + std::to_string(col) + 'H';
+}
+
+// The changed cells, hiding the cursor while they are drawn.
+void AppendChangedCells(std::string& out, const ScreenModel& m, Console& c) {
+  int termRow = 0, termCol = 0;  // 0: not known
+  for (int r = 1; r <= ScreenModel::kRows; ++r) {
+    for (int col = 1; col <= ScreenModel::kCols; ++col) {
+      const Cell& cell = m.at(r, col);
+      if (c.shownValid && cell == c.shown.at(r, col)) continue;
+      if (out.empty()) out += "\x1b[?25l";
+      if (r != termRow || col != termCol) AppendMove(out, r, col);
+      if (cell.attr != c.shownAttr) {
+        AppendSgr(out, cell.attr);
+        c.shownAttr = cell.attr;
+      }
+      AppendUtf8(out, Cp437ToUnicode(cell.ch));
+      c.shown.at(r, col) = cell;
+      termRow = r;
+      termCol = col < ScreenModel::kCols ? col + 1 : 0;  // no autowrap: unsure past 80
+    }
+  }
+}
+
+bool Drawing() {
+  const Console& c = State();
+  return c.attached && !c.suspended && !c.gone;
+}
+
+// Takes what the terminal has typed, without waiting.
+void ReadTerminal() {
+  Console& c = State();
+  if (!Drawing()) return;
+  pollfd p{c.inFd, POLLIN, 0};
+  if (poll(&p, 1, 0) <= 0) return;
+  if (!(p.revents & POLLIN)) {
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) c.gone = true;
+    return;
+  }
+  char buf[kReadChunk];
+  const ssize_t n = read(c.inFd, buf, sizeof buf);
+  if (n > 0)
+    c.decoder.Feed(std::string_view(buf, static_cast<size_t>(n)), ClockMillis());
+  else if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
+    c.gone = true;
+}
+
+// A sequence begun but not finished: give its rest a short real moment, then
+// take what stands as it is (a lone ESC is the ESC key).
+std::string AwaitRestOfSequence() {
+  Console& c = State();
+  constexpr int kMaxRounds = static_cast<int>(KeyDecoder::kMaxSequence);
+  for (int round = 0; round < kMaxRounds && c.decoder.Pending() && Drawing(); ++round) {
+    pollfd p{c.inFd, POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(KeyDecoder::kLoneEscMs));
+    if (ready == 0) return c.decoder.Next(ClockMillis() + KeyDecoder::kLoneEscMs);
+    if (ready < 0 && errno != EINTR) break;
+    ReadTerminal();
+    std::string key = c.decoder.Next(ClockMillis());
+    if (!key.empty()) return key;
+  }
+  return c.decoder.Next(ClockMillis() + KeyDecoder::kLoneEscMs);
+}
+
+void RestoreAtExit() { ConsoleRestore(); }
+
+}  // namespace
 
 ScreenModel& LocalScreen() {
   static ScreenModel model;
   return model;
 }
-void ConsoleAttach(bool) {}
-void ConsoleRestore() {}
-bool ConsoleAttached() { return false; }
-void LocalWrite(std::string_view) {}
-void LocalNewLine() {}
-void LocalBeep() {}
-void LocalSetColor(int, int) {}
-void LocalLocate(int, int) {}
-void LocalShowCursor(bool) {}
-void LocalSetWindow(int, int) {}
-void LocalClearWindow() {}
-void LocalPutCell(int, int, uint8_t, uint8_t) {}
-void LocalFlush() {}
-void ConsoleSuspend() {}
-void ConsoleResume() {}
-bool LocalKeyWaiting() { return false; }
-std::string LocalReadKey() { return {}; }
-int LocalKeyFd() { return -1; }
-void KeyDecoder::Feed(std::string_view, int64_t) {}
-std::string KeyDecoder::Next(int64_t) { return {}; }
-void RunLocalShell() {}
+
+void ConsoleAttach(bool callerOnStdio) {
+  if (callerOnStdio || State().attached) return;
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) ConsoleAttachFds(STDIN_FILENO, STDOUT_FILENO);
+}
+
+void ConsoleAttachFds(int inFd, int outFd) {
+  Console& c = State();
+  if (c.attached) return;
+  c.inFd = inFd;
+  c.outFd = outFd;
+  c.haveSaved = tcgetattr(inFd, &c.saved) == 0;
+  c.attached = true;
+  c.suspended = false;
+  c.gone = false;
+  EnterView();
+  if (!c.restoreRegistered) {
+    c.restoreRegistered = true;
+    std::atexit(RestoreAtExit);
+  }
+}
+
+void ConsoleRestore() {
+  Console& c = State();
+  if (!c.attached) return;
+  if (!c.suspended && !c.gone) LeaveView();
+  c.attached = false;
+  c.suspended = false;
+  c.inFd = c.outFd = -1;
+}
+
+bool ConsoleAttached() { return State().attached; }
+
+void LocalWrite(std::string_view bytes) { LocalRenderer().Feed(bytes); }
+void LocalNewLine() { LocalScreen().NewLine(); }
+void LocalBeep() { LocalRenderer().Feed("\a"); }
+
+void LocalSetColor(int fg, int bg) {
+  int attr = (fg & 0x0F) | ((bg & 0x07) << 4);
+  if (fg & 0x10) attr |= 0x80;
+  LocalScreen().attr = static_cast<uint8_t>(attr);
+}
+
+void LocalLocate(int row, int col) { LocalScreen().MoveTo(row, col); }
+void LocalShowCursor(bool visible) { LocalScreen().cursorVisible = visible; }
+
+void LocalSetWindow(int top, int bottom) {
+  if (top < 1 || bottom > ScreenModel::kRows || top > bottom) return;
+  LocalScreen().windowTop = top;
+  LocalScreen().windowBottom = bottom;
+}
+
+void LocalClearWindow() { LocalScreen().ClearWindow(); }
+
+void LocalPutCell(int row, int col, uint8_t ch, uint8_t attr) {
+  if (row < 1 || row > ScreenModel::kRows || col < 1 || col > ScreenModel::kCols) return;
+  LocalScreen().at(row, col) = Cell{ch, attr};
+}
+
+void LocalFlush() {
+  if (!Drawing()) return;
+  Console& c = State();
+  const ScreenModel& m = LocalScreen();
+  std::string out;
+  AppendChangedCells(out, m, c);
+  const bool cursorMoved = !c.shownValid || m.row != c.shown.row || m.col != c.shown.col ||
+                           m.cursorVisible != c.shown.cursorVisible;
+  const int bells = LocalRenderer().bells();
+  for (int i = 0; i < bells - c.bellsShown && i < kMaxBellsPerFlush; ++i) out += '\a';
+  c.bellsShown = bells;
+  if (out.empty() && !cursorMoved) return;
+  AppendMove(out, m.row, m.col);
+  out += m.cursorVisible ? "\x1b[?25h" : "\x1b[?25l";
+  c.shown.row = m.row;
+  c.shown.col = m.col;
+  c.shown.cursorVisible = m.cursorVisible;
+  c.shownValid = WriteTerminal(out);
+}
+
+void ConsoleSuspend() {
+  Console& c = State();
+  if (!c.attached || c.suspended) return;
+  if (!c.gone) LeaveView();
+  c.suspended = true;
+}
+
+void ConsoleResume() {
+  Console& c = State();
+  if (!c.attached || !c.suspended) return;
+  c.suspended = false;
+  if (!c.gone) EnterView();
+}
+
+bool LocalKeyWaiting() {
+  Console& c = State();
+  if (!c.keys.empty()) return true;
+  ReadTerminal();
+  std::string key = c.decoder.Next(ClockMillis());
+  if (key.empty() && c.decoder.Pending()) key = AwaitRestOfSequence();
+  if (key.empty()) return false;
+  c.keys.push_back(std::move(key));
+  return true;
+}
+
+std::string LocalReadKey() {
+  Console& c = State();
+  if (!LocalKeyWaiting()) return {};
+  std::string key = std::move(c.keys.front());
+  c.keys.pop_front();
+  return key;
+}
+
+int LocalKeyFd() { return Drawing() ? State().inFd : -1; }
+
+void LocalPushKey(std::string_view key) {
+  if (!key.empty()) State().keys.emplace_back(key);
+}
+
+void RunLocalShell() {
+  Console& c = State();
+  if (!c.attached || c.gone) return;
+  LocalFlush();
+  ConsoleSuspend();
+  const char* shell = std::getenv("SHELL");
+  if (shell == nullptr || *shell == '\0') shell = "/bin/sh";
+  // As system() does: the terminal's interrupt keys are the shell's, not ours.
+  struct sigaction ignore{}, oldInt{}, oldQuit{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &oldInt);
+  sigaction(SIGQUIT, &ignore, &oldQuit);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGHUP, SIGTERM}) signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    dup2(c.inFd, STDIN_FILENO);
+    dup2(c.outFd, STDOUT_FILENO);
+    dup2(c.outFd, STDERR_FILENO);
+    execl(shell, shell, static_cast<char*>(nullptr));
+    execl("/bin/sh", "/bin/sh", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pid > 0) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  sigaction(SIGINT, &oldInt, nullptr);
+  sigaction(SIGQUIT, &oldQuit, nullptr);
+  ConsoleResume();
+}

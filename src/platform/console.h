@@ -20,6 +20,9 @@ ScreenModel& LocalScreen();
 void ConsoleAttach(bool callerOnStdio);
 void ConsoleRestore();
 bool ConsoleAttached();
+// Attach the given descriptors as the sysop's terminal whatever they are
+// (tests drive the view and the keyboard through a pty this way).
+void ConsoleAttachFds(int inFd, int outFd);
 
 // Output through the local console: bytes rendered with ANSI.SYS semantics.
 void LocalWrite(std::string_view bytes);
@@ -40,6 +43,8 @@ void ConsoleResume();
 bool LocalKeyWaiting();
 std::string LocalReadKey();  // "" when none; "\0" + scan code for extended keys
 int LocalKeyFd();
+// Queues a key text as if the sysop had typed it (tests of the sysop keys).
+void LocalPushKey(std::string_view key);
 // Decoder for a terminal's key sequences (public for tests).
 class KeyDecoder {
  public:
@@ -50,10 +55,18 @@ class KeyDecoder {
   std::string Next(int64_t nowMs);
   bool Pending() const { return !buffer_.empty(); }
   static constexpr int64_t kLoneEscMs = 50;
+  static constexpr size_t kMaxSequence = 16;  // longer escape sequences are garbage
 
  private:
+  enum class Step { Key, Swallowed, Incomplete };
+  Step DecodeOne(bool quiet, size_t& used, std::string& key) const;
+  Step DecodeEscape(bool quiet, size_t& used, std::string& key) const;
+  Step DecodeCsi(bool quiet, size_t& used, std::string& key) const;
+  Step DecodeUtf8(bool quiet, size_t& used, std::string& key) const;
   std::string buffer_;
   int64_t lastFeedMs_ = 0;
+  bool afterCr_ = false;  // a LF right behind a CR is the same Enter
+  int64_t crMs_ = 0;
 };
 
 // Scan codes of the PC keyboard for the extended keys the door knows.

@@ -9,4 +9,7 @@
 
 char32_t Cp437ToUnicode(uint8_t ch);
 std::string Cp437ToUtf8(std::string_view bytes);
-void AppendUtf8(std::string& out, char32_t cp);
+void AppendUtf8(std::string& out, char32_t cp);  // U+FFFD for a non-character
+// The CP437 byte showing cp, or -1 when the code page has no such glyph
+// (for keys typed on the sysop's UTF-8 terminal).
+int Cp437FromUnicode(char32_t cp);

@@ -1,19 +1,471 @@
-// Placeholder until this module is written; every operation is a no-op.
+// DOS paths onto the host, text files (CR LF or LF), whole and record files.
+// Every system call that can fail goes through the Sys* wrappers, which also
+// run the fault-injection countdown, and every failure leaves through Fail.
 #include "platform/files.h"
 
-std::string HostPath(std::string_view dosPath) { return std::string(dosPath); }
-int ErrorFromErrno(int, bool) { return 75; }
-bool CanOpenForRead(std::string_view) { return false; }
-bool PathExists(std::string_view) { return false; }
-TextFile ReadTextFile(std::string_view, size_t) { return {}; }
-void WriteTextFile(std::string_view, const std::vector<std::string>&, LineEnd) {}
-void AppendTextLine(std::string_view, std::string_view, LineEnd) {}
-std::string ReadBinaryFile(std::string_view) { return {}; }
-void WriteBinaryFile(std::string_view, std::string_view) {}
-std::string ReadFileBytes(std::string_view, int64_t, size_t) { return {}; }
-void WriteFileBytes(std::string_view, int64_t, std::string_view) {}
-int64_t FileSize(std::string_view) { return 0; }
-void RemoveFile(std::string_view) {}
-void RenameFile(std::string_view, std::string_view) {}
-std::vector<std::string> ListDirectory(std::string_view) { return {}; }
-void FilesFailAfter(int, int) {}
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "platform/error.h"
+
+namespace {
+
+constexpr size_t kMaxLineLength = 32767;  // the longest text the door's strings hold
+constexpr int kOutOfStringSpace = 14;
+constexpr size_t kReadChunk = 64 * 1024;
+constexpr char kDosEndOfFile = '\x1a';
+
+int failCountdown = 0;
+int failErrno = 0;
+
+bool InjectedFault() {
+  if (failCountdown <= 0 || --failCountdown > 0) return false;
+  errno = failErrno;
+  return true;
+}
+
+int SysOpen(const std::string& path, int flags, mode_t mode = 0666) {
+  if (InjectedFault()) return -1;
+  int fd;
+  do fd = open(path.c_str(), flags | O_CLOEXEC, mode);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+ssize_t SysRead(int fd, char* buf, size_t len, int64_t offset = -1) {
+  if (InjectedFault()) return -1;
+  ssize_t n;
+  do n = offset < 0 ? read(fd, buf, len) : pread(fd, buf, len, offset);
+  while (n < 0 && errno == EINTR);
+  return n;
+}
+
+ssize_t SysWrite(int fd, const char* buf, size_t len, int64_t offset = -1) {
+  if (InjectedFault()) return -1;
+  ssize_t n;
+  do n = offset < 0 ? write(fd, buf, len) : pwrite(fd, buf, len, offset);
+  while (n < 0 && errno == EINTR);
+  if (n == 0 && len > 0) {
+    errno = ENOSPC;  // a write that takes nothing has run out of room
+    return -1;
+  }
+  return n;
+}
+
+int SysRename(const std::string& from, const std::string& to) {
+  if (InjectedFault()) return -1;
+  return rename(from.c_str(), to.c_str());
+}
+
+int SysUnlink(const std::string& path) {
+  if (InjectedFault()) return -1;
+  return unlink(path.c_str());
+}
+
+int SysClose(int fd) {
+  if (InjectedFault()) {
+    int saved = errno;
+    close(fd);
+    errno = saved;
+    return -1;
+  }
+  return close(fd);
+}
+
+std::string ParentOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+[[noreturn]] void Fail(const char* what, const std::string& path, int e) {
+  bool directoryMissing = e == ENOENT && !IsDirectory(ParentOf(path));
+  RaiseError(ErrorFromErrno(e, directoryMissing),
+             std::string(what) + " " + path + ": " + std::strerror(e));
+}
+
+// Closes the descriptor on every way out.
+struct Fd {
+  int fd;
+  explicit Fd(int f) : fd(f) {}
+  ~Fd() {
+    if (fd >= 0) close(fd);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  // Closing is where some file systems report a full disk.
+  void CloseChecked(const std::string& path) {
+    int f = fd;
+    fd = -1;
+    if (SysClose(f) != 0) Fail("closing", path, errno);
+  }
+};
+
+int OpenOrFail(const std::string& path, int flags) {
+  int fd = SysOpen(path, flags);
+  if (fd < 0) Fail("opening", path, errno);
+  struct stat st;
+  if ((flags & O_ACCMODE) == O_RDONLY && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    Fail("opening", path, EISDIR);
+  }
+  return fd;
+}
+
+void WriteAll(int fd, std::string_view bytes, const std::string& path, int64_t offset = -1) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = SysWrite(fd, bytes.data() + done, bytes.size() - done,
+                         offset < 0 ? -1 : offset + static_cast<int64_t>(done));
+    if (n < 0) Fail("writing", path, errno);
+    done += static_cast<size_t>(n);
+  }
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// The directory entry that matches name in letter case only; "" when none.
+// Several candidates (Door.sys and DOOR.SYS) give the first by name.
+std::string MatchInDirectory(const std::string& dir, const std::string& name) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return {};
+  std::string best;
+  while (dirent* e = readdir(d)) {
+    if (SameIgnoringCase(e->d_name, name) && (best.empty() || e->d_name < best))
+      best = e->d_name;
+  }
+  closedir(d);
+  return best;
+}
+
+std::string Join(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+// A whole file replaced in one step: the text goes into a new file next to
+// the target, which is renamed over it, so a failure leaves the old file.
+std::string TemporaryNameFor(const std::string& target, int attempt) {
+  std::string dir = ParentOf(target);
+  size_t slash = target.find_last_of('/');
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  return Join(slash == std::string::npos ? "" : dir,
+              "." + base + ".new" + std::to_string(getpid()) + "-" + std::to_string(attempt));
+}
+
+void WriteInPlace(const std::string& path, std::string_view bytes) {
+  Fd f(OpenOrFail(path, O_WRONLY | O_CREAT | O_TRUNC));
+  WriteAll(f.fd, bytes, path);
+  f.CloseChecked(path);
+}
+
+void ReplaceFile(std::string_view dosPath, std::string_view bytes) {
+  std::string path = HostPath(dosPath);
+  // A link is followed so that the file it names is the one replaced.
+  char resolved[PATH_MAX];
+  struct stat st;
+  bool exists = lstat(path.c_str(), &st) == 0;
+  if (exists && S_ISLNK(st.st_mode) && realpath(path.c_str(), resolved) != nullptr) {
+    path = resolved;
+    exists = stat(path.c_str(), &st) == 0;
+  }
+  if (exists && S_ISDIR(st.st_mode)) Fail("writing", path, EISDIR);
+
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temp = TemporaryNameFor(path, attempt);
+    fd = SysOpen(temp, O_WRONLY | O_CREAT | O_EXCL);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    // A directory that lets us write the file but not create one beside it.
+    if (errno == EACCES || errno == EPERM) return WriteInPlace(path, bytes);
+    Fail("creating", temp, errno);
+  }
+  try {
+    Fd f(fd);
+    if (exists) {
+      fchmod(f.fd, st.st_mode & 07777);
+      if (geteuid() == 0 && fchown(f.fd, st.st_uid, st.st_gid) != 0) {
+        // keeping the owner is a courtesy; the contents are what counts
+      }
+    }
+    WriteAll(f.fd, bytes, temp);
+    f.CloseChecked(temp);
+    if (SysRename(temp, path) != 0) Fail("replacing", path, errno);
+  } catch (...) {
+    unlink(temp.c_str());
+    throw;
+  }
+}
+
+// Splits text into lines for ReadTextFile, one chunk at a time.
+class LineSplitter {
+ public:
+  LineSplitter(TextFile& out, size_t maxLines, const std::string& path)
+      : out_(out), maxLines_(maxLines), path_(path) {}
+  bool Full() const { return maxLines_ != 0 && out_.lines.size() >= maxLines_; }
+
+  void Feed(std::string_view chunk) {
+    for (size_t i = 0; i < chunk.size() && !Full();) {
+      size_t lf = chunk.find('\n', i);
+      size_t end = lf == std::string_view::npos ? chunk.size() : lf;
+      Append(chunk.substr(i, end - i));
+      if (lf == std::string_view::npos) break;
+      EndLine();
+      i = lf + 1;
+    }
+  }
+
+  void Finish() {
+    if (Full()) return;
+    if (!current_.empty() && current_.back() == kDosEndOfFile) current_.pop_back();
+    if (current_.empty()) return;
+    CheckLength();
+    out_.lines.push_back(std::move(current_));
+  }
+
+ private:
+  void Append(std::string_view piece) {
+    // One over the limit is allowed in for the CR of a CR LF.
+    if (current_.size() + piece.size() > kMaxLineLength + 1) TooLong();
+    current_.append(piece);
+  }
+
+  void CheckLength() const {
+    if (current_.size() > kMaxLineLength) TooLong();
+  }
+
+  [[noreturn]] void TooLong() const {
+    RaiseError(kOutOfStringSpace, "line " + std::to_string(out_.lines.size() + 1) + " of " +
+                                      path_ + " is longer than 32767 characters");
+  }
+
+  void EndLine() {
+    bool crlf = !current_.empty() && current_.back() == '\r';
+    if (crlf) current_.pop_back();
+    CheckLength();
+    if (!sawLineEnd_) out_.lineEnd = crlf ? LineEnd::CrLf : LineEnd::Lf;
+    sawLineEnd_ = true;
+    out_.lines.push_back(std::move(current_));
+    current_.clear();
+  }
+
+  TextFile& out_;
+  size_t maxLines_;
+  const std::string& path_;
+  std::string current_;
+  bool sawLineEnd_ = false;
+};
+
+const char* EndText(LineEnd lineEnd) { return lineEnd == LineEnd::Lf ? "\n" : "\r\n"; }
+
+}  // namespace
+
+std::string HostPath(std::string_view dosPath) {
+  std::string path(dosPath);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])))
+    path.erase(0, 2);
+  if (path.empty()) return path;
+
+  std::string result = path[0] == '/' ? "/" : "";
+  bool matching = true;
+  size_t pos = 0;
+  while (pos < path.size()) {
+    size_t slash = path.find('/', pos);
+    size_t end = slash == std::string::npos ? path.size() : slash;
+    std::string name = path.substr(pos, end - pos);
+    pos = end + 1;
+    if (name.empty()) continue;
+    if (matching && name != "." && name != "..") {
+      struct stat st;
+      if (lstat(Join(result, name).c_str(), &st) != 0) {
+        std::string found = MatchInDirectory(result, name);
+        if (found.empty())
+          matching = false;  // the rest cannot exist; keep it as written
+        else
+          name = found;
+      }
+    }
+    result = Join(result, name);
+  }
+  if (path.back() == '/' && result.back() != '/') result += '/';
+  return result;
+}
+
+int ErrorFromErrno(int errnoValue, bool directoryMissing) {
+  switch (errnoValue) {
+    case ENOENT:
+      return directoryMissing ? err::kPathNotFound : err::kFileNotFound;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return err::kDiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+      return err::kPermissionDenied;
+    case EIO:
+      return err::kDeviceIoError;
+    case ENAMETOOLONG:
+      return err::kBadFileName;
+    case EEXIST:
+      return err::kFileAlreadyExists;
+    default:  // EISDIR, ENOTDIR, EMFILE and the rest
+      return err::kPathFileAccessError;
+  }
+}
+
+bool CanOpenForRead(std::string_view dosPath) {
+  if (dosPath.empty()) return false;
+  std::string path = HostPath(dosPath);
+  int fd = SysOpen(path, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st;
+  bool file = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  close(fd);
+  return file;
+}
+
+bool PathExists(std::string_view dosPath) {
+  if (dosPath.empty()) return false;
+  struct stat st;
+  return stat(HostPath(dosPath).c_str(), &st) == 0;
+}
+
+TextFile ReadTextFile(std::string_view dosPath, size_t maxLines) {
+  std::string path = HostPath(dosPath);
+  Fd f(OpenOrFail(path, O_RDONLY));
+  TextFile file;
+  LineSplitter splitter(file, maxLines, path);
+  std::string buf(kReadChunk, '\0');
+  while (!splitter.Full()) {
+    ssize_t n = SysRead(f.fd, buf.data(), buf.size());
+    if (n < 0) Fail("reading", path, errno);
+    if (n == 0) break;
+    splitter.Feed(std::string_view(buf.data(), static_cast<size_t>(n)));
+  }
+  splitter.Finish();
+  return file;
+}
+
+void WriteTextFile(std::string_view dosPath, const std::vector<std::string>& lines,
+                   LineEnd lineEnd) {
+  std::string text;
+  for (const std::string& line : lines) text.append(line).append(EndText(lineEnd));
+  ReplaceFile(dosPath, text);
+}
+
+void AppendTextLine(std::string_view dosPath, std::string_view line, LineEnd lineEnd) {
+  std::string path = HostPath(dosPath);
+  std::string text = std::string(line) + EndText(lineEnd);
+  Fd f(OpenOrFail(path, O_WRONLY | O_CREAT | O_APPEND));
+  WriteAll(f.fd, text, path);  // one write() unless the disk fills up midway
+  f.CloseChecked(path);
+}
+
+std::string ReadBinaryFile(std::string_view dosPath) {
+  std::string path = HostPath(dosPath);
+  Fd f(OpenOrFail(path, O_RDONLY));
+  std::string bytes;
+  std::string buf(kReadChunk, '\0');
+  for (;;) {
+    ssize_t n = SysRead(f.fd, buf.data(), buf.size());
+    if (n < 0) Fail("reading", path, errno);
+    if (n == 0) return bytes;
+    bytes.append(buf.data(), static_cast<size_t>(n));
+  }
+}
+
+void WriteBinaryFile(std::string_view dosPath, std::string_view bytes) {
+  ReplaceFile(dosPath, bytes);
+}
+
+std::string ReadFileBytes(std::string_view dosPath, int64_t offset, size_t len) {
+  std::string path = HostPath(dosPath);
+  if (offset < 0) RaiseError(err::kBadRecordNumber, "reading " + path + " before its start");
+  Fd f(OpenOrFail(path, O_RDONLY));
+  std::string bytes(len, '\0');
+  size_t done = 0;
+  while (done < len) {
+    ssize_t n = SysRead(f.fd, bytes.data() + done, len - done,
+                        offset + static_cast<int64_t>(done));
+    if (n < 0) Fail("reading", path, errno);
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  bytes.resize(done);
+  return bytes;
+}
+
+void WriteFileBytes(std::string_view dosPath, int64_t offset, std::string_view bytes) {
+  std::string path = HostPath(dosPath);
+  if (offset < 0) RaiseError(err::kBadRecordNumber, "writing " + path + " before its start");
+  Fd f(OpenOrFail(path, O_WRONLY | O_CREAT));
+  WriteAll(f.fd, bytes, path, offset);
+  f.CloseChecked(path);
+}
+
+int64_t FileSize(std::string_view dosPath) {
+  std::string path = HostPath(dosPath);
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) Fail("examining", path, errno);
+  if (S_ISDIR(st.st_mode)) Fail("examining", path, EISDIR);
+  return st.st_size;
+}
+
+void RemoveFile(std::string_view dosPath) {
+  std::string path = HostPath(dosPath);
+  if (SysUnlink(path) != 0) Fail("deleting", path, errno);
+}
+
+void RenameFile(std::string_view from, std::string_view to) {
+  std::string source = HostPath(from);
+  std::string target = HostPath(to);
+  struct stat st;
+  // As on DOS, a rename never replaces a file that is already there.
+  if (source != target && lstat(target.c_str(), &st) == 0) Fail("renaming to", target, EEXIST);
+  if (SysRename(source, target) != 0) Fail("renaming", source, errno);
+}
+
+std::vector<std::string> ListDirectory(std::string_view dosPath) {
+  std::string path = HostPath(dosPath);
+  if (InjectedFault()) Fail("listing", path, errno);
+  DIR* d = opendir(path.empty() ? "." : path.c_str());
+  if (d == nullptr) Fail("listing", path, errno);
+  std::vector<std::string> names;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(std::move(name));
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void FilesFailAfter(int n, int errnoValue) {
+  failCountdown = n > 0 ? n : 0;
+  failErrno = errnoValue;
+}

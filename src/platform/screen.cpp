@@ -1,10 +1,254 @@
-// Placeholder until this module is written; every operation is a no-op.
+// The 80 x 25 screen model and the ANSI.SYS renderer that drives it. Rows
+// and columns count from 1; the cursor is kept inside the screen and output
+// scrolls only inside the text window, so the status rows never move.
 #include "platform/screen.h"
 
-std::string ScreenModel::RowText(int) const { return {}; }
-void ScreenModel::ClearWindow() {}
-void ScreenModel::ScrollWindowUp() {}
-void ScreenModel::PutChar(uint8_t) {}
-void ScreenModel::NewLine() {}
-void AnsiRenderer::Feed(std::string_view) {}
-void AnsiRenderer::Dispatch(char) {}
+#include <algorithm>
+
+namespace {
+
+// ANSI colour order (black red green yellow blue magenta cyan white) to the
+// PC's (black blue green cyan red magenta brown grey); the map is its own inverse.
+constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kBold = 0x08, kBlink = 0x80;
+constexpr uint8_t kFgMask = 0x07, kBgMask = 0x70;
+constexpr uint8_t kDefaultAttr = 0x07;
+constexpr int kTabWidth = 8;
+constexpr int kMaxParamValue = 9999;
+constexpr int kDefault = -1;  // a parameter left out
+
+// Someone may have set the window fields by hand; never index outside the screen.
+void KeepWindowSane(ScreenModel& m) {
+  if (m.windowTop < 1 || m.windowBottom > ScreenModel::kRows || m.windowTop > m.windowBottom) {
+    m.windowTop = 1;
+    m.windowBottom = ScreenModel::kRows;
+  }
+}
+
+int Count(int value) { return value <= 0 ? 1 : value; }
+
+}  // namespace
+
+std::string ScreenModel::RowText(int r) const {
+  std::string text;
+  if (r < 1 || r > kRows) return text;
+  text.reserve(kCols);
+  for (const Cell& cell : cells[r - 1]) text += static_cast<char>(cell.ch);
+  return text;
+}
+
+void ScreenModel::MoveTo(int r, int c) {
+  row = std::clamp(r, 1, kRows);
+  col = std::clamp(c, 1, kCols);
+}
+
+void ScreenModel::ClearCells(int r, int fromCol, int toCol) {
+  if (r < 1 || r > kRows) return;
+  fromCol = std::max(fromCol, 1);
+  toCol = std::min(toCol, static_cast<int>(kCols));
+  for (int c = fromCol; c <= toCol; ++c) at(r, c) = Cell{' ', attr};
+}
+
+void ScreenModel::ClearWindow() {
+  KeepWindowSane(*this);
+  for (int r = windowTop; r <= windowBottom; ++r) ClearCells(r, 1, kCols);
+  row = windowTop;
+  col = 1;
+}
+
+void ScreenModel::ScrollWindowUp() {
+  KeepWindowSane(*this);
+  for (int r = windowTop; r < windowBottom; ++r) cells[r - 1] = cells[r];
+  ClearCells(windowBottom, 1, kCols);
+}
+
+void ScreenModel::LineFeed() {
+  KeepWindowSane(*this);
+  MoveTo(row, col);
+  if (row == windowBottom)
+    ScrollWindowUp();
+  else if (row < kRows)
+    ++row;
+}
+
+void ScreenModel::PutChar(uint8_t ch) {
+  MoveTo(row, col);
+  at(row, col) = Cell{ch, attr};
+  if (col < kCols) {
+    ++col;
+  } else {
+    col = 1;
+    LineFeed();
+  }
+}
+
+void ScreenModel::NewLine() {
+  col = 1;
+  LineFeed();
+}
+
+void AnsiRenderer::Feed(std::string_view bytes) {
+  for (char c : bytes) {
+    const auto b = static_cast<uint8_t>(c);
+    switch (state_) {
+      case State::Text:
+        if (b == kEsc)
+          state_ = State::Esc;
+        else
+          Text(b);
+        break;
+      case State::Esc:
+        if (b == '[') {
+          state_ = State::Csi;
+          params_.clear();
+          overlong_ = false;
+        } else if (b != kEsc) {  // a stray ESC is dropped, what follows is text
+          state_ = State::Text;
+          Text(b);
+        }
+        break;
+      case State::Csi:
+        if (b >= 0x20 && b <= 0x3F) {  // parameter and intermediate bytes
+          if (params_.size() < kMaxParams)
+            params_ += static_cast<char>(b);
+          else
+            overlong_ = true;
+        } else if (b >= 0x40 && b <= 0x7E) {
+          state_ = State::Text;
+          if (!overlong_) Dispatch(static_cast<char>(b));
+        } else {  // broken sequence: forget it, keep the byte
+          state_ = b == kEsc ? State::Esc : State::Text;
+          if (b != kEsc) Text(b);
+        }
+        break;
+    }
+  }
+}
+
+void AnsiRenderer::Text(uint8_t ch) {
+  ScreenModel& m = model_;
+  switch (ch) {
+    case '\r':
+      m.col = 1;
+      break;
+    case '\n':
+      m.LineFeed();
+      break;
+    case '\b':
+      m.MoveTo(m.row, m.col - 1);
+      break;
+    case '\t':
+      m.MoveTo(m.row, ((m.col - 1) / kTabWidth + 1) * kTabWidth + 1);
+      break;
+    case '\a':
+      ++bells_;
+      break;
+    default:
+      m.PutChar(ch);
+  }
+}
+
+void AnsiRenderer::Dispatch(char final) {
+  // Private (ESC [ ? ...) and intermediate or sub-parameter forms are not ANSI.SYS's.
+  if (!params_.empty() && std::string_view("<=>?").find(params_[0]) != std::string_view::npos)
+    return;
+  int values[kMaxParams + 1];  // one more than the separators
+  int count = 0;
+  int current = kDefault;
+  for (char c : params_) {
+    if (c >= '0' && c <= '9') {
+      current = std::min((current == kDefault ? 0 : current) * 10 + (c - '0'), kMaxParamValue);
+    } else if (c == ';') {
+      values[count++] = current;
+      current = kDefault;
+    } else {
+      return;
+    }
+  }
+  values[count++] = current;
+  const int first = values[0];
+  const int second = count > 1 ? values[1] : kDefault;
+
+  ScreenModel& m = model_;
+  switch (final) {
+    case 'H':  // CUP
+    case 'f':  // HVP
+      m.MoveTo(Count(first), Count(second));
+      break;
+    case 'A':
+      m.MoveTo(m.row - Count(first), m.col);
+      break;
+    case 'B':
+      m.MoveTo(m.row + Count(first), m.col);
+      break;
+    case 'C':
+      m.MoveTo(m.row, m.col + Count(first));
+      break;
+    case 'D':
+      m.MoveTo(m.row, m.col - Count(first));
+      break;
+    case 'J':  // ED
+      if (first == 2) {
+        m.ClearWindow();
+      } else if (first <= 0) {
+        m.ClearCells(m.row, m.col, ScreenModel::kCols);
+        for (int r = m.row + 1; r <= m.windowBottom; ++r) m.ClearCells(r, 1, ScreenModel::kCols);
+      } else if (first == 1) {
+        for (int r = m.windowTop; r < m.row; ++r) m.ClearCells(r, 1, ScreenModel::kCols);
+        m.ClearCells(m.row, 1, m.col);
+      }
+      break;
+    case 'K':  // EL
+      if (first <= 0)
+        m.ClearCells(m.row, m.col, ScreenModel::kCols);
+      else if (first == 1)
+        m.ClearCells(m.row, 1, m.col);
+      else if (first == 2)
+        m.ClearCells(m.row, 1, ScreenModel::kCols);
+      break;
+    case 'm':
+      SelectGraphicRendition(values, count);
+      break;
+    case 's':
+      m.savedRow = m.row;
+      m.savedCol = m.col;
+      break;
+    case 'u':
+      m.MoveTo(m.savedRow, m.savedCol);
+      break;
+    default:
+      break;  // not ANSI.SYS: ignored
+  }
+}
+
+// SGR - ECMA-48 8.3.117, the subset ANSI.SYS knows, on a PC attribute.
+void AnsiRenderer::SelectGraphicRendition(const int* values, int count) {
+  uint8_t& attr = model_.attr;
+  for (int i = 0; i < count; ++i) {
+    const int v = values[i] == kDefault ? 0 : values[i];
+    if (v == 0) {
+      attr = kDefaultAttr;
+    } else if (v == 1) {
+      attr |= kBold;
+    } else if (v == 5 || v == 6) {
+      attr |= kBlink;
+    } else if (v == 7) {
+      const uint8_t fg = attr & kFgMask, bg = (attr & kBgMask) >> 4;
+      attr = static_cast<uint8_t>((attr & (kBold | kBlink)) | (fg << 4) | bg);
+    } else if (v == 22) {
+      attr &= ~kBold;
+    } else if (v == 25) {
+      attr &= ~kBlink;
+    } else if (v >= 30 && v <= 37) {
+      attr = static_cast<uint8_t>((attr & ~kFgMask) | kAnsiToPc[v - 30]);
+    } else if (v == 39) {
+      attr = static_cast<uint8_t>((attr & ~kFgMask) | (kDefaultAttr & kFgMask));
+    } else if (v >= 40 && v <= 47) {
+      attr = static_cast<uint8_t>((attr & ~kBgMask) | (kAnsiToPc[v - 40] << 4));
+    } else if (v == 49) {
+      attr &= ~kBgMask;
+    }
+  }
+}

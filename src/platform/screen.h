@@ -33,6 +33,9 @@ struct ScreenModel {
   void ScrollWindowUp();
   void PutChar(uint8_t ch);          // at the cursor, advancing; wraps and scrolls in the window
   void NewLine();                    // CR LF inside the window
+  void LineFeed();                   // down one row; scrolls at the window's bottom
+  void ClearCells(int r, int fromCol, int toCol);  // blanks in the current attribute
+  void MoveTo(int r, int c);         // clamped to the screen
 };
 
 // Parser of ANSI.SYS output: ESC [ H f A B C D J K m s u (others are ignored,
@@ -45,9 +48,13 @@ class AnsiRenderer {
   int bells() const { return bells_; }
 
  private:
+  void Text(uint8_t ch);
   void Dispatch(char final);
+  void SelectGraphicRendition(const int* values, int count);
+  static constexpr size_t kMaxParams = 64;  // longer parameter strings are ignored
   ScreenModel& model_;
   enum class State { Text, Esc, Csi } state_ = State::Text;
   std::string params_;
+  bool overlong_ = false;
   int bells_ = 0;
 };

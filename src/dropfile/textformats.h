@@ -1,0 +1,57 @@
+// The text drop-file formats as pure conversions between a file's lines and
+// the session record, so each format is tested without files or a clock.
+// ReadX/WriteX (dropfile.h) wrap them with the file, the clock and `session`.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "door/session.h"
+
+// Lines as read: lines[n] is line n, lines[0] unused, missing lines empty
+// (ReadDropLines). The Lines functions return what is written, in order.
+using DropLines = std::vector<std::string>;
+
+// The clock as the readers need it: "MM-DD-YYYY" and "HH:MM:SS".
+struct DropClock {
+  std::string date;
+  std::string time;
+};
+DropClock DropClockNow();
+
+// Location numbers of the readers: CheckDropFile and every error they raise.
+namespace droploc {
+constexpr int kCallinfo = 20, kDoorSys = 30, kDorinfo = 40, kGtuser = 45, kTribbs = 73,
+              kUserinfo = 75, kSfdoors = 120;
+}
+
+// Maximum lines each format reads.
+namespace droplines {
+constexpr size_t kDoorSys = 52, kDorinfo = 13, kCallinfo = 36, kSfdoors = 33, kUserinfo = 19,
+                 kGtuser = 1, kTribbs = 18;
+}
+
+void DoorSysFromLines(const DropLines& lines, const DropClock& now, DoorSession& s);
+DropLines DoorSysLines(const DoorSession& s);
+
+// path: the drop-file path, whose eighth of the last 12 characters is the node.
+void DorinfoFromLines(const DropLines& lines, const std::string& path, const DropClock& now,
+                      DoorSession& s);
+DropLines DorinfoLines(const DoorSession& s);
+
+void CallinfoFromLines(const DropLines& lines, DoorSession& s);
+DropLines CallinfoLines(const DoorSession& s);
+
+void SfdoorsFromLines(const DropLines& lines, const DropClock& now, DoorSession& s);
+DropLines SfdoorsLines(const DoorSession& s);
+
+void UserinfoFromLines(const DropLines& lines, DoorSession& s);
+DropLines UserinfoLines(const DoorSession& s);
+
+// line: the file's first line as read (untrimmed).
+void GtuserFromLine(const std::string& line, const DropClock& now, DoorSession& s);
+// Security level from the first character of a GTUSER.BBS line.
+int32_t GtuserSecurityLevel(char first);
+
+void TribbsFromLines(const DropLines& lines, const DropClock& now, DoorSession& s);
+DropLines TribbsLines(const DoorSession& s);

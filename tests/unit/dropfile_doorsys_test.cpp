@@ -1,0 +1,144 @@
+// DOOR.SYS: the line notations read into the session and written back, and
+// the 32/33/52-line write-back rule.
+#include <gtest/gtest.h>
+
+#include "dropfile/convert.h"
+#include "dropfile/textformats.h"
+#include "dropfile_testing.h"
+#include "platform/error.h"
+
+namespace {
+using droptest::kNoon;
+using droptest::LinesWith;
+
+DropLines DoorSys(const std::map<int, std::string>& entries) {
+  return LinesWith(droplines::kDoorSys, entries);
+}
+
+struct PortCase {
+  std::string line1, line2;
+  std::string portText;
+  int port;
+  std::string baud;
+};
+
+TEST(DoorSys, PortLineDecidesLocalLogon) {
+  const PortCase cases[] = {
+      {"COM2:", "38400", "COM2:", 2, "38400"}, {"COM15", "2400", "COM15", 15, "2400"},
+      {"local", "38400", "COM0:", 0, "LOCAL"}, {"LOCAL", "0", "COM0:", 0, "LOCAL"},
+      {"COM16:", "38400", "COM16:", 0, "LOCAL"}, {"COM0:", "38400", "COM0:", 0, "LOCAL"},
+      {"", "", "", 0, "LOCAL"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line1);
+    DoorSession s;
+    DoorSysFromLines(DoorSys({{1, c.line1}, {2, c.line2}}), kNoon, s);
+    EXPECT_EQ(s.commPortText, c.portText);
+    EXPECT_EQ(s.commPort, c.port);
+    EXPECT_EQ(s.baudText, c.baud);
+    DropLines out = DoorSysLines(s);
+    EXPECT_EQ(out[0], c.portText);
+    EXPECT_EQ(out[1], c.line2);  // the speed line comes back as read
+  }
+}
+
+TEST(DoorSys, FlagsTakeOnlyCapitalY) {
+  DoorSession s;
+  DoorSysFromLines(DoorSys({{6, "y"}, {7, "Y"}, {8, "N"}, {9, "Yes"}, {38, "Y"}}), kNoon, s);
+  EXPECT_EQ(s.localDisplay, 0);
+  EXPECT_EQ(s.printerOn, -1);
+  EXPECT_EQ(s.pageBell, 0);
+  EXPECT_EQ(s.callerAlarm, 0);
+  EXPECT_EQ(s.errorCorrected, -1);
+  DropLines out = DoorSysLines(s);
+  EXPECT_EQ((DropLines{out[5], out[6], out[7], out[8]}), (DropLines{"N", "Y", "N", "N"}));
+}
+
+TEST(DoorSys, LastCallDateIsCutAndJoined) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"01/31/94", "01-31-94"}, {"1/5/94", "1/-/9-94"}, {"94", "94--94"}, {"", "--"}};
+  for (const auto& [line, date] : cases) {
+    DoorSession s;
+    DoorSysFromLines(DoorSys({{17, line}}), kNoon, s);
+    EXPECT_EQ(s.lastCallDate, date) << line;
+    EXPECT_EQ(DoorSysLines(s)[16], date);
+  }
+}
+
+TEST(DoorSys, GraphicsModeSetsColour) {
+  const std::tuple<std::string, std::string, int> cases[] = {
+      {"gr", "GR", -1}, {"RIP", "RIP", -1}, {"NG", "NG", 0}, {"7E", "7E", 0}, {"", "", 0}};
+  for (const auto& [line, text, colour] : cases) {
+    DoorSession s;
+    DoorSysFromLines(DoorSys({{20, line}}), kNoon, s);
+    EXPECT_EQ(s.graphicsText, text);
+    EXPECT_EQ(s.color, colour) << line;
+    EXPECT_EQ(DoorSysLines(s)[19], text);
+  }
+}
+
+TEST(DoorSys, KeptNumbersComeBackAsNumbers) {
+  DoorSession s;
+  DoorSysFromLines(DoorSys({{3, "08"}, {18, "0600"}, {33, "X"}, {34, "Y"}, {41, "07"},
+                            {42, "-3"}, {46, "100000"}, {51, "abc"}}),
+                   kNoon, s);
+  DropLines out = DoorSysLines(s);
+  ASSERT_EQ(out.size(), 52u);
+  EXPECT_EQ(out[2], "8");
+  EXPECT_EQ(out[17], "0600");  // seconds left are kept as text, not updated
+  EXPECT_EQ(out[40], "7");
+  EXPECT_EQ(out[41], "-3");
+  EXPECT_EQ(out[45], "100000");
+  EXPECT_EQ(out[50], "0");
+}
+
+TEST(DoorSys, WritesTimeLeftNow) {
+  DoorSession s;
+  DoorSysFromLines(DoorSys({{19, "30"}}), kNoon, s);
+  EXPECT_EQ(s.timeLeft, 30);
+  s.timeLeftNow = 20;
+  EXPECT_EQ(DoorSysLines(s)[18], "20");
+}
+
+TEST(DoorSys, LogonTimeFromFileOrClock) {
+  DoorSession s;
+  DoorSysFromLines(DoorSys({{44, "14:05"}}), kNoon, s);
+  EXPECT_EQ(s.loginTime, "14:05");
+  EXPECT_EQ(s.loginMinute, 14 * 60 + 5);
+  DoorSession fromClock;
+  DoorSysFromLines(DoorSys({}), kNoon, fromClock);
+  EXPECT_EQ(fromClock.loginTime, "12:00");
+  EXPECT_EQ(fromClock.loginMinute, 720);
+}
+
+TEST(DoorSys, WriteBackHas32Or33Or52Lines) {
+  const std::tuple<std::string, std::string, size_t> cases[] = {
+      {"C:\\BBS\\", "C:\\GEN\\", 52}, {"C:\\BBS\\", "", 33}, {"", "C:\\GEN\\", 32}, {"", "", 32}};
+  for (const auto& [line33, line34, count] : cases) {
+    DoorSession s;
+    DoorSysFromLines(DoorSys({{33, line33}, {34, line34}}), kNoon, s);
+    EXPECT_EQ(DoorSysLines(s).size(), count) << line33 << "|" << line34;
+  }
+}
+
+TEST(DoorSys, ReaderEmptiesKeptLinesFirst) {
+  DoorSession s;
+  s.keptLines[33] = "left over from another format";
+  DoorSysFromLines(DoorSys({}), kNoon, s);
+  EXPECT_EQ(DoorSysLines(s).size(), 32u);
+}
+
+TEST(DoorSys, NumberOutOfRangeIsOverflow) {
+  const std::pair<int, std::string> cases[] = {
+      {4, "40000"}, {15, "99999999999"}, {19, "-32769"}, {41, "32768"}, {1, "COM99999"}};
+  for (const auto& [line, text] : cases) {
+    DoorSession s;
+    try {
+      DoorSysFromLines(DoorSys({{line, text}}), kNoon, s);
+      ADD_FAILURE() << "line " << line << " " << text << " accepted";
+    } catch (const DoorError& e) {
+      EXPECT_EQ(e.number, err::kOverflow);
+    }
+  }
+}
+}  // namespace

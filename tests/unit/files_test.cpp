@@ -1,0 +1,306 @@
+// Files: DOS paths on the host, text files, whole-file replacement that
+// survives failures, record files and the error numbers of failures.
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/error.h"
+
+namespace {
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/mrw-files-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    FilesFailAfter(0, 0);
+    std::string cmd = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+  std::string P(const std::string& rel) const { return dir_ + "/" + rel; }
+  void Put(const std::string& rel, const std::string& bytes) const {
+    std::ofstream(P(rel), std::ios::binary) << bytes;
+  }
+  std::string Get(const std::string& rel) const {
+    std::ifstream in(P(rel), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  void Mkdir(const std::string& rel) const { ASSERT_EQ(mkdir(P(rel).c_str(), 0755), 0); }
+  int ErrorOf(void (*op)(const std::string&), const std::string& arg) const {
+    try {
+      op(arg);
+    } catch (const DoorError& e) {
+      return e.number;
+    }
+    return 0;
+  }
+  std::string dir_;
+};
+
+TEST_F(FilesTest, HostPathMapsDosPaths) {
+  Mkdir("node1");
+  Put("node1/door.sys", "");
+  Mkdir("Screens");
+  Put("Screens/Weap.ans", "");
+  struct Case {
+    std::string dos, host;
+  } cases[] = {
+      {dir_ + "/NODE1/DOOR.SYS", dir_ + "/node1/door.sys"},
+      {"C:" + dir_ + "\\Node1\\Door.Sys", dir_ + "/node1/door.sys"},
+      {dir_ + "\\screens\\WEAP.ANS", dir_ + "/Screens/Weap.ans"},
+      {dir_ + "/node1//door.sys", dir_ + "/node1/door.sys"},
+      {dir_ + "\\SCREENS\\", dir_ + "/Screens/"},
+      // Missing parts are kept as written, from the first one on.
+      {dir_ + "/NODE1/NEW.SYS", dir_ + "/node1/NEW.SYS"},
+      {dir_ + "/NODE2/DOOR.SYS", dir_ + "/NODE2/DOOR.SYS"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HostPath(c.dos), c.host) << c.dos;
+}
+
+TEST_F(FilesTest, HostPathKeepsRelativePathsRelative) {
+  Mkdir("users");
+  Put("users/bob.dat", "x");
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  EXPECT_EQ(HostPath("USERS\\BOB.DAT"), "users/bob.dat");
+  EXPECT_EQ(HostPath("d:users\\Bob.dat"), "users/bob.dat");
+  EXPECT_EQ(HostPath("temp"), "temp");
+  EXPECT_EQ(ReadBinaryFile("Users\\BOB.DAT"), "x");
+  ASSERT_EQ(chdir(old), 0);
+}
+
+struct TextCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> lines;
+  LineEnd lineEnd;
+};
+
+TEST_F(FilesTest, ReadTextFileSplitsLines) {
+  const TextCase cases[] = {
+      {"crlf", "one\r\ntwo\r\n", {"one", "two"}, LineEnd::CrLf},
+      {"lf", "one\ntwo\n", {"one", "two"}, LineEnd::Lf},
+      {"mixed, first end wins", "one\ntwo\r\nthree\n", {"one", "two", "three"}, LineEnd::Lf},
+      {"no final line end", "one\r\ntwo", {"one", "two"}, LineEnd::CrLf},
+      {"no line end at all", "only", {"only"}, LineEnd::CrLf},
+      {"empty file", "", {}, LineEnd::CrLf},
+      {"empty lines", "\r\n\r\nx\r\n", {"", "", "x"}, LineEnd::CrLf},
+      {"lone CR stays", "a\rb\r\nc\n", {"a\rb", "c"}, LineEnd::CrLf},
+      {"DOS end-of-file mark", "a\r\nb\r\n\x1a", {"a", "b"}, LineEnd::CrLf},
+      {"8-bit", "\xb0\xdb\x01\r\n", {"\xb0\xdb\x01"}, LineEnd::CrLf},
+  };
+  for (const TextCase& c : cases) {
+    Put("t.txt", c.bytes);
+    TextFile f = ReadTextFile(P("t.txt"));
+    EXPECT_EQ(f.lines, c.lines) << c.name;
+    EXPECT_EQ(f.lineEnd, c.lineEnd) << c.name;
+  }
+}
+
+TEST_F(FilesTest, ReadTextFileStopsAtTheLinesAsked) {
+  // The overlong line after the ones asked for is never read.
+  Put("t.txt", "1\r\n2\r\n3\r\n" + std::string(40000, 'x') + "\r\n");
+  EXPECT_EQ(ReadTextFile(P("t.txt"), 2).lines, (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(ReadTextFile(P("t.txt"), 3).lines.size(), 3u);
+}
+
+TEST_F(FilesTest, LineLengthLimit) {
+  Put("ok.txt", std::string(32767, 'x') + "\r\n");
+  EXPECT_EQ(ReadTextFile(P("ok.txt")).lines.at(0).size(), 32767u);
+  for (const std::string& bytes :
+       {std::string(32768, 'x') + "\r\n", std::string(200000, 'x'), std::string(32768, 'x')}) {
+    Put("long.txt", bytes);
+    try {
+      ReadTextFile(P("long.txt"));
+      ADD_FAILURE() << "no error for " << bytes.size() << " bytes";
+    } catch (const DoorError& e) {
+      EXPECT_EQ(e.number, 14);
+    }
+  }
+}
+
+TEST_F(FilesTest, WriteTextFileWritesExactBytesAndKeepsMode) {
+  WriteTextFile(P("a.txt"), {"one", "", "three"});
+  EXPECT_EQ(Get("a.txt"), "one\r\n\r\nthree\r\n");
+  ASSERT_EQ(chmod(P("a.txt").c_str(), 0640), 0);
+  WriteTextFile(P("A.TXT"), {"x"}, LineEnd::Lf);
+  EXPECT_EQ(Get("a.txt"), "x\n");
+  struct stat st;
+  ASSERT_EQ(stat(P("a.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  WriteTextFile(P("a.txt"), {});
+  EXPECT_EQ(Get("a.txt"), "");
+  EXPECT_EQ(ListDirectory(dir_), (std::vector<std::string>{"a.txt"}));  // no leftovers
+}
+
+TEST_F(FilesTest, WriteThroughALinkReplacesTheFileItNames) {
+  Put("real.sys", "old\r\n");
+  ASSERT_EQ(symlink(P("real.sys").c_str(), P("door.sys").c_str()), 0);
+  WriteTextFile(P("door.sys"), {"new"});
+  EXPECT_EQ(Get("real.sys"), "new\r\n");
+  struct stat st;
+  ASSERT_EQ(lstat(P("door.sys").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST_F(FilesTest, FailedReplaceAtAnyStepLeavesTheOldFile) {
+  // Steps: create the temporary file, write, close, rename.
+  for (int step = 1; step <= 4; ++step) {
+    Put("save.dat", "old\r\n");
+    FilesFailAfter(step, ENOSPC);
+    try {
+      WriteTextFile(P("save.dat"), {"new contents"});
+      ADD_FAILURE() << "step " << step << " did not fail";
+    } catch (const DoorError& e) {
+      EXPECT_EQ(e.number, 61) << step;
+      EXPECT_NE(std::string(e.what()).find(dir_), std::string::npos) << e.what();
+    }
+    FilesFailAfter(0, 0);
+    EXPECT_EQ(Get("save.dat"), "old\r\n") << step;
+    EXPECT_EQ(ListDirectory(dir_), (std::vector<std::string>{"save.dat"})) << step;
+  }
+  FilesFailAfter(5, ENOSPC);  // beyond the last step: it succeeds
+  WriteBinaryFile(P("save.dat"), "new");
+  EXPECT_EQ(Get("save.dat"), "new");
+}
+
+TEST_F(FilesTest, ReplaceFallsBackToWritingInPlaceWhenNoFileMayBeCreated) {
+  Put("door.sys", "old\r\n");
+  FilesFailAfter(1, EACCES);  // the temporary file is refused
+  WriteTextFile(P("door.sys"), {"new"});
+  EXPECT_EQ(Get("door.sys"), "new\r\n");
+}
+
+TEST_F(FilesTest, ReadOnlyDirectoryStillLetsAWritableFileBeRewritten) {
+  if (geteuid() == 0) GTEST_SKIP() << "permission bits do not bind root";
+  Mkdir("ro");
+  Put("ro/door.sys", "old\r\n");
+  ASSERT_EQ(chmod(P("ro").c_str(), 0555), 0);
+  WriteTextFile(P("ro/door.sys"), {"new"});
+  EXPECT_EQ(Get("ro/door.sys"), "new\r\n");
+  EXPECT_EQ(ErrorOf([](const std::string& p) { WriteTextFile(p, {"x"}); }, P("ro/other")), 70);
+  ASSERT_EQ(chmod(P("ro").c_str(), 0755), 0);
+}
+
+TEST_F(FilesTest, AppendAddsOneLine) {
+  AppendTextLine(P("LINTEL.ERR"), "first");
+  AppendTextLine(P("lintel.err"), "second", LineEnd::Lf);
+  EXPECT_EQ(Get("LINTEL.ERR"), "first\r\nsecond\n");
+}
+
+TEST_F(FilesTest, RecordFiles) {
+  WriteFileBytes(P("p.dat"), 4, "AB");  // created, the gap reads as zeros
+  EXPECT_EQ(Get("p.dat"), std::string("\0\0\0\0AB", 6));
+  WriteFileBytes(P("p.dat"), 0, "xy");
+  EXPECT_EQ(ReadFileBytes(P("p.dat"), 0, 6), std::string("xy\0\0AB", 6));
+  EXPECT_EQ(ReadFileBytes(P("p.dat"), 4, 10), "AB");  // short read at the end
+  EXPECT_EQ(ReadFileBytes(P("p.dat"), 100, 2), "");
+  EXPECT_EQ(FileSize(P("P.DAT")), 6);
+  EXPECT_EQ(ErrorOf([](const std::string& p) { ReadFileBytes(p, -1, 2); }, P("p.dat")), 63);
+}
+
+TEST_F(FilesTest, RemoveRenameAndList) {
+  Put("tdynews.ans", "today");
+  Put("yesnews.ans", "yesterday");
+  Mkdir("users");
+  EXPECT_EQ(ListDirectory(dir_),
+            (std::vector<std::string>{"tdynews.ans", "users", "yesnews.ans"}));
+  // As the DOS rename, it refuses to replace a file.
+  EXPECT_EQ(ErrorOf([](const std::string& d) { RenameFile(d + "/TDYNEWS.ANS", d + "/YESNEWS.ANS"); },
+                    dir_),
+            58);
+  RemoveFile(P("YESNEWS.ANS"));
+  RenameFile(P("TDYNEWS.ANS"), P("yesnews.ans"));
+  EXPECT_EQ(ListDirectory(dir_ + "\\"), (std::vector<std::string>{"users", "yesnews.ans"}));
+  EXPECT_EQ(Get("yesnews.ans"), "today");
+  EXPECT_TRUE(ListDirectory(P("USERS")).empty());
+}
+
+TEST_F(FilesTest, ExistenceTestsNeverRaise) {
+  Put("x", "");
+  Mkdir("d");
+  EXPECT_TRUE(CanOpenForRead(P("X")));
+  EXPECT_FALSE(CanOpenForRead(P("d")));
+  EXPECT_FALSE(CanOpenForRead(P("missing")));
+  EXPECT_FALSE(CanOpenForRead(""));
+  EXPECT_TRUE(PathExists(P("D")));
+  EXPECT_FALSE(PathExists(P("nope/x")));
+  FilesFailAfter(1, EIO);
+  EXPECT_FALSE(CanOpenForRead(P("x")));
+}
+
+TEST_F(FilesTest, FailuresCarryTheDoorsErrorNumbers) {
+  Mkdir("d");
+  Put("f", "x");
+  struct Case {
+    const char* name;
+    void (*op)(const std::string&);
+    std::string arg;
+    int number;
+  } cases[] = {
+      {"missing file", [](const std::string& p) { ReadTextFile(p); }, P("none.sys"), 53},
+      {"missing directory", [](const std::string& p) { ReadTextFile(p); }, P("no/door.sys"), 76},
+      {"create in missing directory", [](const std::string& p) { WriteTextFile(p, {}); },
+       P("no/door.sys"), 76},
+      {"append in missing directory", [](const std::string& p) { AppendTextLine(p, "x"); },
+       P("no/x"), 76},
+      {"directory read as a file", [](const std::string& p) { ReadTextFile(p); }, P("d"), 75},
+      {"directory as binary file", [](const std::string& p) { ReadBinaryFile(p); }, P("d"), 75},
+      {"directory written as a file", [](const std::string& p) { WriteTextFile(p, {}); },
+       P("d"), 75},
+      {"file as a directory", [](const std::string& p) { ReadTextFile(p); }, P("f/x"), 75},
+      {"record of a missing file", [](const std::string& p) { ReadFileBytes(p, 0, 2); },
+       P("none.dat"), 53},
+      {"size of a missing file", [](const std::string& p) { FileSize(p); }, P("none"), 53},
+      {"remove a missing file", [](const std::string& p) { RemoveFile(p); }, P("none"), 53},
+      {"list a missing directory", [](const std::string& p) { ListDirectory(p); }, P("none"),
+       53},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.op, c.arg), c.number) << c.name;
+}
+
+TEST_F(FilesTest, InjectedFaultsMapToErrorNumbers) {
+  Put("f", "x\r\n");
+  const std::pair<int, int> cases[] = {{ENOSPC, 61}, {EDQUOT, 61}, {EACCES, 70}, {EPERM, 70},
+                                       {EROFS, 70},  {EIO, 57},    {EMFILE, 75}, {EISDIR, 75}};
+  for (auto [e, number] : cases) {
+    FilesFailAfter(1, e);
+    EXPECT_EQ(ErrorOf([](const std::string& p) { ReadTextFile(p); }, P("f")), number) << e;
+    FilesFailAfter(2, e);  // the read after the open
+    EXPECT_EQ(ErrorOf([](const std::string& p) { ReadBinaryFile(p); }, P("f")), number) << e;
+  }
+  FilesFailAfter(2, ENOSPC);
+  EXPECT_EQ(ErrorOf([](const std::string& p) { AppendTextLine(p, "y"); }, P("f")), 61);
+  FilesFailAfter(2, ENOSPC);
+  EXPECT_EQ(ErrorOf([](const std::string& p) { WriteFileBytes(p, 0, "y"); }, P("f")), 61);
+  EXPECT_EQ(Get("f"), "x\r\n");
+}
+
+TEST_F(FilesTest, ErrorLocationIsTheCurrentOne) {
+  ErrorLocation at(30);
+  try {
+    ReadTextFile(P("DOOR.SYS"));
+    FAIL();
+  } catch (const DoorError& e) {
+    EXPECT_EQ(e.number, 53);
+    EXPECT_EQ(e.location, 30);
+    EXPECT_NE(std::string(e.what()).find("DOOR.SYS"), std::string::npos);
+  }
+}
+
+}  // namespace
