@@ -121,11 +121,6 @@ uint8_t ClampToByte(int64_t value) {
   return static_cast<uint8_t>(std::clamp<int64_t>(value, 0, 255));
 }
 
-std::string Mid(const std::string& text, size_t start1, size_t len) {
-  if (start1 - 1 >= text.size()) return {};
-  return text.substr(start1 - 1, len);
-}
-
 std::string BytesText(ConstBytes r) { return std::string(r.begin(), r.end()); }
 
 void CopyInto(Bytes r, const std::string& bytes) {

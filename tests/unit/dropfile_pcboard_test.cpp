@@ -462,6 +462,24 @@ TEST_F(PcboardTest, UsersSysWithoutPcboardSysEndsWithItsMessage) {
   }
 }
 
+// A missing drop file of either format ends through the drop-file check:
+// error 53 at the PCBoard readers' location in the log.
+TEST_F(PcboardTest, MissingDropFileStopsTheDoorThroughTheTrap) {
+  for (int dropType : {1, 2}) {
+    SCOPED_TRACE(dropType);
+    WriteBoard(PcboardSys());
+    std::filesystem::remove(dropType == 1 ? "PCBOARD.SYS" : "USERS.SYS");
+    std::filesystem::remove("LINTEL.ERR");
+    session = DoorSession{};
+    session.dropFilePath = dropType == 1 ? "PCBOARD.SYS" : "USERS.SYS";
+    EXPECT_THROW(dropType == 1 ? ReadPcboardSys() : ReadUsersSys(), SessionEnd);
+    EXPECT_NE(Get("LINTEL.ERR").find(TrapLogLine(53, 50, ClockDateText(), ClockTimeText())),
+              std::string::npos)
+        << Get("LINTEL.ERR");
+    EXPECT_BYTES(OtherRecord('a') + UserRecord().str() + OtherRecord('c'), Users());
+  }
+}
+
 // Damaged input: each case ends through the trap with a clear number.
 TEST_F(PcboardTest, DamagedFilesRaiseTheirErrors) {
   struct Case {
