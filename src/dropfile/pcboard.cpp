@@ -228,8 +228,8 @@ void LoadUsersSys() {
   const std::string& path = session.dropFilePath;
   std::string bytes = ReadFileBytes(path, 0, pcb::kUsersSysShortSize);
   if (bytes.size() < pcb::kUsersSysShortSize) RaiseError(err::kInputPastEnd, "USERS.SYS too short");
-  session.usersSysVersion = static_cast<int16_t>(static_cast<uint8_t>(bytes[0]) |
-                                                 (static_cast<uint8_t>(bytes[1]) << 8));
+  session.usersSysRecord.assign(bytes.begin(), bytes.end());
+  session.usersSysVersion = GetInt16(ConstBytes(session.usersSysRecord), usys::kVersion);
   if (session.usersSysVersion >= pcb::kUsersSysAliasVersion) {
     bytes = ReadFileBytes(path, 0, pcb::kUsersSysLongSize);
     if (bytes.size() < pcb::kUsersSysLongSize)
