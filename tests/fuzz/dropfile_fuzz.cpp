@@ -115,6 +115,13 @@ void Put(const std::string& name, const std::string& bytes) {
   std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+std::string scratchDirectory;
+
+void RemoveScratchDirectory() {
+  std::error_code ec;
+  std::filesystem::remove_all(scratchDirectory, ec);
+}
+
 // One scratch directory for the whole process; every run starts it afresh.
 void EnterScratchDirectory() {
   const char* tmp = getenv("TMPDIR");
@@ -125,6 +132,8 @@ void EnterScratchDirectory() {
     perror("dropfile fuzz: scratch directory");
     abort();
   }
+  scratchDirectory = path.data();
+  atexit(RemoveScratchDirectory);
 }
 
 void ClearScratchDirectory() {
