@@ -1,12 +1,247 @@
-// Placeholder until this module is written; every operation is a no-op.
+// The sysop's status line and key help on rows 24-25 of the local screen,
+// the time accounts, the idle and time limits with the idle re-open of the
+// line, and the end of a session on carrier loss.
 #include "door/status.h"
 
-#include "door/exit.h"
+#include <algorithm>
+#include <cstdio>
+#include <string>
 
-void StatusLine() {}
-void SysopHelp() {}
-void CheckTimeouts(int32_t&) {}
-void CarrierLost() { ExitDoor("N"); }
-void UpdateTimeAccounts() {}
-void ServiceCarrierEvent() {}
-void OpenLineAsAtStartup() {}
+#include "door/display/display.h"
+#include "door/exit.h"
+#include "door/session.h"
+#include "door/startup.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/line.h"
+
+namespace {
+
+constexpr int kMinutesPerDay = 1440;
+constexpr int32_t kSecondsPerDay = 86400;
+constexpr int kStatusTop = 24, kStatusBottom = 25, kTextBottom = 23;
+constexpr int kCols = 80;
+
+// Attributes: background * 16 + foreground, + 128 to blink.
+constexpr uint8_t kBar = 0x70;        // black on light grey
+constexpr uint8_t kNodeMark = 0x4E;   // yellow on red
+constexpr uint8_t kBlinkBar = 0xF0;   // blinking black on light grey
+constexpr int kLightRed = 12, kLightCyan = 11, kWhite = 15;
+
+// Writes text into screen memory from (row, col); what runs past column 80
+// is dropped. Returns the column after the text.
+int PutText(int row, int col, const std::string& text, uint8_t attr) {
+  for (unsigned char c : text) {
+    if (col >= 1 && col <= kCols) LocalPutCell(row, col, c, attr);
+    ++col;
+  }
+  return col;
+}
+
+void FillBars() {
+  for (int row = kStatusTop; row <= kStatusBottom; ++row) PutText(row, 1, std::string(kCols, ' '), kBar);
+}
+
+// The node in yellow on red, padded to two places; returns the next column.
+int PutNode() {
+  std::string node = std::to_string(session.node);
+  if (session.node < 10) node += ' ';
+  return PutText(kStatusTop, 1, node, kNodeMark);
+}
+
+// Minutes right-aligned ending at column 73: three places, four above 999.
+void PutMinutes(int row, int value) {
+  const int width = value > 999 ? 4 : 3;
+  std::string text = std::to_string(value);
+  if (static_cast<int>(text.size()) < width) text.insert(0, width - text.size(), ' ');
+  PutText(row, value > 999 ? 70 : 71, text, kBar);
+}
+
+std::string Hhmm(const ClockTime& t) {
+  char text[8];
+  snprintf(text, sizeof text, "%02d:%02d", t.hour % 100, t.minute % 100);
+  return text;
+}
+
+void LeaveBars() {
+  LocalSetWindow(1, kTextBottom);
+  LocalSetColor(kWhite, 0);
+  LocalLocate(session.cursorRow, session.cursorCol);
+  LocalShowCursor(true);
+}
+
+// Calls as "##,###", "#,###", "###", "##", below 10 blank-padded " n ".
+std::string TimesOnText(int timesOn) {
+  if (timesOn < 10) return " " + std::to_string(timesOn) + " ";
+  std::string digits = std::to_string(timesOn);
+  if (timesOn >= 1000) digits.insert(digits.size() - 3, ",");
+  return digits;
+}
+
+bool PcboardFlags() { return session.dropType == 1 || session.dropType == 2; }
+
+void DrawStatusLine() {
+  LocalShowCursor(false);
+  LocalSetWindow(1, kStatusBottom);
+  session.helpShown = 0;
+  FillBars();
+
+  int col = PutNode();
+  std::string caller = "(" + session.baudText;
+  if (session.localMode == 0 && session.errorCorrected != 0) caller += "E";
+  caller += ") " + session.userName;
+  const int nameEnd = PutText(kStatusTop, col, caller, kBar) - 1;
+  const std::string program = session.programName + session.programVersion;
+  const int centred = (79 - static_cast<int>(program.size())) / 2;
+  PutText(kStatusTop, std::max(centred, nameEnd + 2), program, kBar);
+  PutMinutes(kStatusTop, session.minutesUsed);
+  if (PcboardFlags() && !session.sysopNextFlag.empty()) {
+    PutText(kStatusTop, 74, session.sysopNextFlag.substr(0, 1), kBlinkBar);
+  }
+  PutText(kStatusTop, 75, session.loginTime, kBar);
+
+  PutText(kStatusBottom, 1, session.ansi == -1 ? "G" : "A", kBar);
+  PutText(kStatusBottom, 3, "(" + session.lastCallDate + ")  ", kBar);
+  PutText(kStatusBottom, 15, "Sec(0)=" + std::to_string(session.securityLevel), kBar);
+  PutText(kStatusBottom, 27,
+          "Times On=" + TimesOnText(session.timesOn) + "  Up:Dn=" +
+              std::to_string(session.uploads) + ":" + std::to_string(session.downloads),
+          kBar);
+  PutText(kStatusBottom, 60, "HOME=Help", kBar);
+  PutMinutes(kStatusBottom, session.timeLeftNow);
+  PutText(kStatusBottom, 75, Hhmm(ClockNow()), kBar);
+  LeaveBars();
+}
+
+void DrawHelp() {
+  LocalSetWindow(1, kStatusBottom);
+  LocalLocate(kStatusTop, 1);
+  LocalShowCursor(false);
+  FillBars();
+  int col = PutNode();
+  col = PutText(kStatusTop, col, PcboardFlags() ? "ALT-N = NEXT   ALT-X = DOS    " : " ", kBar);
+  static const char* const kShort[4] = {" = Time+   ", " = Time-   ", " = Level+   ", " = Level-"};
+  static const char* const kLong[4] = {" = Add Time     ", " = Subtract Time     ",
+                                       " = Add Level     ", " = Subtract Level "};
+  for (int i = 0; i < 4; ++i) {
+    col = PutText(kStatusTop, col, std::string(1, static_cast<char>(24 + i)), kBar);
+    col = PutText(kStatusTop, col, PcboardFlags() ? kShort[i] : kLong[i], kBar);
+  }
+  // Too long for what is left of row 24, so it starts the next row.
+  PutText(kStatusBottom, 1,
+          "  F3=Print[ ]  F4=Page[ ]  F5=Shell  F7=Alarm[ ]  F8=Dump  F9=Display  F10=Chat", kBar);
+  auto mark = [](int16_t flag) { return std::string(flag == -1 ? "Y" : "N"); };
+  PutText(kStatusBottom, 12, mark(session.printerOn), kBar);
+  PutText(kStatusBottom, 24, mark(session.pageBell), kBar);
+  PutText(kStatusBottom, 47, mark(session.callerAlarm), kBar);
+  LeaveBars();
+}
+
+// "5.0" for 300 seconds: whole minutes, then the hundredths of a minute that
+// remain, unpadded.
+std::string TimeoutText(int limit) {
+  return "Keyboard timeout after " + std::to_string(limit / 60) + "." +
+         std::to_string(limit % 60 * 100 / 60) + " minutes . . .";
+}
+
+bool InReopenWindow(int32_t idle) {
+  return (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115);
+}
+
+// Closes and opens the line again, as the idle windows ask.
+void ReopenLine() {
+  runtime.carrierArmed = false;
+  SerialClose();
+  DelaySeconds(2);
+  OpenLineAsAtStartup();
+  if (SerialCarrierLost() == 0) {
+    runtime.carrierArmed = true;
+    session.localMode = 0;
+  } else {
+    CarrierLost();
+  }
+}
+
+}  // namespace
+
+void UpdateTimeAccounts() {
+  const ClockTime now = ClockNow();
+  int nowMinute = now.hour * 60 + now.minute;
+  if (nowMinute < session.startMinute) nowMinute += kMinutesPerDay;
+  const int doorMinutes = nowMinute - session.startMinute;
+  int used = nowMinute - session.loginMinute;
+  if (used < 0) used += kMinutesPerDay;
+  session.minutesUsed = static_cast<int16_t>(std::min(used, 32767));
+  const int left = session.timeLeft - session.timeAdjust - doorMinutes;
+  session.timeLeftNow = static_cast<int16_t>(std::clamp(left, 0, 32767));
+}
+
+void StatusLine() {
+  UpdateTimeAccounts();
+  if (session.localDisplay == -1) DrawStatusLine();
+}
+
+void SysopHelp() {
+  if (session.helpShown == 0) {
+    session.helpShown = -1;
+    if (session.localDisplay == -1) DrawHelp();
+  } else {
+    session.helpShown = 0;
+    if (session.localDisplay == -1) StatusLine();
+  }
+}
+
+void CheckTimeouts(int32_t& lastActivity) {
+  if (lastActivity < 1) lastActivity = SecondsSinceMidnight();
+  int32_t idle = SecondsSinceMidnight() - lastActivity;
+  // A key before midnight and a check after it are still seconds apart.
+  if (idle < 0) idle += kSecondsPerDay;
+  if (session.keyboardTimeout < 60) session.keyboardTimeout = 300;
+
+  if (idle > session.keyboardTimeout) {
+    NewLines(2);
+    DisplayText(TimeoutText(session.keyboardTimeout), kLightRed, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    DelaySeconds(3);
+    ExitDoor("Y");
+  }
+  if (session.timeLeftNow < 2) {
+    NewLines(1);
+    DisplayText("Sorry, but your time has expired!", kLightRed, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    ExitDoor("Y");
+  }
+  LocalLocate(session.cursorRow, session.cursorCol);
+  if (session.localMode == 0 && InReopenWindow(idle)) ReopenLine();
+}
+
+void OpenLineAsAtStartup() {
+  if (session.useFossil == 1) {
+    SerialOpen(session.commPort, session.portStatus, 0, 0, 0, 3, 1);
+    if (session.portStatus != line::kFossilSignature) {
+      ClearScreen(0);
+      DisplayText("Fossil driver not initialized!", kLightRed, 0, 1, 0, 10, 1, 1, 1, 0, 0);
+      DelaySeconds(5);
+      ExitDoor("Y");
+    }
+  } else {
+    SerialOpen(session.commPort, session.irq, 0, 0, 0, 3, 0);
+  }
+}
+
+void CarrierLost() {
+  runtime.inCarrierLost = true;
+  if (session.localDisplay == -1) {
+    ClearScreen(0);
+    LocalLocate(10, 20);
+    LocalSetColor(kLightRed, 0);
+    LocalWrite("Carrier lost ...");
+    LocalSetColor(kLightCyan, 0);
+    LocalWrite(" Loading " + session.bbsName);
+  }
+  ExitDoor("N");
+}
+
+void ServiceCarrierEvent() {
+  if (!runtime.carrierArmed || runtime.inCarrierLost || !CarrierLostEventPending()) return;
+  ClearCarrierLostEvent();
+  CarrierLost();
+}

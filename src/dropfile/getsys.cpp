@@ -100,8 +100,7 @@ void PutSys() {
   }
 }
 
-void CheckDropFile(const std::string& path, int location) {
-  if (CanOpenFile(path)) return;
+void ShowReadError() {
   LocalClearWindow();
   LocalBeep();
   LocalSetColor(kBrightRed, kBlack);
@@ -109,6 +108,11 @@ void CheckDropFile(const std::string& path, int location) {
   LocalWrite("Error reading System File!!");
   LocalFlush();
   DelaySeconds(kFailureDelaySeconds);
+}
+
+void CheckDropFile(const std::string& path, int location) {
+  if (CanOpenFile(path)) return;
+  ShowReadError();
   TrapReport(err::kFileNotFound, location);
 }
 

@@ -1,5 +1,67 @@
-// Placeholder until this module is written; every operation is a no-op.
+// TRIBBS.SYS (format 10): 18 lines read as they stand (trimmed only where a
+// line's meaning asks for it); the sysop's name replaces the configured one.
+// Written back with the time left, security level and ANSI flag as they stand.
+#include "door/session.h"
+#include "dropfile/convert.h"
 #include "dropfile/dropfile.h"
+#include "dropfile/textformats.h"
+#include "platform/error.h"
 
-void ReadTribbs() {}
-void WriteTribbs() {}
+namespace {
+void TakeSysopName(const std::string& line, DoorSession& s) {
+  s.sysopName = Trim(line);
+  size_t blank = s.sysopName.find(' ');
+  if (blank == std::string::npos) return;  // the configured first and last names stay
+  s.sysopFirstName = s.sysopName.substr(0, blank);
+  s.sysopLastName = s.sysopName.substr(blank + 1);
+}
+}  // namespace
+
+void TribbsFromLines(const DropLines& read, const DropClock& now, DoorSession& s) {
+  const DropLines l = PadLines(read, droplines::kTribbs);
+  s.keptLines = {};
+  s.userRecord = ToInt16(l[1]);
+  s.userName = l[2];
+  if (l[2].find(' ') != std::string::npos) s.firstName = BeforeFirstBlank(l[2]);
+  s.password = l[3];
+  s.securityLevel = ToInt32(l[4]);
+  s.expertMode = Trim(l[5]);
+  s.ansi = Flag(Trim(l[6]) == "Y");
+  s.timeLeft = ToInt16(l[7]);
+  s.homePhone = l[8];
+  s.city = l[9];
+  s.birthDate = l[10];
+  s.node = ToInt16(l[11]);
+  s.commPort = ToInt16(l[12]);
+  // Exactly "0": a trailing blank means a speed, not a local logon.
+  s.baudText = l[13] == "0" ? "LOCAL" : l[13];
+  s.lockedBaudText = l[14] == "0" ? s.baudText : l[14];
+  s.keptLines[15] = l[15];
+  s.errorCorrected = Flag(Trim(l[16]) == "Y");
+  s.dropBbsName = l[17];
+  TakeSysopName(l[18], s);
+  s.localDisplay = -1;
+  s.loginTime = Left(now.time, 5);
+  s.loginMinute = MinuteOfDay(s.loginTime);
+  s.timesOn = 1;
+  s.lastCallDate = "01-01-80";
+}
+
+DropLines TribbsLines(const DoorSession& s) {
+  auto speed = [](const std::string& text) { return text == "LOCAL" ? "0" : text; };
+  return {NumberText(s.userRecord), s.userName, s.password, NumberText(s.securityLevel),
+          s.expertMode, YesNo(s.ansi != 0), NumberText(s.timeLeftNow), s.homePhone, s.city,
+          s.birthDate, NumberText(s.node), NumberText(s.commPort), speed(s.baudText),
+          speed(s.lockedBaudText), s.keptLines[15], YesNo(s.errorCorrected != 0),
+          s.dropBbsName, s.sysopName};
+}
+
+void ReadTribbs() {
+  ErrorLocation at(droploc::kTribbs);
+  session.dropType = drop::kTribbs;
+  CheckDropFile(session.dropFilePath, droploc::kTribbs);
+  DropLines lines = ReadDropLines(session.dropFilePath, droplines::kTribbs, false);
+  TribbsFromLines(lines, DropClockNow(), session);
+}
+
+void WriteTribbs() { WriteDropLines(session.dropFilePath, TribbsLines(session)); }

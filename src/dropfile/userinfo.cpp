@@ -1,5 +1,41 @@
-// Placeholder until this module is written; every operation is a no-op.
+// USERINFO.DAT (format 8): 19 trimmed lines read after the DOOR.SYS beside
+// it (GetSys runs both), replacing what they carry; only USERINFO.DAT is
+// written back, DOOR.SYS stays as the BBS wrote it.
+#include "door/session.h"
+#include "dropfile/convert.h"
 #include "dropfile/dropfile.h"
+#include "dropfile/textformats.h"
+#include "platform/error.h"
 
-void ReadUserinfo() {}
-void WriteUserinfo() {}
+void UserinfoFromLines(const DropLines& read, DoorSession& s) {
+  const DropLines l = PadLines(read, droplines::kUserinfo);
+  s.keptLines = {};  // nothing of DOOR.SYS may come back in this file
+  s.userName = l[1];
+  s.baudText = l[2];
+  for (int n : {3, 4, 6, 7, 9, 12, 14, 16}) s.keptLines[n] = l[n];
+  s.errorCorrected = Flag(l[5] == "Y");
+  s.loginTime = Trim(Left(l[6], 5));
+  s.loginMinute = MinuteOfDay(s.loginTime);
+  s.timeLeft = ToInt16(l[8]);
+  for (int n : {10, 11, 13}) s.keptLines[n] = KeptInt16(l[n]);
+  s.alias = l[15];
+  for (int n : {17, 18}) s.keptLines[n] = KeptInt32(l[n]);
+  s.lastScanDate = l[19];
+}
+
+DropLines UserinfoLines(const DoorSession& s) {
+  const auto& k = s.keptLines;
+  return {s.userName, s.baudText, k[3], k[4], YesNo(s.errorCorrected != 0), k[6], k[7],
+          NumberText(s.timeLeftNow), k[9], k[10], k[11], k[12], k[13], k[14], s.alias, k[16],
+          k[17], k[18], s.lastScanDate};
+}
+
+void ReadUserinfo() {
+  ErrorLocation at(droploc::kUserinfo);
+  session.dropType = drop::kUserinfo;
+  CheckDropFile(session.dropFilePath, droploc::kUserinfo);
+  DropLines lines = ReadDropLines(session.dropFilePath, droplines::kUserinfo, true);
+  UserinfoFromLines(lines, session);
+}
+
+void WriteUserinfo() { WriteDropLines(session.dropFilePath, UserinfoLines(session)); }

@@ -1,21 +1,396 @@
-// Placeholder until this module is written; every operation is a no-op.
+// The caller's line: standard input/output handed over by the BBS, a serial
+// device, or descriptors attached by a test. Descriptors are non-blocking
+// while the line is open and get their flags and terminal settings back at
+// close; nothing here ever hangs up the caller or closes fd 0/1.
 #include "platform/line.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/error.h"
 #include "platform/screen.h"
 
-void SerialOpen(int, int16_t& inout, int, int, int32_t, int, int) { inout = 0; }
-void SerialClose() {}
-void SerialPurgeInput() {}
-int SerialCharsWaiting() { return 0; }
-int SerialReadChar() { return 0; }
-int SerialCarrierLost() { return 0; }
-void SerialSend(std::string_view) {}
-bool SerialIsOpen() { return false; }
-int SerialPollFd() { return -1; }
-void SerialAttach(int, int) {}
-bool CarrierLostEventPending() { return false; }
-void ClearCarrierLostEvent() {}
-void SerialInstallSignalHandlers() {}
+namespace {
+
+constexpr size_t kInputBufferSize = 4096;
+// A send that moves nothing for this long is a dead line, not flow control.
+constexpr int64_t kSendStallMs = 120000;
+// Poll slices while a send waits, so that a DCD drop is noticed.
+constexpr int kSendPollMs = 1000;
+constexpr int kPurgeReads = 64;
+
+// A terminal whose settings we changed and give back at close.
+struct SavedTerminal {
+  int fd = -1;
+  termios settings{};
+};
+
+struct Line {
+  bool open = false;
+  int inFd = -1, outFd = -1;
+  bool ownsDevice = false;  // a device we opened ourselves (UART mode)
+  bool outIsSocket = false;
+  int savedInFlags = -1, savedOutFlags = -1;
+  SavedTerminal terminals[2];
+  bool carrierDown = false;
+  char input[kInputBufferSize];
+  size_t head = 0, tail = 0;
+};
+Line state;
+
+volatile sig_atomic_t hangupSignal = 0;
+volatile sig_atomic_t carrierEvent = 0;
+
+void OnHangupSignal(int) {
+  hangupSignal = 1;
+  carrierEvent = 1;
+}
+
+int64_t SteadyMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+AnsiRenderer& CallerRenderer() {
+  static AnsiRenderer renderer(CallerScreen());
+  return renderer;
+}
+
+void MakeRaw(termios& t) {
+  t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+  t.c_oflag &= ~OPOST;
+  t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cflag &= ~(CSIZE | PARENB);
+  t.c_cflag |= CS8 | CREAD;
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+}
+
+bool SameDevice(int a, int b) {
+  struct stat sa, sb;
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev &&
+         sa.st_ino == sb.st_ino;
+}
+
+// Raw mode on a terminal descriptor, remembering what it was.
+void SaveAndMakeRaw(SavedTerminal& slot, int fd) {
+  termios t;
+  if (tcgetattr(fd, &t) != 0) return;
+  slot.fd = fd;
+  slot.settings = t;
+  MakeRaw(t);
+  tcsetattr(fd, TCSANOW, &t);
+}
+
+void RestoreTerminal(SavedTerminal& slot) {
+  if (slot.fd < 0) return;
+  termios t = slot.settings;
+  t.c_cflag &= ~HUPCL;  // the BBS still owns the call after the door
+  tcsetattr(slot.fd, TCSANOW, &t);
+  slot = SavedTerminal{};
+}
+
+void MakeNonBlocking(int fd, int& saved) {
+  saved = fcntl(fd, F_GETFL);
+  if (saved >= 0 && !(saved & O_NONBLOCK)) fcntl(fd, F_SETFL, saved | O_NONBLOCK);
+}
+
+void RestoreFlags(int fd, int& saved) {
+  if (fd >= 0 && saved >= 0) fcntl(fd, F_SETFL, saved);
+  saved = -1;
+}
+
+bool IsSocket(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// Takes descriptors someone else owns as the line; terminals go raw.
+void UseDescriptors(int inFd, int outFd) {
+  state = Line{};
+  state.inFd = inFd;
+  state.outFd = outFd;
+  state.outIsSocket = IsSocket(outFd);
+  if (isatty(inFd)) SaveAndMakeRaw(state.terminals[0], inFd);
+  if (outFd != inFd && isatty(outFd) && !SameDevice(inFd, outFd))
+    SaveAndMakeRaw(state.terminals[1], outFd);
+  MakeNonBlocking(inFd, state.savedInFlags);
+  if (outFd != inFd) MakeNonBlocking(outFd, state.savedOutFlags);
+  state.open = true;
+}
+
+void DropCarrier() { state.carrierDown = true; }
+
+// Data carrier detect, for a terminal that has modem lines and is told to
+// watch them (CLOCAL off). A pty has no modem lines: TIOCMGET fails there.
+bool DcdDown(int fd) {
+  termios t;
+  if (tcgetattr(fd, &t) != 0 || (t.c_cflag & CLOCAL)) return false;
+  int status = 0;
+  if (ioctl(fd, TIOCMGET, &status) != 0) return false;
+  return !(status & TIOCM_CAR);
+}
+
+// Moves what the kernel holds into our buffer, without waiting, and notes
+// an end of the input (EOF, EIO, reset, hang-up) as carrier loss.
+void FillInput() {
+  if (!state.open || state.carrierDown) return;
+  if (state.head == state.tail) state.head = state.tail = 0;
+  while (state.tail < kInputBufferSize) {
+    pollfd p{state.inFd, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) return;
+    if (!(p.revents & POLLIN)) {
+      if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) DropCarrier();
+      return;
+    }
+    ssize_t n = read(state.inFd, state.input + state.tail, kInputBufferSize - state.tail);
+    if (n > 0) {
+      state.tail += static_cast<size_t>(n);
+    } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+      DropCarrier();  // EOF, EIO, ECONNRESET, ...
+      return;
+    } else {
+      return;
+    }
+  }
+}
+
+// Whether carrier is down, looking at everything but unread input.
+bool CarrierDownNow() {
+  if (hangupSignal) DropCarrier();
+  if (state.open && !state.carrierDown && DcdDown(state.inFd)) DropCarrier();
+  return state.carrierDown;
+}
+
+bool CarrierDownRaising() {
+  if (!CarrierDownNow()) return false;
+  carrierEvent = 1;
+  return true;
+}
+
+ssize_t WriteSome(const char* data, size_t len) {
+  if (state.outIsSocket) return send(state.outFd, data, len, MSG_NOSIGNAL);
+  return write(state.outFd, data, len);
+}
+
+// Waits in poll() until the line takes more output; false when it never will.
+bool WaitWritable(int64_t lastProgressMs) {
+  for (;;) {
+    if (CarrierDownNow()) return false;
+    if (SteadyMs() - lastProgressMs > kSendStallMs) {
+      DropCarrier();
+      return false;
+    }
+    pollfd p{state.outFd, POLLOUT, 0};
+    int r = poll(&p, 1, kSendPollMs);
+    if (r < 0 && errno != EINTR) {
+      DropCarrier();
+      return false;
+    }
+    if (r <= 0) continue;
+    if (p.revents & POLLOUT) return true;
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      DropCarrier();
+      return false;
+    }
+  }
+}
+
+const char* DevicePath(int port, std::string& buf) {
+  std::string name = "COM" + std::to_string(port);
+  if (const char* env = std::getenv(name.c_str()); env != nullptr && *env != '\0') return env;
+  buf = "/dev/ttyS" + std::to_string(port - 1);
+  return buf.c_str();
+}
+
+speed_t SpeedCode(int32_t speed) {
+  switch (speed) {
+    case 300: return B300;
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    default: return B0;  // an unknown speed keeps the line's own
+  }
+}
+
+// The device's own settings kept where speed is 0 (the BBS set the line);
+// otherwise speed, data bits and parity as asked. The line stays 8-bit raw.
+void SetUpDevice(int fd, const char* path, int dataBits, int parity, int32_t speed, int flow) {
+  termios t;
+  if (tcgetattr(fd, &t) != 0) {
+    int e = errno;
+    close(fd);
+    RaiseError(err::kDeviceUnavailable,
+               std::string("Device unavailable: ") + path + ": " + std::strerror(e));
+  }
+  state.terminals[0] = {fd, t};
+  tcflag_t keptSize = t.c_cflag & (CSIZE | PARENB | PARODD);
+  MakeRaw(t);
+  if (speed == 0) {
+    t.c_cflag = (t.c_cflag & ~(CSIZE | PARENB | PARODD)) | keptSize;
+  } else {
+    if (speed_t code = SpeedCode(speed); code != B0) {
+      cfsetispeed(&t, code);
+      cfsetospeed(&t, code);
+    }
+    t.c_cflag = (t.c_cflag & ~CSIZE) | (dataBits == 8 ? CS8 : CS7);
+    if (parity == 1) t.c_cflag |= PARENB | PARODD;
+    if (parity == 2) t.c_cflag |= PARENB;
+  }
+  t.c_cflag &= ~(HUPCL | CRTSCTS);
+  t.c_iflag &= ~(IXON | IXOFF);
+  if (flow & 1) t.c_iflag |= IXON | IXOFF;
+  if (flow & 2) t.c_cflag |= CRTSCTS;
+  tcsetattr(fd, TCSANOW, &t);
+}
+
+void OpenDevice(int port, int dataBits, int parity, int32_t speed, int flow) {
+  std::string buf;
+  const char* path = port >= 1 ? DevicePath(port, buf) : "(no port)";
+  int fd = port >= 1 ? open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
+  if (fd < 0) {
+    RaiseError(err::kDeviceUnavailable, std::string("Device unavailable: ") + path + ": " +
+                                            std::strerror(port >= 1 ? errno : ENODEV));
+  }
+  state = Line{};
+  state.inFd = state.outFd = fd;  // opened non-blocking, and closed again at the end
+  state.ownsDevice = true;
+  SetUpDevice(fd, path, dataBits, parity, speed, flow);
+  state.open = true;
+}
+
+// fd 0 readable and fd 1 writable, each a socket, pipe, FIFO or terminal.
+bool UsableStdio(int fd, int accessWanted) {
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return false;
+  int mode = flags & O_ACCMODE;
+  if (mode != O_RDWR && mode != accessWanted) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  return S_ISSOCK(st.st_mode) || S_ISFIFO(st.st_mode) || isatty(fd);
+}
+
+}  // namespace
+
+void SerialOpen(int port, int16_t& inout, int dataBits, int parity, int32_t speed, int flow,
+                int fossil) {
+  if (state.open) SerialClose();
+  if (fossil == 1) {
+    bool usable = UsableStdio(0, O_RDONLY) && UsableStdio(1, O_WRONLY);
+    inout = usable ? line::kFossilSignature : 0;
+    if (usable) UseDescriptors(0, 1);
+    return;
+  }
+  OpenDevice(port, dataBits, parity, speed, flow);  // the IRQ in inout means nothing here
+}
+
+void SerialClose() {
+  if (!state.open) return;
+  RestoreTerminal(state.terminals[1]);
+  RestoreTerminal(state.terminals[0]);
+  if (state.outFd != state.inFd) RestoreFlags(state.outFd, state.savedOutFlags);
+  RestoreFlags(state.inFd, state.savedInFlags);
+  if (state.ownsDevice) close(state.inFd);
+  state.open = false;
+  state.inFd = state.outFd = -1;
+  state.head = state.tail = 0;
+}
+
+void SerialPurgeInput() {
+  state.head = state.tail = 0;
+  if (!state.open) return;
+  if (isatty(state.inFd)) {
+    tcflush(state.inFd, TCIFLUSH);
+    return;
+  }
+  // A socket or pipe has no flush: read what is there, a bounded number of times.
+  for (int i = 0; i < kPurgeReads && !state.carrierDown; ++i) {
+    FillInput();
+    if (state.tail == 0) break;
+    state.head = state.tail = 0;
+  }
+}
+
+int SerialCharsWaiting() {
+  if (!state.open) return 0;
+  FillInput();
+  if (CarrierDownRaising()) return 0;
+  return static_cast<int>(state.tail - state.head);
+}
+
+int SerialReadChar() {
+  if (!state.open) return 0;
+  if (state.head == state.tail) FillInput();
+  if (state.head == state.tail) return 0;
+  return static_cast<unsigned char>(state.input[state.head++]);
+}
+
+int SerialCarrierLost() {
+  if (!state.open) return hangupSignal ? 1 : 0;
+  FillInput();
+  return CarrierDownNow() ? 1 : 0;
+}
+
+void SerialSend(std::string_view bytes) {
+  if (!state.open) return;
+  size_t done = 0;
+  int64_t lastProgress = SteadyMs();
+  while (done < bytes.size()) {
+    if (CarrierDownRaising()) break;
+    ssize_t n = WriteSome(bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      lastProgress = SteadyMs();
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+      if (!WaitWritable(lastProgress)) continue;  // the loop's carrier check stops it
+    } else {
+      DropCarrier();  // EPIPE, ECONNRESET, EIO, ...
+    }
+  }
+  CallerRenderer().Feed(bytes.substr(0, done));
+}
+
+bool SerialIsOpen() { return state.open; }
+
+int SerialPollFd() { return state.open ? state.inFd : -1; }
+
+void SerialAttach(int inFd, int outFd) {
+  if (state.open) SerialClose();
+  UseDescriptors(inFd, outFd);
+}
+
+bool CarrierLostEventPending() { return carrierEvent != 0; }
+
+void ClearCarrierLostEvent() { carrierEvent = 0; }
+
+void SerialInstallSignalHandlers() {
+  struct sigaction sa {};
+  sa.sa_handler = OnHangupSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no restart: a wait in poll() ends at once
+  sigaction(SIGHUP, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+}
+
 ScreenModel& CallerScreen() {
   static ScreenModel model;
   return model;

@@ -64,6 +64,11 @@ class DropFileTest : public ::testing::Test {
     return path;
   }
   std::string PathOf(const std::string& name) const { return dir_ + "/" + name; }
+  // Between the cases of a table: no file of the last case may be found.
+  void EmptyDirectory() {
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+      std::filesystem::remove_all(entry.path());
+  }
 
   std::string dir_;
 };

@@ -1,0 +1,373 @@
+// The colour-code display engine: colour sequences, the markup (coloured
+// and plain copies), the bytes the caller receives, the engine's cursor and
+// the local screen.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <poll.h>
+
+#include <string>
+
+#include "door/display/display.h"
+#include "door/session.h"
+#include "platform/console.h"
+#include "platform/line.h"
+#include "platform/screen.h"
+
+namespace {
+
+const std::string E(1, '\x1b');
+const std::string R = E + "[0m";  // the reset between coloured parts
+
+class DisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    session = DoorSession{};
+    runtime = DoorRuntime{};
+    session.ansi = -1;
+    session.color = -1;
+    session.localMode = 1;
+    session.localDisplay = 0;
+  }
+};
+
+TEST_F(DisplayTest, ColorSequenceTables) {
+  const char* fore[] = {"[0;30;", "[0;34;", "[0;32;", "[0;36;", "[0;31;", "[0;35;",
+                        "[0;33;", "[0;37;", "[1;30;", "[1;34;", "[1;32;", "[1;36;",
+                        "[1;31;", "[1;35;", "[1;33;", "[1;37;"};
+  for (int fg = 0; fg < 16; ++fg) {
+    EXPECT_EQ(ColorSequence(fg, 0).first, E + fore[fg]) << fg;
+  }
+  EXPECT_EQ(ColorSequence(16, 0).first, E + "[1;37;");
+  EXPECT_EQ(ColorSequence(-1, 0).first, E + "[1;37;");
+  const char* back[] = {"40m", "44m", "42m", "46m", "41m", "45m", "43m", "47m"};
+  for (int bg = 0; bg < 8; ++bg) EXPECT_EQ(ColorSequence(7, bg).second, back[bg]) << bg;
+  EXPECT_EQ(ColorSequence(7, 8).second, "40m");
+  EXPECT_EQ(ColorSequence(7, -3).second, "40m");
+}
+
+TEST_F(DisplayTest, WithoutColourEverySequenceIsWhiteOnBlack) {
+  session.color = 0;
+  EXPECT_EQ(ColorSequence(4, 6).first, E + "[1;37;");
+  EXPECT_EQ(ColorSequence(4, 6).second, "40m");
+}
+
+struct MarkupCase {
+  const char* name;
+  std::string text;
+  int fg, bg, blink, codes;
+  std::string coloured;
+  std::string plain;
+};
+
+void PrintTo(const MarkupCase& c, std::ostream* os) { *os << c.name; }
+
+class MarkupTest : public DisplayTest, public ::testing::WithParamInterface<MarkupCase> {};
+
+TEST_P(MarkupTest, ColouredAndPlain) {
+  const MarkupCase& c = GetParam();
+  MarkedText m = RenderMarkup(c.text, c.fg, c.bg, c.blink, c.codes);
+  EXPECT_EQ(m.coloured, c.coloured);
+  EXPECT_EQ(m.plain, c.plain);
+}
+
+// Written out here rather than through ColorSequence so the table is the
+// reference, not the code under test.
+const std::string k7 = E + "[0;37;40m", k15 = E + "[1;37;40m", k1 = E + "[0;34;40m";
+
+INSTANTIATE_TEST_SUITE_P(
+    Markup, MarkupTest,
+    ::testing::Values(
+        MarkupCase{"WhitePair", "}A}", 7, 0, 0, 1, k7 + R + k15 + "A" + R + k7, "A"},
+        MarkupCase{"BlinkingWhitePair", "%}A}", 7, 0, 0, 1,
+                   k7 + R + k15 + E + "[5;37;40m" + "A" + R + k7, "A"},
+        MarkupCase{"DarkBluePair", "*~x~", 7, 0, 0, 1, k7 + R + k1 + "x" + R + k7, "x"},
+        MarkupCase{"DarkBlinkPercentStar", "%*~x~", 7, 0, 0, 1,
+                   k7 + R + E + "[5;34;40m" + "x" + R + k7, "x"},
+        MarkupCase{"DarkBlinkStarPercent", "*%~x~", 7, 0, 0, 1,
+                   k7 + R + E + "[5;34;40m" + "x" + R + k7, "x"},
+        MarkupCase{"PercentAndStarNotBeforeCode", "50% off, 2*3", 7, 0, 0, 1,
+                   k7 + "50% off, 2*3", "50% off, 2*3"},
+        MarkupCase{"LoneCodeCharacter", "a } b", 7, 0, 0, 1, k7 + "a } b", "a } b"},
+        MarkupCase{"ModifierBeforeLoneCode", "100%}", 7, 0, 0, 1, k7 + "100%}", "100%}"},
+        MarkupCase{"CodesOff", "%}A}", 7, 0, 0, 0, k7 + "%}A}", "%}A}"},
+        MarkupCase{"TextAroundPairInCallColour", "Hi {there{ you", 11, 1, 0, 1,
+                   E + "[1;36;44m" + "Hi " + R + E + "[1;33;44m" + "there" + R + E +
+                       "[1;36;44m" + " you",
+                   "Hi there you"},
+        MarkupCase{"PressEnter", " Press (%}ENTER}) to Continue ", 7, 0, 0, 1,
+                   k7 + " Press (" + R + k15 + E + "[5;37;40m" + "ENTER" + R + k7 +
+                       ") to Continue ",
+                   " Press (ENTER) to Continue "},
+        MarkupCase{"TwoPairs", "}a}{b{", 7, 0, 0, 1,
+                   k7 + R + k15 + "a" + R + k7 + R + E + "[1;33;40m" + "b" + R + k7, "ab"},
+        MarkupCase{"EmptyPair", "x}}y", 7, 0, 0, 1, k7 + "x" + R + k15 + R + k7 + "y", "xy"},
+        MarkupCase{"WholeTextBlinksBright", "hi", 14, 0, 1, 1,
+                   E + "[1;33;40m" + E + "[5;33;40m" + "hi", "hi"},
+        MarkupCase{"WholeTextBlinksDark", "hi", 2, 0, 1, 1, E + "[5;32;40m" + "hi", "hi"},
+        MarkupCase{"BlinkingTextWithPair", "}A}", 7, 0, 1, 1,
+                   E + "[5;37;40m" + R + k15 + "A" + R + E + "[5;37;40m", "A"},
+        MarkupCase{"Empty", "", 7, 0, 0, 1, k7, ""},
+        // What the colours show decides the plain copy, also where a modifier
+        // stands before a closing code or a pair's code comes back alone.
+        MarkupCase{"StarBeforeClosingCode", "}5*}", 7, 0, 0, 1, k7 + R + k15 + "5*" + R + k7,
+                   "5*"},
+        MarkupCase{"ModifiedPairThenLoneCode", "%}A} }", 7, 0, 0, 1,
+                   k7 + R + k15 + E + "[5;37;40m" + "A" + R + k7 + " }", "A }"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct CodeCase {
+  char code;
+  std::string bright, dark;
+};
+
+TEST_F(DisplayTest, EveryCodeCharacterAndItsDarkColour) {
+  const CodeCase cases[] = {
+      {'@', "[1;36;40m", "[0;36;40m"}, {'^', "[1;31;40m", "[0;31;40m"},
+      {'|', "[1;35;40m", "[0;35;40m"}, {'{', "[1;33;40m", "[0;33;40m"},
+      {'}', "[1;37;40m", "[0;37;40m"}, {'~', "[1;34;40m", "[0;34;40m"},
+      {'`', "[1;32;40m", "[0;32;40m"}};
+  for (const CodeCase& c : cases) {
+    const std::string pair = std::string(1, c.code) + "y" + c.code;
+    EXPECT_EQ(RenderMarkup("X" + pair, 7, 0, 0, 1).coloured, k7 + "X" + R + E + c.bright + "y" + R + k7)
+        << c.code;
+    EXPECT_EQ(RenderMarkup("X*" + pair, 7, 0, 0, 1).coloured, k7 + "X" + R + E + c.dark + "y" + R + k7)
+        << c.code;
+    EXPECT_EQ(RenderMarkup("X*" + pair, 7, 0, 0, 1).plain, "Xy") << c.code;
+  }
+}
+
+TEST_F(DisplayTest, LongMarkupStaysFast) {
+  // Hundreds of pairs, nested across each other, in one text.
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "{a{@";
+  MarkedText m = RenderMarkup(text, 7, 0, 0, 1);
+  EXPECT_EQ(m.plain, std::string(200, 'a'));
+}
+
+// The engine's cursor, without any line (local session, no local display).
+struct CursorCase {
+  const char* name;
+  std::string text;
+  int row, col, centre;
+  int16_t startRow, startCol;
+  int16_t wantRow, wantCol;  // after the call
+};
+
+void PrintTo(const CursorCase& c, std::ostream* os) { *os << c.name; }
+
+class CursorTest : public DisplayTest, public ::testing::WithParamInterface<CursorCase> {};
+
+TEST_P(CursorTest, Moves) {
+  const CursorCase& c = GetParam();
+  session.cursorRow = c.startRow;
+  session.cursorCol = c.startCol;
+  DisplayText(c.text, 7, 0, 0, 0, c.row, c.col, 0, c.centre, 0, 1);
+  EXPECT_EQ(session.cursorRow, c.wantRow);
+  EXPECT_EQ(session.cursorCol, c.wantCol);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cursor, CursorTest,
+    ::testing::Values(
+        CursorCase{"AdvancesByPlainLength", "}A}bc", 0, 0, 0, 4, 10, 4, 13},
+        CursorCase{"RowAndColumnSet", "ab", 5, 7, 0, 1, 1, 5, 9},
+        CursorCase{"RowClampedTo23", "", 40, 3, 0, 1, 1, 23, 3},
+        CursorCase{"NegativeRowClampedTo1", "", -4, 3, 0, 9, 1, 1, 3},
+        CursorCase{"ColumnCappedAt80", std::string(30, 'x'), 0, 70, 0, 1, 1, 1, 80},
+        CursorCase{"ColumnArgumentClamped", "", 0, 200, 0, 1, 1, 1, 80},
+        CursorCase{"Centre10", std::string(10, 'x'), 0, 0, 1, 3, 3, 3, 45},
+        CursorCase{"Centre79StartsAt1", std::string(79, 'x'), 0, 0, 1, 3, 3, 3, 80},
+        CursorCase{"Centre80StartsAt1", std::string(80, 'x'), 0, 0, 1, 3, 3, 3, 80},
+        CursorCase{"CentreCountsPlainText", "}" + std::string(10, 'x') + "}", 0, 0, 1, 3, 3, 3,
+                   45}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DisplayTest, NewLinesStopAtRow23) {
+  session.cursorRow = 21;
+  session.cursorCol = 40;
+  NewLines(5);
+  EXPECT_EQ(session.cursorRow, 23);
+  EXPECT_EQ(session.cursorCol, 1);
+  session.cursorCol = 9;
+  NewLines(0);
+  EXPECT_EQ(session.cursorCol, 9);  // below 1 does nothing at all
+}
+
+// The caller's line on a socketpair: what the caller receives is read back
+// from the other end.
+class LineTest : public DisplayTest {
+ protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds_), 0);
+    SerialAttach(fds_[0], fds_[0]);
+    session.localMode = 0;
+    LocalScreen() = ScreenModel{};
+  }
+  void TearDown() override {
+    SerialClose();
+    close(fds_[0]);
+    close(fds_[1]);
+  }
+  std::string Received() {
+    std::string got;
+    char buf[4096];
+    ssize_t n;
+    while ((n = recv(fds_[1], buf, sizeof buf, MSG_DONTWAIT)) > 0) got.append(buf, n);
+    return got;
+  }
+  int fds_[2] = {-1, -1};
+};
+
+struct SendCase {
+  const char* name;
+  int16_t ansi, color, localMode;
+  std::string text;
+  int fg, blink, beep, row, col, newline, centre, caseMode, codes;
+  std::string bytes;
+  int16_t wantRow, wantCol;
+};
+
+void PrintTo(const SendCase& c, std::ostream* os) { *os << c.name; }
+
+class SendTest : public LineTest, public ::testing::WithParamInterface<SendCase> {};
+
+TEST_P(SendTest, CallerReceives) {
+  const SendCase& c = GetParam();
+  session.ansi = c.ansi;
+  session.color = c.color;
+  session.localMode = c.localMode;
+  session.cursorRow = 4;
+  session.cursorCol = 6;
+  DisplayText(c.text, c.fg, 0, c.blink, c.beep, c.row, c.col, c.newline, c.centre, c.caseMode,
+              c.codes);
+  EXPECT_EQ(Received(), c.bytes);
+  EXPECT_EQ(session.cursorRow, c.wantRow);
+  EXPECT_EQ(session.cursorCol, c.wantCol);
+}
+
+const std::string kAt4_6 = E + "[4;6f";
+
+INSTANTIATE_TEST_SUITE_P(
+    Send, SendTest,
+    ::testing::Values(
+        SendCase{"WhitePairExample", -1, -1, 0, "}A}", 7, 0, 0, 0, 0, 0, 0, 0, 1,
+                 kAt4_6 + k7 + R + k15 + "A" + R + k7 + R, 4, 7},
+        SendCase{"BlinkingPairExample", -1, -1, 0, "%}A}", 7, 0, 0, 0, 0, 0, 0, 0, 1,
+                 kAt4_6 + k7 + R + k15 + E + "[5;37;40m" + "A" + R + k7 + R, 4, 7},
+        SendCase{"NoColourSendsPositionedPlainText", -1, 0, 0, "%}A} ok", 4, 0, 0, 0, 0, 0, 0,
+                 0, 1, kAt4_6 + "A ok" + R, 4, 10},
+        SendCase{"NoAnsiSendsPlainTextOnly", 0, -1, 0, "}A} ok", 4, 1, 0, 9, 30, 0, 0, 0, 1,
+                 "A ok", 9, 34},
+        SendCase{"BellOnlyForTheCaller", -1, -1, 0, "hi", 2, 0, 1, 0, 0, 0, 0, 0, 1,
+                 kAt4_6 + E + "[0;32;40m" + "hi" + R + "\a", 4, 8},
+        SendCase{"NewLineAfter", 0, 0, 0, "hi", 7, 0, 0, 0, 0, 1, 0, 0, 1, "hi\r\n", 5, 1},
+        SendCase{"UpperCase", 0, 0, 0, "Ab}c}", 7, 0, 0, 0, 0, 0, 0, 1, 1, "ABC", 4, 9},
+        SendCase{"LowerCase", 0, 0, 0, "AbC", 7, 0, 0, 0, 0, 0, 0, -1, 1, "abc", 4, 9},
+        SendCase{"CodesShownAsTheyAre", 0, 0, 0, "%}A}", 7, 0, 0, 0, 0, 0, 0, 0, 0, "%}A}", 4,
+                 10},
+        SendCase{"RowClamped", -1, 0, 0, "x", 7, 0, 0, 99, 2, 0, 0, 0, 1,
+                 E + "[23;2f" + "x" + R, 23, 3},
+        SendCase{"Centre10At35", -1, 0, 0, "0123456789", 7, 0, 0, 0, 0, 0, 1, 0, 1,
+                 E + "[4;35f" + "0123456789" + R, 4, 45},
+        SendCase{"Centre79At1", -1, 0, 0, std::string(79, 'x'), 7, 0, 0, 0, 0, 0, 1, 0, 1,
+                 E + "[4;1f" + std::string(79, 'x') + R, 4, 80},
+        SendCase{"Centre80At1", -1, 0, 0, std::string(80, 'x'), 7, 0, 0, 0, 0, 0, 1, 0, 1,
+                 E + "[4;1f" + std::string(80, 'x') + R, 4, 80},
+        SendCase{"Centre81KeepsColumn", -1, 0, 0, std::string(81, 'x'), 7, 0, 0, 0, 0, 0, 1, 0,
+                 1, kAt4_6 + std::string(81, 'x') + R, 4, 80},
+        SendCase{"LocalSessionSendsNothing", -1, -1, 1, "hi", 7, 0, 1, 0, 0, 0, 0, 0, 1, "", 4,
+                 8}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LineTest, NewLinesScrollTheCallerUnlessTheAnswerWasCr) {
+  session.cursorRow = 22;
+  NewLines(2);  // the second one runs past row 23
+  EXPECT_EQ(Received(), "\r\n\r\n\r\n");
+  EXPECT_EQ(session.cursorRow, 23);
+  session.answer = "\r";
+  NewLines(1);
+  EXPECT_EQ(Received(), "\r\n");
+  EXPECT_EQ(session.cursorRow, 23);
+}
+
+TEST_F(LineTest, ClearScreenFoldsTheBackground) {
+  const std::pair<int, std::string> cases[] = {
+      {0, "40m"}, {9, "44m"}, {20, "41m"}, {27, "46m"}, {31, "47m"}, {32, "40m"}, {200, "40m"}};
+  for (const auto& [bg, back] : cases) {
+    session.cursorRow = 9;
+    session.cursorCol = 9;
+    ClearScreen(bg);
+    EXPECT_EQ(Received(), E + "[1;37;" + back + E + "[2J") << bg;
+    EXPECT_EQ(session.cursorRow, 1);
+    EXPECT_EQ(session.cursorCol, 1);
+  }
+  session.ansi = 0;
+  ClearScreen(0);
+  EXPECT_EQ(Received(), "\f");
+}
+
+TEST_F(LineTest, ClearScreenRedrawsTheStatusLineLocally) {
+  session.localDisplay = -1;
+  LocalWrite("junk");
+  ClearScreen(0);
+  EXPECT_EQ(LocalScreen().RowText(1), std::string(80, ' '));
+  EXPECT_EQ(LocalScreen().RowText(25).substr(59, 9), "HOME=Help");
+}
+
+TEST_F(LineTest, ClearLinesAndClrEol) {
+  const std::string pos = E + "[5;10f" + E + "[0;30;40m" + R;
+  ClearLines(5, 10, 4, 2);
+  EXPECT_EQ(Received(), pos + E + "[1;37;42m" + "    " + pos);
+  session.ansi = 0;  // the colour sequence goes out all the same
+  ClrEol(5, 10, 0);
+  EXPECT_EQ(Received(), E + "[1;37;40m" + E + "[0K");
+  EXPECT_EQ(session.cursorRow, 5);
+  EXPECT_EQ(session.cursorCol, 10);
+}
+
+TEST_F(LineTest, ClearLinesOutsideTheAreaDoNothing) {
+  session.cursorRow = 3;
+  session.cursorCol = 4;
+  ClearLines(24, 1, 5, 0);
+  ClearLines(0, 1, 5, 0);
+  ClearLines(5, 0, 5, 0);
+  ClearLines(5, 76, 5, 0);  // would run past column 80
+  ClrEol(24, 1, 0);
+  ClrEol(5, 81, 0);
+  EXPECT_EQ(Received(), "");
+  EXPECT_EQ(session.cursorRow, 3);
+  EXPECT_EQ(session.cursorCol, 4);
+  ClearLines(5, 75, 5, 0);  // exactly to column 79
+  EXPECT_NE(Received(), "");
+}
+
+TEST_F(LineTest, LocalScreenShowsTextInItsColours) {
+  session.localDisplay = -1;
+  session.localMode = 1;
+  DisplayText("Hi %}there} *~x~", 11, 1, 0, 0, 3, 5, 0, 0, 0, 1);
+  const ScreenModel& m = LocalScreen();
+  EXPECT_EQ(m.RowText(3).substr(4, 12), "Hi there x  ");
+  EXPECT_EQ(m.at(3, 5).attr, 0x1B);   // light cyan on blue
+  EXPECT_EQ(m.at(3, 8).attr, 0x9F);   // blinking white on blue
+  EXPECT_EQ(m.at(3, 13).attr, 0x1B);  // the blank between, in the call's colour
+  EXPECT_EQ(m.at(3, 14).attr, 0x11);  // dark blue on blue
+  EXPECT_EQ(m.attr, 0x0F);            // white on black afterwards
+}
+
+TEST_F(LineTest, LocalClearLinesOnRow23DoesNotScroll) {
+  session.localDisplay = -1;
+  session.localMode = 1;
+  DisplayText("keep me", 7, 0, 0, 0, 22, 1, 0, 0, 0, 0);
+  DisplayText("clear me", 7, 0, 0, 0, 23, 1, 0, 0, 0, 0);
+  LocalSetWindow(1, 23);
+  ClearLines(23, 1, 20, 0);
+  EXPECT_EQ(LocalScreen().RowText(22).substr(0, 7), "keep me");
+  EXPECT_EQ(LocalScreen().RowText(23).substr(0, 20), std::string(20, ' '));
+  ClrEol(22, 5, 0);
+  EXPECT_EQ(LocalScreen().RowText(22).substr(0, 7), "keep   ");
+  EXPECT_EQ(LocalScreen().RowText(21), std::string(80, ' '));
+}
+
+}  // namespace

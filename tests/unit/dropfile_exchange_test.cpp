@@ -1,0 +1,337 @@
+// The exchange through real files: drop files as a BBS writes them read by
+// GetSys and written back by PutSys byte for byte, the missing-file stop,
+// the write error for an unknown format, and bad input of every kind.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+
+#include "door/exit.h"
+#include "dropfile/dropfile.h"
+#include "dropfile_testing.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/error.h"
+#include "platform/screen.h"
+
+namespace {
+using droptest::FixturePath;
+using droptest::ReadBytes;
+using droptest::WriteBytes;
+
+constexpr int kMinutesInDoor = 10;
+
+class ExchangeTest : public droptest::DropFileTest {
+ protected:
+  void SetUp() override {
+    DropFileTest::SetUp();
+    ClockSetTest({1994, 3, 15, 12, 0, 0});
+    LocalScreen() = ScreenModel{};
+  }
+  void TearDown() override {
+    ClockUseReal();
+    DropFileTest::TearDown();
+  }
+  // Reads as start-up would, lets the door run kMinutesInDoor, writes back.
+  void RoundTrip(int dropType, const std::string& path) {
+    session.dropFilePath = path;
+    GetSys(dropType);
+    session.localMode = session.baudText == "LOCAL" ? 1 : 0;
+    session.timeLeftNow = static_cast<int16_t>(session.timeLeft - kMinutesInDoor);
+    session.minutesUsed = static_cast<int16_t>(session.minutesUsed + kMinutesInDoor);
+    PutSys();
+  }
+  // Runs f in the test directory, where TrapReport writes LINTEL.ERR.
+  template <typename F>
+  void InTestDirectory(F f) {
+    char saved[PATH_MAX];
+    ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    f();
+    ASSERT_EQ(chdir(saved), 0);
+  }
+};
+
+struct GoldenCase {
+  const char* fixture;
+  const char* nameOnDisk;
+  const char* pathName;  // as the configuration names it
+  int dropType;
+  const char* expected;
+};
+
+TEST_F(ExchangeTest, DropFilesComeBackAsExpected) {
+  const GoldenCase cases[] = {
+      {"door52.sys", "DOOR.SYS", "DOOR.SYS", drop::kDoorSys, "door52.expected"},
+      {"door52-lf.sys", "door.sys", "DOOR.SYS", drop::kDoorSys, "door52-lf.expected"},
+      {"door33.sys", "DOOR.SYS", "DOOR.SYS", drop::kDoorSys, "door33.expected"},
+      {"door32.sys", "DOOR.SYS", "DOOR.SYS", drop::kDoorSys, "door32.expected"},
+      {"door20.sys", "DOOR.SYS", "DOOR.SYS", drop::kDoorSys, "door20.expected"},
+      {"dorinfo.def", "DORINFO5.DEF", "DORINFO5.DEF", drop::kDorinfo, "dorinfo.expected"},
+      {"dorinfo-local.def", "dorinfoa.def", "DORINFOA.DEF", drop::kDorinfo,
+       "dorinfo-local.expected"},
+      {"callinfo.bbs", "CALLINFO.BBS", "CALLINFO.BBS", drop::kCallinfo, "callinfo.expected"},
+      {"callinfo30.bbs", "CALLINFO.BBS", "CALLINFO.BBS", drop::kCallinfo,
+       "callinfo30.expected"},
+      {"sfdoors.dat", "SFDOORS.DAT", "SFDOORS.DAT", drop::kSfdoors, "sfdoors.expected"},
+      {"tribbs.sys", "TRIBBS.SYS", "TRIBBS.SYS", drop::kTribbs, "tribbs.expected"},
+      {"tribbs-local.sys", "TRIBBS.SYS", "TRIBBS.SYS", drop::kTribbs, "tribbs-local.expected"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    session = DoorSession{};
+    EmptyDirectory();
+    Install(c.fixture, c.nameOnDisk);
+    RoundTrip(c.dropType, PathOf(c.pathName));
+    EXPECT_EQ(session.dropType, c.dropType);
+    EXPECT_EQ(ReadBytes(PathOf(c.nameOnDisk)), ReadBytes(FixturePath(c.expected)));
+  }
+}
+
+TEST_F(ExchangeTest, DoorSysFieldsOfTheGoldenFile) {
+  RoundTrip(drop::kDoorSys, Install("door52.sys", "DOOR.SYS"));
+  EXPECT_EQ(session.commPort, 2);
+  EXPECT_EQ(session.node, 3);
+  EXPECT_EQ(session.timeLeft, 30);
+  EXPECT_EQ(session.securityLevel, 100);
+  EXPECT_EQ(session.lastCallDate, "01-31-94");
+  EXPECT_EQ(session.loginMinute, 14 * 60 + 5);
+  EXPECT_EQ(session.alias, "Johnny");
+  EXPECT_EQ(session.color, -1);
+  EXPECT_EQ(session.localMode, 0);
+}
+
+TEST_F(ExchangeTest, DorinfoNodeFromTheFileName) {
+  RoundTrip(drop::kDorinfo, Install("dorinfo.def", "DORINFO5.DEF"));
+  EXPECT_EQ(session.node, 5);
+  EXPECT_EQ(session.commPort, 2);
+  EXPECT_EQ(session.baudText, "2400");
+  EXPECT_EQ(session.userName, "JOHN SMITH");
+  session = DoorSession{};
+  RoundTrip(drop::kDorinfo, Install("dorinfo-local.def", "DORINFOA.DEF"));
+  EXPECT_EQ(session.node, 1);
+  EXPECT_EQ(session.lockedBaudText, "LOCAL");
+}
+
+TEST_F(ExchangeTest, CallinfoLocalFromLine28) {
+  RoundTrip(drop::kCallinfo, Install("callinfo30.bbs", "CALLINFO.BBS"));
+  EXPECT_EQ(session.baudText, "LOCAL");
+  EXPECT_EQ(session.commPort, 1);
+  EXPECT_EQ(session.node, 1);
+  session = DoorSession{};
+  RoundTrip(drop::kCallinfo, Install("callinfo.bbs", "CALLINFO.BBS"));
+  EXPECT_EQ(session.baudText, "2400");
+  EXPECT_EQ(session.errorCorrected, -1);
+  EXPECT_EQ(session.lastCallDate, "01-31-94");
+}
+
+TEST_F(ExchangeTest, SfdoorsLogonSecondsShowAsHoursAndMinutes) {
+  RoundTrip(drop::kSfdoors, Install("sfdoors.dat", "SFDOORS.DAT"));
+  EXPECT_EQ(session.loginTime, "14:0");
+  EXPECT_EQ(session.loginMinute, 12 * 60);  // minutes used count from the door's start
+  EXPECT_EQ(session.ansi, -1);
+  EXPECT_EQ(session.lastCallDate, "03-15-94");
+}
+
+TEST_F(ExchangeTest, UserinfoRewritesOnlyItselfAndLeavesDoorSys) {
+  std::string doorSys = Install("door52.sys", "DOOR.SYS");
+  RoundTrip(drop::kUserinfo, Install("userinfo.dat", "USERINFO.DAT"));
+  EXPECT_EQ(session.dropType, drop::kUserinfo);
+  EXPECT_EQ(session.dropFilePath, PathOf("USERINFO.DAT"));
+  EXPECT_EQ(session.node, 3);  // from DOOR.SYS
+  EXPECT_EQ(session.loginTime, "14:05");
+  EXPECT_EQ(ReadBytes(doorSys), ReadBytes(FixturePath("door52.sys")));
+  EXPECT_EQ(ReadBytes(PathOf("USERINFO.DAT")), ReadBytes(FixturePath("userinfo.expected")));
+}
+
+TEST_F(ExchangeTest, UserinfoSpeedOverridesDoorSysPort) {
+  Install("door20.sys", "DOOR.SYS");  // line 1 "local"
+  Install("userinfo.dat", "USERINFO.DAT");
+  session.dropFilePath = PathOf("USERINFO.DAT");
+  GetSys(drop::kUserinfo);
+  EXPECT_EQ(session.baudText, "2400");
+  EXPECT_EQ(session.commPort, 0);
+}
+
+TEST_F(ExchangeTest, GtuserTakesPortAndNodeFromConfigurationAndIsNotWritten) {
+  const struct {
+    std::vector<std::string> config;
+    int port, node;
+  } cases[] = {{{"a", "b", "c", "d", "2", "4"}, 2, 4},
+               {{"a", "b", "c", "d", "0", "-3"}, 1, 1},
+               {{"a", "b", "c", "d"}, 1, 1}};
+  std::string path = Install("gtuser.bbs", "GTUSER.BBS");
+  for (const auto& c : cases) {
+    session = DoorSession{};
+    runtime.configLines = c.config;
+    RoundTrip(drop::kGtuser, path);
+    EXPECT_EQ(session.commPort, c.port);
+    EXPECT_EQ(session.node, c.node);
+    EXPECT_EQ(session.timeLeft, 35);
+    EXPECT_EQ(ReadBytes(path), ReadBytes(FixturePath("gtuser.bbs")));
+  }
+}
+
+TEST_F(ExchangeTest, NothingWrittenForFormatsWithoutWriter) {
+  for (int type : {drop::kNone, drop::kGtuser, drop::kDoor32}) {
+    session.dropType = static_cast<int16_t>(type);
+    session.dropFilePath = PathOf("DOOR.SYS");
+    PutSys();
+    EXPECT_FALSE(std::filesystem::exists(PathOf("DOOR.SYS")));
+    EXPECT_EQ(LocalScreen().RowText(20), std::string(80, ' '));
+  }
+}
+
+TEST_F(ExchangeTest, UnknownFormatShowsWriteErrorAndWritesNothing) {
+  for (int type : {0, 12, -1}) {
+    session.dropType = static_cast<int16_t>(type);
+    session.dropFilePath = PathOf("DOOR.SYS");
+    int64_t before = ClockMillis();
+    PutSys();
+    EXPECT_GE(ClockMillis() - before, 3900);  // DelaySeconds 4 on the test clock
+    EXPECT_FALSE(std::filesystem::exists(PathOf("DOOR.SYS")));
+    EXPECT_EQ(LocalScreen().RowText(20).substr(19, 27), "Error writing System File!!");
+    // The banner's pixel character, blinking bright white on red.
+    bool bannerDrawn = false;
+    for (int row = 8; row < 16; ++row)
+      for (int col = 20; col <= 80; ++col)
+        if (LocalScreen().at(row, col).ch == '#') {
+          bannerDrawn = true;
+          EXPECT_EQ(LocalScreen().at(row, col).attr, 0xCF);
+        }
+    EXPECT_TRUE(bannerDrawn);
+  }
+}
+
+TEST_F(ExchangeTest, Door32IsRefusedClearly) {
+  session.dropFilePath = PathOf("DOOR32.SYS");
+  try {
+    GetSys(drop::kDoor32);
+    FAIL();
+  } catch (const DoorError& e) {
+    EXPECT_EQ(e.number, err::kIllegalFunctionCall);
+    EXPECT_NE(std::string(e.what()).find("DOOR32.SYS"), std::string::npos);
+  }
+}
+
+struct MissingCase {
+  int dropType;
+  const char* name;
+  const char* present;  // a file that is there, or ""
+  int location;
+};
+
+TEST_F(ExchangeTest, MissingDropFileStopsWithErrorReadingSystemFile) {
+  const MissingCase cases[] = {
+      {drop::kCallinfo, "CALLINFO.BBS", "", 20}, {drop::kDoorSys, "DOOR.SYS", "", 30},
+      {drop::kDorinfo, "DORINFO1.DEF", "", 40},  {drop::kGtuser, "GTUSER.BBS", "", 45},
+      {drop::kTribbs, "TRIBBS.SYS", "", 73},     {drop::kSfdoors, "SFDOORS.DAT", "", 120},
+      {drop::kUserinfo, "USERINFO.DAT", "USERINFO.DAT", 30},
+      {drop::kUserinfo, "USERINFO.DAT", "DOOR.SYS", 75},
+  };
+  InTestDirectory([&] {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      session = DoorSession{};
+      LocalScreen() = ScreenModel{};
+      EmptyDirectory();
+      if (*c.present) WriteBytes(PathOf(c.present), "x\r\n");
+      session.dropFilePath = PathOf(c.name);
+      EXPECT_THROW(GetSys(c.dropType), SessionEnd);
+      EXPECT_EQ(ReadBytes(PathOf("LINTEL.ERR")),
+                TrapLogLine(53, c.location, ClockDateText(), ClockTimeText()) + "\r\n");
+    }
+  });
+}
+
+TEST_F(ExchangeTest, ReadErrorNoticeInBrightRedAtRow19) {
+  LocalPutCell(5, 5, 'x', 0x07);
+  int64_t before = ClockMillis();
+  ShowReadError();
+  EXPECT_GE(ClockMillis() - before, 3900);
+  EXPECT_EQ(LocalScreen().at(5, 5).ch, ' ');
+  EXPECT_EQ(LocalScreen().RowText(19).substr(19, 27), "Error reading System File!!");
+  EXPECT_EQ(LocalScreen().at(19, 20).attr, 0x0C);
+}
+
+TEST_F(ExchangeTest, CanOpenFileNeverRaises) {
+  EXPECT_FALSE(CanOpenFile(""));
+  EXPECT_FALSE(CanOpenFile(PathOf("DOOR.SYS")));
+  EXPECT_FALSE(CanOpenFile(dir_));
+  EXPECT_TRUE(CanOpenFile(Install("door52.sys", "DOOR.SYS")));
+}
+
+struct BadCase {
+  int dropType;
+  const char* name;
+  std::string content;
+  int error;
+  int location;
+};
+
+TEST_F(ExchangeTest, BadInputEndsWithTheReadersLocation) {
+  const std::string longLine(40000, 'x');
+  const BadCase cases[] = {
+      {drop::kDoorSys, "DOOR.SYS", "COM1:\r\n2400\r\n8\r\n99999\r\n", err::kOverflow, 30},
+      {drop::kCallinfo, "CALLINFO.BBS", "x\r\n0\r\nx\r\n1\r\n70000\r\n", err::kOverflow, 20},
+      {drop::kDorinfo, "DORINFO1.DEF", "x\r\nx\r\nx\r\nCOM1:\r\n" + std::string(7, '\n') +
+                                           "40000\r\n", err::kOverflow, 40},
+      {drop::kSfdoors, "SFDOORS.DAT", "1\r\nx\r\nx\r\nx\r\n0\r\n1\r\n2\r\n3\r\nx\r\nx\r\n1\r\n" +
+                                          std::string(4, '\n') + "99999999999\r\n",
+       err::kOverflow, 120},
+      {drop::kTribbs, "TRIBBS.SYS", "-40000\r\n", err::kOverflow, 73},
+      {drop::kGtuser, "GTUSER.BBS", "A JOHN SMITH X 2400 ANSI 03/15/94 60 11:50\r\n",
+       err::kIllegalFunctionCall, 45},
+      {drop::kGtuser, "GTUSER.BBS", "", err::kIllegalFunctionCall, 45},
+      {drop::kGtuser, "GTUSER.BBS", "A JOHN SMITH X 2400 ANSI 03/15/94 99999 45 11:50\r\n",
+       err::kOverflow, 45},
+      {drop::kDoorSys, "DOOR.SYS", longLine + "\r\n", 14, 30},
+      {drop::kTribbs, "TRIBBS.SYS", "1\r\n" + longLine, 14, 73},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name + std::string(" ") + c.content.substr(0, 40));
+    session = DoorSession{};
+    EmptyDirectory();
+    WriteBytes(PathOf(c.name), c.content);
+    session.dropFilePath = PathOf(c.name);
+    try {
+      GetSys(c.dropType);
+      ADD_FAILURE() << "accepted";
+    } catch (const DoorError& e) {
+      EXPECT_EQ(e.number, c.error) << e.what();
+      EXPECT_EQ(e.location, c.location);
+    }
+  }
+}
+
+TEST_F(ExchangeTest, GarbageIsRejectedOrAcceptedNeverACrash) {
+  const struct {
+    int dropType;
+    const char* name;
+  } formats[] = {{drop::kDoorSys, "DOOR.SYS"},      {drop::kCallinfo, "CALLINFO.BBS"},
+                 {drop::kDorinfo, "DORINFO1.DEF"},  {drop::kSfdoors, "SFDOORS.DAT"},
+                 {drop::kUserinfo, "USERINFO.DAT"}, {drop::kGtuser, "GTUSER.BBS"},
+                 {drop::kTribbs, "TRIBBS.SYS"}};
+  uint32_t seed = 12345;
+  for (int round = 0; round < 20; ++round) {
+    std::string bytes;
+    for (int i = 0; i < 600; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      uint8_t b = static_cast<uint8_t>(seed >> 16);
+      bytes += static_cast<char>(round % 2 == 0 ? b : " 0123456789:-,\n"[b % 15]);
+    }
+    for (const auto& f : formats) {
+      session = DoorSession{};
+      runtime.configLines = {};
+      WriteBytes(PathOf(f.name), bytes);
+      if (f.dropType == drop::kUserinfo) WriteBytes(PathOf("DOOR.SYS"), bytes);
+      session.dropFilePath = PathOf(f.name);
+      try {
+        GetSys(f.dropType);
+        PutSys();
+      } catch (const DoorError&) {
+      }
+    }
+  }
+}
+}  // namespace
