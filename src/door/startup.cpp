@@ -23,7 +23,6 @@ namespace {
 constexpr int kBannerAttribute = 4 * 16 + 15 + 128;  // fg 31 (blinking white) on red
 constexpr int kProbeSeconds = 2;
 constexpr int kProbeAttempts = 2;
-constexpr int kFlowBoth = 3;  // RTS/CTS and XON/XOFF
 constexpr size_t kConfigLines = 4;
 
 // The command tail as the door reads it: leading blanks gone, a-z upper-cased.
@@ -142,18 +141,9 @@ void ApplyStartupRules() {
   session.localMode = session.baudText == "LOCAL" ? 1 : 0;
 }
 
+// The open itself (with the FOSSIL check) is shared with the idle re-open.
 void OpenLine() {
-  if (session.useFossil == 1) {
-    SerialOpen(session.commPort, session.portStatus, 0, 0, 0, kFlowBoth, 1);
-    if (session.portStatus != line::kFossilSignature) {
-      ClearScreen(0);
-      DisplayText("Fossil driver not initialized!", 12, 0, 1, 0, 10, 1, 1, 1, 0, 0);
-      DelaySeconds(5);
-      ExitDoor("Y");
-    }
-  } else {
-    SerialOpen(session.commPort, session.irq, 0, 0, 0, kFlowBoth, 0);
-  }
+  OpenLineAsAtStartup();
   runtime.carrierArmed = true;
   SerialInstallSignalHandlers();
 }

@@ -1,1 +1,369 @@
+// The door run: a child process on a pty or socketpair, read through poll()
+// with deadlines, and its game directory.
 #include "harness/harness.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+extern char** environ;
+
+namespace harness {
+namespace {
+namespace fs = std::filesystem;
+
+const std::string kAnsiRequest = "\x1b[6n";
+const std::string kAnsiAnswer = "\x1b[1;1R";
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The door's settings come only from what a test gives it.
+bool InheritedVariable(const std::string& entry) {
+  static const char* kDropped[] = {"MORROWVANE_", "COM", "IRQ=", "PCB", "WCNODEID="};
+  for (const char* prefix : kDropped)
+    if (entry.rfind(prefix, 0) == 0) return false;
+  return true;
+}
+
+void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+// Whether the child has ended, leaving it for Wait to collect.
+bool Ended(pid_t pid) {
+  if (pid <= 0) return true;
+  siginfo_t info = {};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid != 0;
+}
+}  // namespace
+
+std::vector<std::string> DoorSysLines(const DoorSysCaller& c) {
+  std::vector<std::string> lines = {
+      c.port, c.baud, "8", std::to_string(c.node), "38400", "Y", "N", "N", "N", c.name,
+      c.city, "555-1234", "555-5678", "SECRET", std::to_string(c.securityLevel),
+      std::to_string(c.timesOn), c.lastCall, std::to_string(c.minutesLeft * 60),
+      std::to_string(c.minutesLeft), c.graphics, "24", "N", "1,2,3", "1", "12-31-99", "42",
+      "Z", "3", "7", "100", "5000", "01-01-70",
+      "C:\\BBS\\MAIN", "C:\\BBS\\GEN", "Sysop Person", c.alias, "00:00", "Y", "Y", "N", "7",
+      "0", "03-14-24", c.loginTime, "09:00", "999", "2", "300", "700", "A comment", "4", "11"};
+  return lines;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines, const std::string& lineEnd) {
+  std::string text;
+  for (const std::string& line : lines) text += line + lineEnd;
+  return text;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t lf = text.find('\n', start);
+    size_t end = lf == std::string::npos ? text.size() : lf;
+    size_t cut = end > start && text[end - 1] == '\r' ? end - 1 : end;
+    lines.push_back(text.substr(start, cut - start));
+    if (lf == std::string::npos) break;
+    start = lf + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string> WithLine(std::vector<std::string> lines, int number,
+                                  const std::string& text) {
+  if (number >= 1 && static_cast<size_t>(number) <= lines.size()) lines[number - 1] = text;
+  return lines;
+}
+
+RunOptions OnSocket() {
+  RunOptions options;
+  options.socket = true;
+  return options;
+}
+
+std::string DoorRun::ErrorLogLine() const {
+  std::string log = ReadFile("LINTEL.ERR");
+  size_t end = log.find("\r\n");
+  EXPECT_TRUE(end != std::string::npos && end + 2 == log.size()) << "LINTEL.ERR: " << log;
+  std::string line = log.substr(0, end);
+  return std::regex_replace(line, std::regex("AT \\d\\d:\\d\\d:\\d\\d$"), "AT hh:mm:ss");
+}
+
+DoorRun::DoorRun() {
+  char pattern[] = "/tmp/mrw-run-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+  dir_ = pattern;
+  fs::create_directory(dir_ + "/users");
+  fs::create_directory(dir_ + "/screens");
+}
+
+DoorRun::~DoorRun() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  CloseLine();
+  if (errFd_ >= 0) close(errFd_);
+  if (pidFd_ >= 0) close(pidFd_);
+  std::error_code ignored;
+  fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
+  fs::remove_all(dir_, ignored);
+}
+
+std::string DoorRun::PathOf(const std::string& relative) const { return dir_ + "/" + relative; }
+
+void DoorRun::CopyGameData() {
+  fs::copy(std::string(MORROWVANE_SOURCE_DIR) + "/data", dir_,
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+void DoorRun::WriteFile(const std::string& relative, const std::string& contents) const {
+  std::ofstream out(PathOf(relative), std::ios::binary | std::ios::trunc);
+  out << contents;
+  if (!out) throw std::runtime_error("cannot write " + PathOf(relative));
+}
+
+std::string DoorRun::ReadFile(const std::string& relative) const {
+  std::ifstream in(PathOf(relative), std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool DoorRun::Exists(const std::string& relative) const { return fs::exists(PathOf(relative)); }
+
+void DoorRun::WriteConfig(const std::string& dropPath, const std::vector<std::string>& more,
+                          const std::string& name) const {
+  std::vector<std::string> lines = {dropPath, "Test BBS", "Sys", "Op"};
+  lines.insert(lines.end(), more.begin(), more.end());
+  WriteFile(name, JoinLines(lines));
+}
+
+void DoorRun::WriteDoorSys(const DoorSysCaller& caller, const std::string& name,
+                           const std::string& lineEnd) const {
+  WriteFile(name, JoinLines(DoorSysLines(caller), lineEnd));
+}
+
+void DoorRun::Start(const std::vector<std::string>& args, const RunOptions& options) {
+  if (pid_ > 0) throw std::runtime_error("the door is already running");
+  answerAnsi_ = options.answerAnsi;
+
+  // Everything the child needs is built before fork.
+  std::vector<std::string> argText = {MORROWVANE_BINARY};
+  argText.insert(argText.end(), args.begin(), args.end());
+  std::vector<std::string> envText;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (InheritedVariable(*e)) envText.push_back(*e);
+  if (!options.clock.empty()) {
+    envText.push_back("MORROWVANE_CLOCK=" + options.clock);
+    envText.push_back("MORROWVANE_CLOCK_GRACE_MS=" + std::to_string(options.clockGraceMs));
+  }
+  if (!options.seed.empty()) envText.push_back("MORROWVANE_SEED=" + options.seed);
+  for (const auto& [name, value] : options.env) envText.push_back(name + "=" + value);
+  std::vector<char*> argv, envp;
+  for (std::string& a : argText) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (std::string& e : envText) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  int errPipe[2];
+  if (pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  int parentEnd = -1, childEnd = -1;
+  if (options.socket || options.noLine) {
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+      throw std::runtime_error("socketpair failed");
+    parentEnd = pair[0];
+    childEnd = pair[1];
+  } else {
+    struct winsize size = {};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    if (openpty(&parentEnd, &childEnd, nullptr, nullptr, &size) != 0)
+      throw std::runtime_error("openpty failed");
+    fcntl(parentEnd, F_SETFD, FD_CLOEXEC);
+    fcntl(childEnd, F_SETFD, FD_CLOEXEC);
+  }
+
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    setsid();
+    if (!options.socket && !options.noLine) ioctl(childEnd, TIOCSCTTY, 0);
+    dup2(childEnd, 0);
+    dup2(childEnd, 1);
+    dup2(errPipe[1], 2);
+    if (options.noLine) {
+      close(0);
+      close(1);
+    }
+    if (chdir(dir_.c_str()) != 0) _exit(126);
+    signal(SIGPIPE, SIG_DFL);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  pid_ = pid;
+  close(childEnd);
+  close(errPipe[1]);
+  lineFd_ = parentEnd;
+  errFd_ = errPipe[0];
+  SetNonBlocking(lineFd_);
+  SetNonBlocking(errFd_);
+  pidFd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+}
+
+bool DoorRun::ChildEnded() const { return Ended(pid_); }
+
+bool DoorRun::ReadLine() {
+  if (lineFd_ < 0) return false;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(lineFd_, buffer, sizeof buffer);
+    if (n > 0) {
+      output_.append(buffer, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return true;
+    CloseLine();  // EOF, or EIO once the door's side of a pty is gone
+    return false;
+  }
+}
+
+void DoorRun::ReadErrors() {
+  if (errFd_ < 0) return;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(errFd_, buffer, sizeof buffer);
+    if (n > 0) {
+      errors_.append(buffer, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && (errno == EINTR)) continue;
+    if (n == 0) {
+      close(errFd_);
+      errFd_ = -1;
+    }
+    return;
+  }
+}
+
+void DoorRun::AnswerRequests() {
+  for (;;) {
+    size_t at = output_.find(kAnsiRequest, answerScan_);
+    if (at == std::string::npos) break;
+    answerScan_ = at + kAnsiRequest.size();
+    ++ansiRequests_;
+    if (answerAnsi_) Send(kAnsiAnswer);
+  }
+  // A request cut between two reads is found next time.
+  if (output_.size() >= kAnsiRequest.size())
+    answerScan_ = std::max(answerScan_, output_.size() - kAnsiRequest.size() + 1);
+}
+
+void DoorRun::Pump(int timeoutMs) {
+  pollfd fds[3];
+  int count = 0;
+  if (lineFd_ >= 0) fds[count++] = {lineFd_, POLLIN, 0};
+  if (errFd_ >= 0) fds[count++] = {errFd_, POLLIN, 0};
+  if (pidFd_ >= 0 && pid_ > 0) fds[count++] = {pidFd_, POLLIN, 0};
+  if (count == 0) return;
+  poll(fds, static_cast<nfds_t>(count), timeoutMs);
+  ReadLine();
+  ReadErrors();
+  AnswerRequests();
+}
+
+std::string DoorRun::ReadUntil(const std::string& text, int timeoutMs) {
+  const int64_t deadline = NowMs() + timeoutMs;
+  while (!Saw(text) && lineFd_ >= 0) {
+    int64_t left = deadline - NowMs();
+    if (left <= 0) break;
+    Pump(static_cast<int>(left));
+    if (ChildEnded()) {  // take what is left, then stop
+      ReadLine();
+      break;
+    }
+  }
+  return output_;
+}
+
+void DoorRun::Send(const std::string& bytes) {
+  size_t done = 0;
+  const int64_t deadline = NowMs() + kDefaultTimeoutMs;
+  while (lineFd_ >= 0 && done < bytes.size() && NowMs() < deadline) {
+    ssize_t n = write(lineFd_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd out = {lineFd_, POLLOUT, 0};
+      poll(&out, 1, 100);
+    } else if (n < 0 && errno != EINTR) {
+      break;
+    }
+  }
+}
+
+void DoorRun::HangUp() {
+  ReadLine();
+  CloseLine();
+}
+
+void DoorRun::CloseLine() {
+  if (lineFd_ >= 0) close(lineFd_);
+  lineFd_ = -1;
+}
+
+int DoorRun::Wait(int timeoutMs) {
+  if (pid_ <= 0) {
+    ADD_FAILURE() << "Wait without a running door";
+    return -1;
+  }
+  const int64_t deadline = NowMs() + timeoutMs;
+  int status = 0;
+  pid_t done = 0;
+  while ((done = waitpid(pid_, &status, WNOHANG)) == 0) {
+    int64_t left = deadline - NowMs();
+    if (left <= 0) break;
+    Pump(static_cast<int>(std::min<int64_t>(left, pidFd_ >= 0 ? left : 50)));
+  }
+  if (done == 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    ADD_FAILURE() << "the door did not end within " << timeoutMs << " ms; caller saw:\n"
+                  << output_ << "\nstderr:\n" << errors_;
+    return -1;
+  }
+  pid_ = -1;
+  ReadLine();
+  // The door's stderr ends at EOF unless something it started still holds it.
+  for (int64_t until = NowMs() + 1000; errFd_ >= 0 && NowMs() < until;) {
+    pollfd err = {errFd_, POLLIN, 0};
+    poll(&err, 1, 100);
+    ReadErrors();
+  }
+  AnswerRequests();
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return 128 + WTERMSIG(status);
+}
+
+}  // namespace harness

@@ -1,2 +1,117 @@
-// Test harness: runs build/morrowvane as a door on a pty (to be written).
+// Test harness: runs the real door binary in a temporary game directory with
+// a pty (or a socket) as the caller's line, feeds it a configuration file and
+// a drop file, reads what the caller receives and reads the files back.
+// Every wait has a deadline; nothing here can hang a test.
 #pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace harness {
+
+constexpr int kDefaultTimeoutMs = 15000;
+inline const std::string kEsc = "\x1b";
+
+// A caller as a 52-line DOOR.SYS gives it. The lines are written in the
+// form the door writes them back, so a round trip changes only what the
+// session changed (line 19, the minutes left).
+struct DoorSysCaller {
+  std::string port = "COM1:";
+  std::string baud = "38400";
+  int node = 1;
+  std::string name = "JOHN SMITH";
+  std::string city = "London, UK";
+  int securityLevel = 100;
+  int timesOn = 5;
+  std::string lastCall = "03-14-24";
+  int minutesLeft = 30;
+  std::string graphics = "GR";
+  std::string alias = "Johnny";
+  std::string loginTime = "10:00";
+};
+// Lines 1 to 52, without line ends.
+std::vector<std::string> DoorSysLines(const DoorSysCaller& caller = {});
+std::string JoinLines(const std::vector<std::string>& lines, const std::string& lineEnd = "\r\n");
+// Splits a text file at CR LF or LF (a final line end gives no empty line).
+std::vector<std::string> SplitLines(const std::string& text);
+
+// The lines with line number (1-based) replaced.
+std::vector<std::string> WithLine(std::vector<std::string> lines, int number,
+                                  const std::string& text);
+
+struct RunOptions {
+  std::string clock = "2024-03-15 10:00:00";  // MORROWVANE_CLOCK; empty: the real clock
+  int clockGraceMs = 1000;                    // real time a wait still gives input
+  std::string seed = "1";                     // MORROWVANE_SEED
+  bool answerAnsi = true;   // answer each ESC "[6n" with ESC "[1;1R"
+  bool socket = false;      // a socketpair as stdin/stdout instead of a pty
+  bool noLine = false;      // stdin/stdout closed: no connection at all (no pty either)
+  std::vector<std::pair<std::string, std::string>> env;  // more environment
+};
+
+// A run whose caller is on a socketpair.
+RunOptions OnSocket();
+
+class DoorRun {
+ public:
+  DoorRun();   // a fresh game directory with users/ and screens/
+  ~DoorRun();  // kills a door still running, removes the directory
+  DoorRun(const DoorRun&) = delete;
+  DoorRun& operator=(const DoorRun&) = delete;
+
+  // The game directory and files in it (relative paths).
+  const std::string& dir() const { return dir_; }
+  std::string PathOf(const std::string& relative) const;
+  void CopyGameData();  // the repository's data/ into the game directory
+  void WriteFile(const std::string& relative, const std::string& contents) const;
+  std::string ReadFile(const std::string& relative) const;  // "" when missing
+  bool Exists(const std::string& relative) const;
+  // DOOR.CFG (or name): the drop-file path, BBS name, sysop's names, and more lines.
+  void WriteConfig(const std::string& dropPath, const std::vector<std::string>& more = {},
+                   const std::string& name = "DOOR.CFG") const;
+  void WriteDoorSys(const DoorSysCaller& caller = {}, const std::string& name = "DOOR.SYS",
+                    const std::string& lineEnd = "\r\n") const;
+
+  // Starts the door with these arguments in the game directory.
+  void Start(const std::vector<std::string>& args, const RunOptions& options = {});
+  // Reads until text has arrived, the line closed or the time is up; returns
+  // everything the caller received so far.
+  std::string ReadUntil(const std::string& text, int timeoutMs = kDefaultTimeoutMs);
+  bool Saw(const std::string& text) const { return output_.find(text) != std::string::npos; }
+  const std::string& output() const { return output_; }
+  const std::string& errors() const { return errors_; }  // the door's stderr
+  int ansiRequests() const { return ansiRequests_; }
+  void Send(const std::string& bytes);
+  // Closes our end of the line: the door sees its caller hang up.
+  void HangUp();
+  // The exit code once the door has ended; kills it after the timeout and
+  // fails the test. Reads what was still on its way.
+  int Wait(int timeoutMs = kDefaultTimeoutMs);
+  bool running() const { return pid_ > 0; }
+  // The one line LINTEL.ERR holds, its clock masked as "hh:mm:ss"; fails
+  // the test unless the log is exactly one line ending in CR LF.
+  std::string ErrorLogLine() const;
+
+ private:
+  void Pump(int timeoutMs);  // one poll over the line and stderr
+  bool ReadLine();
+  bool ChildEnded() const;
+  void ReadErrors();
+  void AnswerRequests();
+  void CloseLine();
+
+  std::string dir_;
+  pid_t pid_ = -1;
+  int pidFd_ = -1;
+  int lineFd_ = -1;
+  int errFd_ = -1;
+  bool answerAnsi_ = true;
+  std::string output_, errors_;
+  size_t answerScan_ = 0;
+  int ansiRequests_ = 0;
+};
+
+}  // namespace harness

@@ -1,0 +1,108 @@
+// Whole runs of the door that end before a caller is served: no
+// configuration path, an unknown drop-file name, the error trap's log line
+// for failures at start-up, and a LOCAL session.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "harness/harness.h"
+
+namespace {
+using harness::DoorRun;
+using harness::DoorSysCaller;
+using harness::kEsc;
+using harness::OnSocket;
+using harness::RunOptions;
+using harness::WithLine;
+
+TEST(EarlyEnds, NoConfigurationPathEndsQuietly) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, std::vector<std::string>{"   "}}) {
+    DoorRun door;
+    door.Start(args, OnSocket());
+    EXPECT_EQ(door.Wait(), 0);
+    EXPECT_EQ(door.output(), "");  // the banner is for the sysop only
+    EXPECT_FALSE(door.Exists("LINTEL.ERR"));
+  }
+}
+
+TEST(EarlyEnds, NoConfigurationPathShowsTheBannerLocally) {
+  DoorRun door;
+  door.Start({});
+  EXPECT_EQ(door.Wait(), 0);
+  EXPECT_TRUE(door.Saw("No Configuration file has been specified!")) << door.output();
+  EXPECT_TRUE(door.Saw("#")) << door.output();
+}
+
+TEST(EarlyEnds, UnknownDropFileNameOnARemoteRunLeavesTheLineAlone) {
+  DoorRun door;
+  door.WriteConfig("C:\\BBS\\EXITINFO.BBS");
+  std::string config = door.ReadFile("DOOR.CFG");
+  door.Start({"DOOR.CFG", "/FD"}, OnSocket());
+  EXPECT_EQ(door.Wait(), 0);
+  EXPECT_EQ(door.output(), "");
+  EXPECT_EQ(door.ReadFile("DOOR.CFG"), config);
+  EXPECT_FALSE(door.Exists("LINTEL.ERR"));
+}
+
+TEST(EarlyEnds, UnknownDropFileNameTellsTheSysopTheNames) {
+  DoorRun door;
+  door.WriteConfig("C:\\BBS\\EXITINFO.BBS");
+  door.Start({"door.cfg"});
+  EXPECT_EQ(door.Wait(), 0);
+  for (const char* text : {"Configuration error!  You must specify the path to one of the following:",
+                           "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,",
+                           "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS"})
+    EXPECT_TRUE(door.Saw(text)) << text << "\n" << door.output();
+}
+
+struct TrapCase {
+  const char* name;
+  std::vector<std::string> config;  // empty: no configuration file
+  std::vector<std::string> args;
+  std::vector<std::pair<std::string, std::string>> env;
+  const char* line;
+};
+
+void PrintTo(const TrapCase& c, std::ostream* out) { *out << c.name; }
+
+class TrappedStart : public ::testing::TestWithParam<TrapCase> {};
+
+TEST_P(TrappedStart, LogsTheErrorAndWritesNothingBack) {
+  const TrapCase& c = GetParam();
+  DoorRun door;
+  if (!c.config.empty()) door.WriteFile("DOOR.CFG", harness::JoinLines(c.config));
+  RunOptions options = OnSocket();
+  options.env = c.env;
+  door.Start(c.args, options);
+  EXPECT_EQ(door.Wait(), 0);
+  EXPECT_EQ(door.ErrorLogLine(), c.line);
+  EXPECT_EQ(door.output(), "");
+  EXPECT_FALSE(door.Exists("DOOR.SYS"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrappedStart,
+    ::testing::Values(
+        TrapCase{"MissingDoorSys", {"DOOR.SYS", "Test BBS", "Sys", "Op"}, {"DOOR.CFG", "/FD"}, {},
+                 "Lintel: ERROR #  53  in Line 30  ON 03-15-2024 AT hh:mm:ss"},
+        TrapCase{"ShortConfiguration", {"DOOR.SYS", "Test BBS", "Sys"}, {"DOOR.CFG", "/FD"}, {},
+                 "Lintel: ERROR #  62  in Line 0  ON 03-15-2024 AT hh:mm:ss"},
+        TrapCase{"MissingConfiguration", {}, {"NOSUCH.CFG", "/FD"}, {},
+                 "Lintel: ERROR #  53  in Line 0  ON 03-15-2024 AT hh:mm:ss"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LocalSession, PlaysWithoutConfigurationAndWritesNothing) {
+  DoorRun door;
+  door.Start({"local"});
+  door.ReadUntil("Returning you to DOS");
+  EXPECT_EQ(door.Wait(), 0);
+  EXPECT_TRUE(door.Saw("Returning you to DOS")) << door.output();
+  EXPECT_EQ(door.ansiRequests(), 0);
+  EXPECT_FALSE(door.Exists("LINTEL.ERR"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(door.dir()),
+                          std::filesystem::directory_iterator()),
+            2);  // users/ and screens/ only
+}
+
+}  // namespace
