@@ -288,6 +288,7 @@ TEST_F(FilesTest, ExistenceTestsNeverRaise) {
 TEST_F(FilesTest, FailuresCarryTheDoorsErrorNumbers) {
   Mkdir("d");
   Put("f", "x");
+  ASSERT_EQ(mkfifo(P("fifo").c_str(), 0644), 0);
   struct Case {
     const char* name;
     void (*op)(const std::string&);
@@ -309,6 +310,8 @@ TEST_F(FilesTest, FailuresCarryTheDoorsErrorNumbers) {
        P("none.dat"), 53},
       {"size of a missing file", [](const std::string& p) { FileSize(p); }, P("none"), 53},
       {"remove a missing file", [](const std::string& p) { RemoveFile(p); }, P("none"), 53},
+      {"FIFO with no reader", [](const std::string& p) { AppendTextLine(p, "x"); }, P("fifo"),
+       75},
       {"list a missing directory", [](const std::string& p) { ListDirectory(p); }, P("none"),
        53},
   };
