@@ -366,4 +366,25 @@ int DoorRun::Wait(int timeoutMs) {
   return 128 + WTERMSIG(status);
 }
 
+ScratchDirectory::ScratchDirectory() {
+  char pattern[] = "/tmp/mrw-unit-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+  previous_ = fs::current_path().string();
+  fs::current_path(path_);
+}
+
+ScratchDirectory::~ScratchDirectory() {
+  std::error_code ignored;
+  fs::current_path(previous_, ignored);
+  fs::remove_all(path_, ignored);
+}
+
+std::string ScratchDirectory::Read(const std::string& relative) const {
+  std::ifstream in(path_ + "/" + relative, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 }  // namespace harness

@@ -114,4 +114,19 @@ class DoorRun {
   int ansiRequests_ = 0;
 };
 
+// For in-process tests: a fresh temporary directory made the current one;
+// the old current directory comes back and the directory goes at the end.
+class ScratchDirectory {
+ public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  const std::string& path() const { return path_; }
+  std::string Read(const std::string& relative) const;  // "" when missing
+
+ private:
+  std::string path_, previous_;
+};
+
 }  // namespace harness

@@ -1,0 +1,188 @@
+// The player file: its name, LoadPlayer, CreatePlayer with the new-player
+// dialogue, single-field access and the number/text conversions. Numbers and
+// texts are converted in memory; no scratch file is shared between nodes.
+#include "game/player.h"
+
+#include <cmath>
+#include <vector>
+
+#include "door/display/display.h"
+#include "door/input.h"
+#include "door/prompts.h"
+#include "door/session.h"
+#include "dropfile/convert.h"
+#include "game/records.h"
+#include "platform/error.h"
+#include "platform/files.h"
+
+GameState gameState;
+
+namespace {
+
+constexpr size_t kNameTail = 4;   // characters taken from the name and the phone
+constexpr int kLoadedRecords = 11;  // LoadPlayer reads records 1 to 11
+
+std::string LastChars(std::string_view text, size_t count) {
+  return std::string(text.size() > count ? text.substr(text.size() - count) : text);
+}
+
+bool IsControl(char c) {
+  auto code = static_cast<unsigned char>(c);
+  return code < 32 || code == 127;
+}
+
+bool MisleadsFileName(char c) {
+  return c == ' ' || c == '.' || c == '\\' || c == '/' || c == ':' || IsControl(c);
+}
+
+void CheckPlayerRecord(const std::string& file, int record) {
+  if (record < 1 || record > field::kCount)
+    RaiseError(err::kBadRecordNumber, RecordName(file, record) + ": a player file has records 1 to " +
+                                          std::to_string(field::kCount));
+}
+
+// A new player's values in record order: a text where text is set.
+struct NewPlayerValue {
+  const char* text;
+  int16_t number;
+};
+constexpr NewPlayerValue kNewPlayer[field::kCount] = {
+    {nullptr, 0},  // 1 playerName: filled in
+    {"1", 0},      // 2 area: London
+    {nullptr, 7},  {nullptr, 7}, {nullptr, 0}, {nullptr, 0}, {nullptr, 250}, {nullptr, 0},
+    {"0", 0},      // 9 strength
+    {"0", 0},      // 10 defence
+    {nullptr, 0},  // 11 hasCompass
+    {"0", 0},      // 12-14: the text "0", which reads as weapon, armour and shield 1
+    {"0", 0},      {"0", 0},
+    {nullptr, 0},  {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0},
+};
+
+std::string_view RecordSlice(std::string_view bytes, int record) {
+  size_t start = static_cast<size_t>(record - 1) * kRecordSize;
+  if (start >= bytes.size()) return {};
+  return bytes.substr(start, kRecordSize);
+}
+
+// As the game console's PrintText: colour codes on, background 0, new line.
+void PrintLine(const std::string& text, int colour) {
+  DisplayText(text, colour, 0, 0, 0, 0, 0, 1, 0, 0, 1);
+}
+
+}  // namespace
+
+std::string PlayerFileName(std::string_view userName, std::string_view homePhone) {
+  std::string name = LastChars(userName, kNameTail) + LastChars(homePhone, kNameTail);
+  for (char& c : name)
+    if (MisleadsFileName(c)) c = '_';
+  return name + ".dat";
+}
+
+std::string PlayerPath(const std::string& playerFile) { return "users\\" + playerFile; }
+
+int16_t TextToInt(std::string_view text) {
+  double value = std::nearbyint(NumberFromText(std::string(text)));  // half to even
+  if (value > INT16_MAX) return INT16_MAX;
+  if (value < INT16_MIN) return INT16_MIN;
+  return static_cast<int16_t>(value);
+}
+
+std::string NumberToText(int value) { return NumberText(value); }
+
+std::string WithoutControlCharacters(std::string_view text) {
+  std::string kept;
+  for (char c : text)
+    if (!IsControl(c)) kept += c;
+  return kept;
+}
+
+PlayerValues LoadPlayer(const std::string& playerFile) {
+  std::string path = PlayerPath(playerFile);
+  std::string bytes = ReadFileBytes(path, 0, kLoadedRecords * kRecordSize);
+  auto number = [&](int record) {
+    return DecodeNumberRecord(RecordSlice(bytes, record), RecordName(path, record));
+  };
+  auto text = [&](int record) {
+    return DecodeTextRecord(RecordSlice(bytes, record), kRecordSize, RecordName(path, record));
+  };
+  PlayerValues p;
+  p.playerName = text(field::kPlayerName);
+  p.area = text(field::kArea);
+  p.hitPoints = number(field::kHitPoints);
+  p.maxHitPoints = number(field::kMaxHitPoints);
+  p.experience = number(field::kExperience);
+  p.level = number(field::kLevel);
+  p.gold = number(field::kGold);
+  p.garlic = number(field::kGarlic);
+  p.strength = text(field::kStrength);
+  p.defence = text(field::kDefence);
+  p.hasCompass = number(field::kHasCompass);
+  p.areaNumber = TextToInt(p.area);
+  p.hitPointsText = NumberToText(p.hitPoints);
+  p.maxHitPointsText = NumberToText(p.maxHitPoints);
+  p.experienceText = NumberToText(p.experience);
+  p.levelText = NumberToText(p.level);
+  p.goldText = NumberToText(p.gold);
+  p.garlicText = NumberToText(p.garlic);
+
+  session.alias = p.playerName;
+  gameState.area = p.area;
+  gameState.areaNumber = p.areaNumber;
+  gameState.gold = p.gold;
+  gameState.hasCompass = p.hasCompass;
+  return p;
+}
+
+bool KeepsAlias(const std::string& answer) { return Upper(answer) != "N"; }
+
+void WriteNewPlayer(const std::string& path, const std::string& playerName) {
+  for (int record = 1; record <= field::kCount; ++record) {
+    const NewPlayerValue& value = kNewPlayer[record - 1];
+    if (record == field::kPlayerName)
+      WriteTextRecord(path, record, playerName);
+    else if (value.text)
+      WriteTextRecord(path, record, value.text);
+    else
+      WriteNumberRecord(path, record, value.number);
+  }
+}
+
+// The file is created only once the name is settled, so a caller who hangs
+// up during the questions leaves no empty player file behind.
+void CreatePlayer(const std::string& playerFile) {
+  ClearScreen(0);
+  InputField(1, 60, 15, 0, 1, "Use your current alias? (" + session.alias + ") (Y or N): ", 14, 0,
+             0, 0, 1);
+  std::string name = session.alias;
+  if (!KeepsAlias(session.answer)) {
+    InputField(20, 189, 15, 0, 0, "Ok! Then what shall thee be called? ", 14, 0, 0, 0, 1);
+    name = session.answer;
+  }
+  WriteNewPlayer(playerFile, WithoutControlCharacters(name));
+  PrintLine("NEW PLAYER INITIALIZATION COMPLETE!", 12);
+  InputField(1, 0, 15, 0, 1, "New player instructions? (Y or N)-- they aren't TOO long... ", 10, 0,
+             0, 0, 1);
+  if (Upper(session.answer) == "Y") ShowFile("..\\screens\\instruct.doc", 1, 1);
+  ShowFile("..\\screens\\quest.ans", 0, 1);
+  PressEnter();
+}
+
+void ReadNumberField(const std::string& file, int record, int16_t& value) {
+  CheckPlayerRecord(file, record);
+  value = ReadNumberRecord(file, record);
+}
+
+void WriteNumberField(const std::string& file, int record, int16_t value) {
+  CheckPlayerRecord(file, record);
+  WriteNumberRecord(file, record, value);
+}
+
+void ReadTextField(const std::string& file, int record, std::string& value) {
+  CheckPlayerRecord(file, record);
+  value = ReadTextRecord(file, record);
+}
+
+void WriteTextField(const std::string& file, int record, const std::string& value) {
+  CheckPlayerRecord(file, record);
+  WriteTextRecord(file, record, value);
+}

@@ -1,0 +1,102 @@
+// The player file: one file of 21 numbered 128-byte records per caller in
+// `users`, its name rule, loading and creating it, single-field access, and
+// the conversions between numbers and the decimal texts it stores.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Record numbers of `PlayerRecord`. Texts: playerName, area, strength,
+// defence (and the "0" of a new player's weapon, armour and shield numbers,
+// which read as numbers give 1, the text's length).
+namespace field {
+enum : int {
+  kPlayerName = 1,
+  kArea = 2,
+  kHitPoints = 3,
+  kMaxHitPoints = 4,
+  kExperience = 5,
+  kLevel = 6,
+  kGold = 7,
+  kGarlic = 8,
+  kStrength = 9,
+  kDefence = 10,
+  kHasCompass = 11,
+  kWeaponNumber = 12,
+  kArmourNumber = 13,
+  kShieldNumber = 14,
+  kHerbs = 15,
+  kHerb2s = 16,
+  kReserved17 = 17,
+  kHasKey = 18,
+  kHasPick = 19,
+  kHasRope = 20,
+  kHasTent = 21,
+};
+constexpr int kCount = 21;
+}  // namespace field
+
+// What LoadPlayer delivers: the caller's copy of records 1-11, with the
+// decimal texts (no leading blank) that the status panel prints.
+struct PlayerValues {
+  std::string playerName;
+  std::string area;  // "1" London, "2".."5" the wilderness areas
+  int16_t areaNumber = 0;
+  int16_t hitPoints = 0, maxHitPoints = 0, experience = 0, level = 0;
+  int16_t gold = 0, garlic = 0, hasCompass = 0;
+  std::string strength, defence;  // stored as decimal texts
+  std::string hitPointsText, maxHitPointsText, experienceText, levelText, goldText, garlicText;
+};
+
+// The game's values that live for the whole call. The start-up sets
+// playerFile, ripMode and hasRipPackage; every LoadPlayer refreshes area,
+// areaNumber, gold and hasCompass (and session.alias = playerName); shops
+// and services change gold here and store it in record 7.
+struct GameState {
+  std::string playerFile;  // name inside `users`, e.g. "MITH1234.dat"
+  std::string area;
+  int16_t areaNumber = 0;
+  int16_t gold = 0;
+  int16_t hasCompass = 0;
+  int16_t ripMode = 0;        // -1 while the caller uses RIP graphics
+  int16_t hasRipPackage = 0;  // 1 when the caller's terminal holds the RIP files
+};
+extern GameState gameState;
+
+// Last four characters of each (all when shorter), then ".dat". Blanks,
+// full stops, path characters (\ / :) and control characters become "_".
+std::string PlayerFileName(std::string_view userName, std::string_view homePhone);
+// "users\" + playerFile: the path game code opens from the game directory.
+std::string PlayerPath(const std::string& playerFile);
+
+// The decimal number at the start of text (leading blanks skipped, sign and
+// fraction allowed, rounded half to even), 0 when none starts there; values
+// beyond the 16-bit range are held at -32768 or 32767.
+int16_t TextToInt(std::string_view text);
+// Decimal digits, "-" for negatives, no blank.
+std::string NumberToText(int value);
+
+// Reads records 1-11 of "users\" + playerFile and refreshes gameState and
+// session.alias. A truncated or damaged file raises a DoorError (62).
+PlayerValues LoadPlayer(const std::string& playerFile);
+
+// The new-player dialogue and the first write of the file; runs with
+// `users` as the current directory.
+void CreatePlayer(const std::string& playerFile);
+// The answer to "Use your current alias?": anything but "n"/"N" keeps it,
+// the time-out's "-1" too.
+bool KeepsAlias(const std::string& answer);
+// Records 1-21 of a new player, written in record order; a failure stops at
+// the record that failed and leaves the earlier ones written.
+void WriteNewPlayer(const std::string& path, const std::string& playerName);
+// Text without control characters (0-31 and 127), for names that end up in
+// files other callers are shown raw.
+std::string WithoutControlCharacters(std::string_view text);
+
+// One field of a player file by record number (1-21; others raise 63).
+// `file` is the path as opened, e.g. PlayerPath(gameState.playerFile).
+void ReadNumberField(const std::string& file, int record, int16_t& value);
+void WriteNumberField(const std::string& file, int record, int16_t value);
+void ReadTextField(const std::string& file, int record, std::string& value);
+void WriteTextField(const std::string& file, int record, const std::string& value);

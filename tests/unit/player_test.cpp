@@ -1,0 +1,254 @@
+// The player file: its name rule, the number/text conversions, a new
+// player's 21 records byte for byte, loading, single-field access, damaged
+// files and failing writes.
+#include "game/player.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "door/session.h"
+#include "platform/error.h"
+#include "platform/files.h"
+
+namespace {
+
+TEST(PlayerFileName, FollowsTheNameRule) {
+  struct Case {
+    std::string user, phone, file;
+  } cases[] = {
+      {"JOHN SMITH", "555-1234", "MITH1234.dat"},
+      {"PAT R. OAK", "555-1234", "_OAK1234.dat"},
+      {"Jo", "555-1234", "Jo1234.dat"},
+      {"JOHN SMITH", "", "MITH.dat"},
+      {"Al", "12", "Al12.dat"},
+      {"A.B.", "1 2.", "A_B_1_2_.dat"},
+      {"x/..", "a\\b:", "x___a_b_.dat"},
+      {std::string("AB\0C", 4), "12\x1b" "3", "AB_C12_3.dat"},
+      {"mith", "1234", "mith1234.dat"},  // letter case as the drop file has it
+  };
+  for (const Case& c : cases) EXPECT_EQ(PlayerFileName(c.user, c.phone), c.file) << c.user;
+  EXPECT_EQ(PlayerPath("MITH1234.dat"), "users\\MITH1234.dat");
+}
+
+TEST(TextToInt, ReadsTheNumberAtTheStart) {
+  struct Case {
+    std::string text;
+    int16_t value;
+  } cases[] = {
+      {"0", 0},          {"11", 11},       {"  42", 42},        {"-7", -7},
+      {"+5", 5},         {"12abc", 12},    {"abc", 0},          {"", 0},
+      {"-", 0},          {" - 3", 0},      {"2.5", 2},          {"3.5", 4},
+      {"-2.5", -2},      {"1.6", 2},       {"4096", 4096},      {"32767", 32767},
+      {"-32768", -32768}, {"40000", 32767}, {"-99999", -32768}, {"32767.5", 32767},
+      {std::string(400, '9'), 32767},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TextToInt(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(NumberToText, DigitsWithoutBlank) {
+  EXPECT_EQ(NumberToText(0), "0");
+  EXPECT_EQ(NumberToText(11), "11");
+  EXPECT_EQ(NumberToText(-3), "-3");
+  EXPECT_EQ(NumberToText(-32768), "-32768");
+}
+
+TEST(PlayerNames, ControlCharactersAreDropped) {
+  EXPECT_EQ(WithoutControlCharacters("Sir\x1b[2J Bob\r\n\x7f"), "Sir[2J Bob");
+  EXPECT_EQ(WithoutControlCharacters("-1"), "-1");
+  EXPECT_EQ(WithoutControlCharacters("K\x8enig"), "K\x8enig");  // code page 437 letters stay
+}
+
+TEST(PlayerNames, OnlyNoGivesUpTheAlias) {
+  for (const char* answer : {"n", "N"}) EXPECT_FALSE(KeepsAlias(answer)) << answer;
+  for (const char* answer : {"x", "Y", "y", "", "-1", "NO"}) EXPECT_TRUE(KeepsAlias(answer)) << answer;
+}
+
+// A game directory of its own with `users`, entered for the test.
+class PlayerFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/mrw-player-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    saved_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    std::filesystem::create_directory("users");
+    session = DoorSession{};
+    gameState = GameState{};
+  }
+  void TearDown() override {
+    FilesFailAfter(0, 0);
+    std::filesystem::current_path(saved_);
+    std::filesystem::remove_all(dir_);
+  }
+  static std::string Bytes(const std::string& rel = "users/MITH1234.dat") {
+    std::ifstream in(rel, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  static void Put(const std::string& bytes) {
+    std::ofstream("users/MITH1234.dat", std::ios::binary) << bytes;
+  }
+  const std::string file_ = "users\\MITH1234.dat";
+  std::string dir_;
+  std::filesystem::path saved_;
+};
+
+std::string Record(const std::string& start) {
+  std::string bytes = start;
+  bytes.resize(128, '\0');
+  return bytes;
+}
+std::string Number(int lo, int hi = 0) { return Record({static_cast<char>(lo), static_cast<char>(hi)}); }
+std::string Text(const std::string& text) {
+  return Record(std::string{static_cast<char>(text.size()), '\0'} + text);
+}
+
+// Records 1-21 of a new player called Ann, written out by hand.
+std::string NewPlayerBytes() {
+  return Text("Ann") + Text("1") + Number(7) + Number(7) + Number(0) + Number(0) + Number(250) +
+         Number(0) + Text("0") + Text("0") + Number(0) + Text("0") + Text("0") + Text("0") +
+         Number(0) + Number(0) + Number(0) + Number(0) + Number(0) + Number(0) + Number(0);
+}
+
+TEST_F(PlayerFileTest, NewPlayerRecordsByteForByte) {
+  WriteNewPlayer(file_, "Ann");
+  std::string bytes = Bytes();
+  ASSERT_EQ(bytes.size(), 21u * 128);
+  for (int r = 0; r < 21; ++r)
+    EXPECT_EQ(bytes.substr(r * 128, 128), NewPlayerBytes().substr(r * 128, 128)) << "record " << r + 1;
+  EXPECT_FALSE(std::filesystem::exists("temp"));
+}
+
+TEST_F(PlayerFileTest, NewPlayerReadsAsTheGameExpects) {
+  WriteNewPlayer(file_, "Ann");
+  int16_t weapon = 0, armour = 0, shield = 0;
+  ReadNumberField(file_, field::kWeaponNumber, weapon);
+  ReadNumberField(file_, field::kArmourNumber, armour);
+  ReadNumberField(file_, field::kShieldNumber, shield);
+  EXPECT_EQ(weapon, 1);
+  EXPECT_EQ(armour, 1);
+  EXPECT_EQ(shield, 1);
+
+  session.alias = "BBS alias";
+  PlayerValues p = LoadPlayer("MITH1234.dat");
+  EXPECT_EQ(p.playerName, "Ann");
+  EXPECT_EQ(p.area, "1");
+  EXPECT_EQ(p.areaNumber, 1);
+  EXPECT_EQ(p.hitPoints, 7);
+  EXPECT_EQ(p.maxHitPoints, 7);
+  EXPECT_EQ(p.gold, 250);
+  EXPECT_EQ(p.experience, 0);
+  EXPECT_EQ(p.level, 0);
+  EXPECT_EQ(p.garlic, 0);
+  EXPECT_EQ(p.hasCompass, 0);
+  EXPECT_EQ(TextToInt(p.strength), 0);
+  EXPECT_EQ(TextToInt(p.defence), 0);
+  EXPECT_EQ(p.hitPointsText, "7");
+  EXPECT_EQ(p.goldText, "250");
+  EXPECT_EQ(p.levelText, "0");
+  EXPECT_EQ(session.alias, "Ann");
+  EXPECT_EQ(gameState.area, "1");
+  EXPECT_EQ(gameState.areaNumber, 1);
+  EXPECT_EQ(gameState.gold, 250);
+  EXPECT_EQ(gameState.hasCompass, 0);
+}
+
+TEST_F(PlayerFileTest, SingleFieldWritesTouchOnlyTheirRecord) {
+  WriteNewPlayer(file_, "Ann");
+  WriteNumberField(file_, field::kGold, -12);
+  WriteTextField(file_, field::kStrength, NumberToText(TextToInt("9") + 2));
+  WriteNumberField(file_, field::kHasTent, 1);
+  std::string expected = NewPlayerBytes();
+  expected.replace(6 * 128, 128, Number(0xF4, 0xFF));
+  expected.replace(8 * 128, 128, Text("11"));
+  expected.replace(20 * 128, 128, Number(1));
+  EXPECT_EQ(Bytes(), expected);
+
+  std::string strength;
+  ReadTextField(file_, field::kStrength, strength);
+  EXPECT_EQ(strength, "11");
+  PlayerValues p = LoadPlayer("MITH1234.dat");
+  EXPECT_EQ(p.gold, -12);
+  EXPECT_EQ(p.goldText, "-12");
+}
+
+TEST_F(PlayerFileTest, FieldNumbersOutsideThePlayerRecordAreRefused) {
+  WriteNewPlayer(file_, "Ann");
+  for (int record : {0, 22, -1}) {
+    int16_t value = 0;
+    try {
+      WriteNumberField(file_, record, 5);
+      ADD_FAILURE() << record;
+    } catch (const DoorError& e) {
+      EXPECT_EQ(e.number, err::kBadRecordNumber);
+    }
+    EXPECT_THROW(ReadNumberField(file_, record, value), DoorError);
+  }
+  EXPECT_EQ(Bytes(), NewPlayerBytes());
+}
+
+TEST_F(PlayerFileTest, DamagedFileGivesAClearError) {
+  struct Case {
+    size_t keep;     // bytes of the new player's file left
+    int record;      // named in the error
+  } cases[] = {{0, 1}, {1, 1}, {2 * 128 + 1, 3}, {8 * 128 + 2, 9}, {10 * 128 + 1, 11}};
+  for (const Case& c : cases) {
+    Put(NewPlayerBytes().substr(0, c.keep));
+    try {
+      LoadPlayer("MITH1234.dat");
+      ADD_FAILURE() << "no error with " << c.keep << " bytes";
+    } catch (const DoorError& e) {
+      EXPECT_EQ(e.number, err::kInputPastEnd);
+      std::string named = "record " + std::to_string(c.record) + ":";
+      EXPECT_NE(std::string(e.what()).find(named), std::string::npos) << e.what();
+    }
+  }
+  std::string garbled = NewPlayerBytes();
+  garbled[0] = '\x2C';  // a name 300 characters long
+  garbled[1] = '\x01';
+  Put(garbled);
+  EXPECT_THROW(LoadPlayer("MITH1234.dat"), DoorError);
+  EXPECT_THROW(LoadPlayer("NOBODY.dat"), DoorError);
+}
+
+TEST_F(PlayerFileTest, FailingWriteLeavesTheEarlierRecords) {
+  bool failedMidway = false;
+  for (int n = 1;; ++n) {
+    std::filesystem::remove("users/MITH1234.dat");
+    FilesFailAfter(n, ENOSPC);
+    try {
+      WriteNewPlayer(file_, "Ann");
+    } catch (const DoorError& e) {
+      FilesFailAfter(0, 0);
+      EXPECT_EQ(e.number, err::kDiskFull);
+      std::string bytes = Bytes();
+      EXPECT_EQ(bytes.size() % 128, 0u);
+      EXPECT_EQ(bytes, NewPlayerBytes().substr(0, bytes.size())) << "failure " << n;
+      failedMidway = failedMidway || (bytes.size() >= 128 && bytes.size() < 21 * 128);
+      continue;
+    }
+    FilesFailAfter(0, 0);
+    EXPECT_EQ(Bytes(), NewPlayerBytes());
+    break;
+  }
+  EXPECT_TRUE(failedMidway);
+
+  FilesFailAfter(1, ENOSPC);
+  EXPECT_THROW(WriteNumberField(file_, field::kGold, 5), DoorError);
+  FilesFailAfter(0, 0);
+  EXPECT_EQ(Bytes(), NewPlayerBytes());
+}
+
+TEST_F(PlayerFileTest, NameTooLongForItsRecordWritesNothing) {
+  EXPECT_THROW(WriteNewPlayer(file_, std::string(127, 'n')), DoorError);
+  EXPECT_FALSE(std::filesystem::exists("users/MITH1234.dat"));
+}
+
+}  // namespace
