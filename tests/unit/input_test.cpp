@@ -155,6 +155,12 @@ TEST_F(InputTest, GarbageOnTheLineNeverLeaksOrHangs) {
   }
   Received();
 
+  // NULs read as no character; the loop still takes them all without pausing.
+  Send(std::string(3000, '\0') + "ok\r");
+  Line();
+  EXPECT_EQ(session.answer, "ok");
+  EXPECT_EQ(ClockSecondsSinceMidnight(), kNoon);
+
   // A flood without blanks or CR fills the unlimited field and then rings.
   Send(std::string(5000, 'x') + "\r");
   Line();
