@@ -18,6 +18,14 @@ void RestoreScreen(const ScreenBuffer& buffer);
 // First two bytes of a key text as a little-endian number.
 int KeyCode(const std::string& key);
 
+// The local keyboard as the framework reads it. Keys queued here (tests,
+// scripted sessions) come first, each once the clock reaches atMillis
+// (ClockMillis); then the sysop's terminal. An input wait wakes for them.
+void QueueLocalKey(const std::string& key, int64_t atMillis = 0);
+void ClearQueuedLocalKeys();
+std::string ReadLocalKey();  // "" when none; "\0" + scan code for extended keys
+bool LocalKeyReady();
+
 namespace keycode {
 constexpr int kUp = 18432, kDown = 20480, kLeft = 19200, kRight = 19712, kHome = 18176;
 constexpr int kF3 = 15616, kF4 = 15872, kF5 = 16128, kF7 = 16640, kF8 = 16896, kF9 = 17152,

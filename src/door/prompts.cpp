@@ -1,8 +1,194 @@
-// Placeholder until this module is written; every operation is a no-op.
+// The ready-made pauses (PressEnter, ContinueOrExit) and the two ways of
+// showing a screen file: ShowFile line by line with paging (or in one piece
+// when the file moves the cursor about), StreamFile in 256-byte blocks.
 #include "door/prompts.h"
 
-void PressEnter() {}
-void ContinueOrExit() {}
-void ShowFile(const std::string&, int, int) {}
-void StreamFile(const std::string&, int, int) {}
-int FileMissing(const std::string&) { return -1; }
+#include <algorithm>
+#include <cctype>
+
+#include "door/display/display.h"
+#include "door/input.h"
+#include "door/session.h"
+#include "door/startup.h"
+#include "door/status.h"
+#include "dropfile/dropfile.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/line.h"
+
+namespace {
+
+constexpr int kPromptRow = 23;
+constexpr int kLinesPerPage = 21;
+constexpr int64_t kStreamBlock = 256;
+// A cursor-moving file is sent as one text held in memory; a larger file is
+// shown line by line instead.
+constexpr int64_t kMaxOnePieceBytes = 1 << 20;
+
+std::string Trimmed(const std::string& text) {
+  size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+std::string UpperCased(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+void FileNotFound() {
+  NewLines(1);
+  DisplayText("File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+  DelaySeconds(2);
+}
+
+// Cursor up, down, right, left and (upper-cased) save-cursor.
+bool MovesCursor(const std::vector<std::string>& lines) {
+  static const char* const kMoves[] = {"\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D", "\x1b[S"};
+  for (const std::string& line : lines) {
+    std::string upper = UpperCased(line);
+    for (const char* move : kMoves)
+      if (upper.find(move) != std::string::npos) return true;
+  }
+  return false;
+}
+
+void SendInOnePiece(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line;
+  if (session.localDisplay == -1) {
+    LocalWrite(text);
+    LocalNewLine();
+  }
+  if (session.localMode == 0) SerialSend(text + std::string(1, '\0'));
+  session.cursorRow = static_cast<int16_t>(std::clamp<size_t>(lines.size(), 1, kPromptRow));
+}
+
+void SendLineByLine(const std::vector<std::string>& lines) {
+  int count = 1;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    ServiceCarrierEvent();
+    if (session.localDisplay == -1) {
+      LocalSetColor(15, 0);
+      LocalWrite(lines[i]);
+      LocalNewLine();
+    }
+    if (session.localMode == 0) SerialSend(lines[i] + std::string(1, '\0') + chars::kLineBreak);
+    session.cursorRow = static_cast<int16_t>(session.cursorRow + 1);
+    session.cursorCol = 1;
+    ++count;
+    // The last page is not cleared away before the caller has seen it.
+    if (count > kLinesPerPage && i + 1 < lines.size()) {
+      ContinueOrExit();
+      if (UpperCased(session.answer) == "E") return;
+      count = 1;
+      ClearScreen(0);
+    }
+  }
+}
+
+// In a remote session the caller's Q, X or blank stops the stream; so does
+// any local key, in any session.
+bool StreamInterrupted() {
+  if (session.localMode == 0) {
+    int c = SerialReadChar();
+    if (c == 'Q' || c == 'q' || c == 'X' || c == 'x' || c == ' ') return true;
+  }
+  if (LocalKeyReady()) {
+    ReadLocalKey();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void PressEnter() {
+  if (session.cursorRow == kPromptRow) NewLines(1);
+  int16_t row = session.cursorRow, col = session.cursorCol;
+  if (session.ansi == -1) {
+    ClrEol(kPromptRow, 1, 0);
+    DisplayText(" Press (%}ENTER}) to Continue ", 12, 0, 0, 0, kPromptRow, 1, 0, 1, 0, 1);
+  } else {
+    if (session.cursorRow < kPromptRow) NewLines(1);
+    DisplayText(std::string(27, ' ') + " Press (ENTER) to Continue ", 15, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  }
+  session.suppressNewline = 1;
+  InputField(80, 0, 0, 0, 0, "", 11, 0, 0, 0, 0);
+  if (session.ansi == -1) {
+    ClrEol(kPromptRow, 1, 0);
+    session.cursorRow = row;
+    session.cursorCol = col;
+  }
+}
+
+void ContinueOrExit() {
+  if (session.cursorRow == kPromptRow)
+    NewLines(1);
+  else
+    ClrEol(kPromptRow, 1, 0);
+  int16_t row = session.cursorRow, col = session.cursorCol;
+  if (session.ansi == -1) {
+    DisplayText(" Press (%}ENTER}) to Continue or (%}E}) to Exit ", 12, 0, 0, 0, kPromptRow, 1, 0,
+                1, 0, 1);
+  } else {
+    if (session.cursorRow < kPromptRow) NewLines(1);
+    DisplayText(std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit", 15, 0, 0, 0, 0, 0,
+                1, 0, 0, 0);
+  }
+  session.suppressNewline = 1;
+  InputField(1, 0, 10, 0, 1, "", 11, 0, 0, 0, 0);
+  if (session.ansi == -1) {
+    ClrEol(kPromptRow, 1, 0);
+    session.cursorRow = row;
+    session.cursorCol = col;
+  }
+}
+
+void ShowFile(const std::string& fileName, int pauseAfter, int mode) {
+  std::string name = Trimmed(fileName);
+  if (!CanOpenFile(name)) {
+    FileNotFound();
+    return;
+  }
+  if (mode == 1)
+    ClearScreen(0);
+  else
+    DisplayText("", 15, 0, 0, 0, 1, 1, 0, 0, 0, 0);
+
+  TextFile file = ReadTextFile(name);
+  if (FileSize(name) <= kMaxOnePieceBytes && MovesCursor(file.lines))
+    SendInOnePiece(file.lines);
+  else
+    SendLineByLine(file.lines);
+  if (pauseAfter == 1) PressEnter();
+}
+
+void StreamFile(const std::string& fileName, int afterMode, int interruptible) {
+  std::string name = Trimmed(fileName);
+  if (!CanOpenFile(name)) {
+    FileNotFound();
+    return;
+  }
+  LocalSetWindow(1, 25);
+  int64_t size = FileSize(name);
+  for (int64_t pos = 0; pos <= size;) {
+    if (interruptible == 1 && StreamInterrupted()) break;
+    ServiceCarrierEvent();
+    bool last = pos + kStreamBlock >= size;
+    std::string block = ReadFileBytes(name, pos, last ? size - pos : kStreamBlock);
+    if (session.localDisplay == -1) LocalWrite(block);
+    if (session.localMode == 0) SerialSend(block);
+    if (last) break;
+    pos += kStreamBlock;
+  }
+  LocalSetWindow(1, kPromptRow);
+  if (afterMode == 1) PressEnter();
+}
+
+int FileMissing(const std::string& fileName) {
+  if (fileName.empty()) return -1;
+  return PathExists(fileName) ? 0 : -1;
+}
