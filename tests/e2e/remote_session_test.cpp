@@ -66,6 +66,7 @@ TEST_F(RemoteSession, SilentTerminalGetsPlainCentredGoodbyeAndTheTimeLeftAsLastC
   RunOptions options;
   options.clock = "2024-03-15 23:59:58";
   options.answerAnsi = false;  // the two probes take the clock past midnight
+  options.clockGraceMs = 300;  // nothing is on its way
   door.Start({"DOOR.CFG", "/FD"}, options);
   EXPECT_EQ(door.Wait(), 0);
   EXPECT_EQ(door.ansiRequests(), 2);

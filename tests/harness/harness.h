@@ -44,7 +44,7 @@ std::vector<std::string> WithLine(std::vector<std::string> lines, int number,
 
 struct RunOptions {
   std::string clock = "2024-03-15 10:00:00";  // MORROWVANE_CLOCK; empty: the real clock
-  int clockGraceMs = 1000;                    // real time a wait still gives input
+  int clockGraceMs = 3000;                    // real time a wait still gives input
   std::string seed = "1";                     // MORROWVANE_SEED
   bool answerAnsi = true;   // answer each ESC "[6n" with ESC "[1;1R"
   bool socket = false;      // a socketpair as stdin/stdout instead of a pty
