@@ -45,7 +45,11 @@ TEST_F(RemoteSession, GreetsSaysGoodbyeAndWritesTheDropFileBack) {
   door.ReadUntil("reloads.");
   EXPECT_EQ(door.Wait(), 0);
   EXPECT_GE(door.ansiRequests(), 1);
-  EXPECT_TRUE(door.Saw("JOHN SMITH")) << door.output();
+  EXPECT_TRUE(door.Saw(kEsc + "[1;1f" + kEsc + "[0;37;40mWelcome to " + kEsc + "[0m" + kEsc +
+                       "[1;33;40mMorrowvane" + kEsc + "[0m" + kEsc + "[0;37;40m, " + kEsc + "[0m" +
+                       kEsc + "[1;36;40mJOHN SMITH" + kEsc + "[0m" + kEsc + "[0;37;40m!" + kEsc +
+                       "[0m"))
+      << door.output();
   EXPECT_TRUE(door.Saw(";25f" + kEsc + "[1;33;40mThank you for using " + kEsc + "[0m" + kEsc +
                        "[1;31;40mMorrowvane" + kEsc + "[0m" + kEsc + "[1;33;40m" + kEsc + "[0m"))
       << door.output();
@@ -62,6 +66,7 @@ TEST_F(RemoteSession, SilentTerminalGetsPlainCentredGoodbyeAndTheTimeLeftAsLastC
   RunOptions options;
   options.clock = "2024-03-15 23:59:58";
   options.answerAnsi = false;  // the two probes take the clock past midnight
+  options.clockGraceMs = 300;  // nothing is on its way
   door.Start({"DOOR.CFG", "/FD"}, options);
   EXPECT_EQ(door.Wait(), 0);
   EXPECT_EQ(door.ansiRequests(), 2);
@@ -100,6 +105,25 @@ TEST_F(RemoteSession, HangUpDuringTheProbeStillWritesTheDropFileBack) {
               harness::JoinLines(WithLine(harness::DoorSysLines(caller), 19, "30")));
     EXPECT_FALSE(door.Exists("LINTEL.ERR"));
   }
+}
+
+// Without /FD the caller is on the serial device COM1 names, and the door's
+// own terminal is the sysop's screen.
+TEST_F(RemoteSession, OnASerialDeviceWithTheSysopWatching) {
+  RunOptions options;
+  options.serialDevice = true;
+  door.Start({"DOOR.CFG"}, options);
+  door.ReadUntil("reloads.");
+  EXPECT_EQ(door.Wait(), 0);
+  EXPECT_GE(door.ansiRequests(), 1);
+  EXPECT_TRUE(door.Saw("Thank you for using ")) << door.output();
+  // The status line is the sysop's alone.
+  EXPECT_TRUE(door.console().find("(38400E) JOHN SMITH") != std::string::npos)
+      << ::testing::PrintToString(door.console());
+  EXPECT_FALSE(door.Saw("(38400E) JOHN SMITH")) << door.output();
+  EXPECT_TRUE(door.console().find("Thank you for using ") != std::string::npos);
+  EXPECT_EQ(door.ReadFile("DOOR.SYS"),
+            harness::JoinLines(WithLine(harness::DoorSysLines(caller), 19, "30")));
 }
 
 TEST_F(RemoteSession, FossilWithoutAConnection) {
