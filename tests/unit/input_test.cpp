@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "door/display/display.h"
 #include "door/exit.h"
 #include "door/input.h"
 #include "door/session.h"
@@ -222,6 +223,24 @@ TEST_F(InputTest, DisplayOffAndOnAgain) {
   EXPECT_EQ(LocalScreen().windowBottom, 23);
   EXPECT_TRUE(LocalScreen().cursorVisible);
   EXPECT_EQ(LocalScreen().at(25, 80).attr, 0x70);
+}
+
+// Without a terminal there is no shell to run; the way out and back remains.
+TEST_F(InputTest, ShellLeavesTheFieldAsItWas) {
+  DisplayText("Name: ", 7, 0, 0, 0, 5, 1, 0, 0, 0, 0);
+  Send("Ann");
+  QueueLocalKey(std::string("\0\x3f", 2), AfterSeconds(1));  // F5
+  QueueLocalKey("\r", AfterSeconds(1));                       // the PressEnter after it
+  QueueLocalKey("e", AfterSeconds(2));
+  QueueLocalKey("\r", AfterSeconds(2));
+  Line();
+  EXPECT_EQ(session.answer, "Anne");
+  std::string received = Received();
+  EXPECT_NE(received.find("Sysop has exited to DOS ..."), std::string::npos);
+  EXPECT_NE(received.find("I'm back. Thanks for waiting!"), std::string::npos);
+  ScreenModel caller = CallerView(received);
+  EXPECT_EQ(caller.RowText(5), Padded("Name: Anne"));
+  EXPECT_EQ(LocalScreen().RowText(5), Padded("Name: Anne"));
 }
 
 TEST_F(InputTest, SysopSendsTheCallerBack) {
