@@ -3,6 +3,7 @@
 // and RunDoor, the frame that turns every error into TrapReport.
 #include "door/exit.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -98,13 +99,20 @@ void CarrierLostDuringGoodbye() {
   CarrierLost();
 }
 
+// A board may hand a native door the caller's connection on stderr as well.
+bool StderrIsTheCaller() {
+  struct stat err, out;
+  if (session.useFossil != 1 || fstat(2, &err) != 0 || fstat(1, &out) != 0) return false;
+  return err.st_dev == out.st_dev && err.st_ino == out.st_ino;
+}
+
 void EndOfProgramCleanup() {
   if (SerialIsOpen()) SerialClose();
   ConsoleRestore();
-  if (!lateNotice.empty()) {
+  if (!lateNotice.empty() && !StderrIsTheCaller()) {
     std::fputs(lateNotice.c_str(), stderr);
-    lateNotice.clear();
   }
+  lateNotice.clear();
 }
 
 void Trap(int number, int location) {

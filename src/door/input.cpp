@@ -66,11 +66,8 @@ void RedrawStatusOnBoundary() {
   StatusLine();
 }
 
-// One character from the line: 0 when none. `consumed` tells a NUL that was
-// read from no character at all, so a flood of NULs is not taken for quiet.
-int ReadRemoteChar(bool& consumed) {
-  consumed = SerialCharsWaiting() != 0;
-  if (!consumed) return 0;
+// One character from the line: 0 when none (and for a NUL).
+int ReadRemoteChar() {
   int c = SerialReadChar();
   if (session.useFossil == 1 && c == '*') return 0;
   return c;
@@ -250,13 +247,12 @@ void InputField(int maxLen, int32_t timeout, int echoFg, int echoBg, int autoEnt
     std::string local = ReadLocalKey();
     int localChar = local.size() == 1 ? static_cast<unsigned char>(local[0]) : 0;
     int remote = 0;
-    bool remoteRead = false;
     if (session.localMode == 0) {
       ServiceCarrierEvent();
       if (SerialCarrierLost()) CarrierLost();
       if (!IsEditingChar(localChar)) {
-        remote = ReadRemoteChar(remoteRead);
-        if (remoteRead) session.lastKey = static_cast<int16_t>(remote);
+        remote = ReadRemoteChar();
+        session.lastKey = static_cast<int16_t>(remote);
       }
     }
 
@@ -275,12 +271,13 @@ void InputField(int maxLen, int32_t timeout, int echoFg, int echoBg, int autoEnt
       session.answer = "-1";
       return;
     }
-    if (local.empty() && !remoteRead) {
-      bool ready = WaitForNextThing(fieldDeadlineMs, quietPause);
-      quietPause = ready;
-    } else {
+    // Every byte that waits is taken before the next wait. A NUL reads as
+    // nothing, and what the line has buffered no longer shows in poll().
+    bool moreWaiting = session.localMode == 0 && remote == 0 && SerialCharsWaiting() != 0;
+    if (local.empty() && remote == 0 && !moreWaiting)
+      quietPause = WaitForNextThing(fieldDeadlineMs, quietPause);
+    else
       quietPause = false;
-    }
   }
 
   if (session.suppressNewline == 1)
@@ -298,8 +295,7 @@ void PollRemote() {
   if (session.localMode == 0) {
     ServiceCarrierEvent();
     if (SerialCarrierLost()) CarrierLost();
-    bool consumed = false;
-    key = ReadRemoteChar(consumed);
+    key = ReadRemoteChar();
     if (key != 0) session.answer = std::string(1, static_cast<char>(key));
   } else {
     session.answer = ReadLocalKey();

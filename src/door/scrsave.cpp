@@ -5,6 +5,7 @@
 
 #include "door/display/display.h"
 #include "door/input.h"
+#include "door/session.h"
 #include "platform/console.h"
 #include "platform/screen.h"
 
@@ -62,4 +63,12 @@ void RestoreScreen(const ScreenBuffer& buffer) {
     if (row < kRestoredRows) NewLines(1);
     run.clear();
   }
+  // A full row ends with the local cursor past column 80, and the local text
+  // window scrolls at its foot; the saved cells go back in place as they were.
+  if (session.localDisplay == -1)
+    for (int row = 1; row <= kRestoredRows; ++row)
+      for (int col = 1; col <= ScreenModel::kCols; ++col) {
+        uint16_t cell = buffer[(row - 1) * ScreenModel::kCols + (col - 1)];
+        LocalPutCell(row, col, static_cast<uint8_t>(cell & 0xFF), static_cast<uint8_t>(cell >> 8));
+      }
 }

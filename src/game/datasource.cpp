@@ -3,6 +3,7 @@
 // holds, and in which record (stride x entry + offset) each field lives.
 #include "game/datasource.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <vector>
@@ -125,7 +126,7 @@ class SourceReader {
 
   // The next line that is neither blank nor a comment, trimmed; false at the end.
   bool NextLine(std::string& text, int& number) {
-    while (pos_ <= source_.size()) {
+    while (pos_ < source_.size()) {
       size_t end = source_.find('\n', pos_);
       if (end == std::string_view::npos) end = source_.size();
       std::string_view raw = source_.substr(pos_, end - pos_);
@@ -224,7 +225,7 @@ const FormatSpec& ReadFormatLine(SourceReader& in) {
   std::string text;
   int line = 0;
   std::string expected = "the first line must be 'format: NAME' (" + FormatList() + ")";
-  if (!in.NextLine(text, line)) in.Fail(line, expected);
+  if (!in.NextLine(text, line)) in.Fail(std::max(line, 1), expected);
   size_t colon = text.find(':');
   if (colon == std::string::npos || SourceReader::Trim(text.substr(0, colon)) != "format")
     in.Fail(line, expected);

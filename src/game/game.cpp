@@ -13,6 +13,6 @@ void GameMain() {
   DoorStartup();
   ClearScreen(0);
   DetectAnsi();
-  DisplayText("Welcome to {Morrowvane}, @" + session.userName + "@!", 7, 0, 0, 0, 0, 0, 1, 0, 0, 1);
+  DisplayText("Welcome to {Morrowvane{, @" + session.userName + "@!", 7, 0, 0, 0, 0, 0, 1, 0, 0, 1);
   ExitDoor("Y");
 }

@@ -133,6 +133,8 @@ PlayerValues LoadPlayer(const std::string& playerFile) {
   return p;
 }
 
+bool KeepsAlias(const std::string& answer) { return Upper(answer) != "N"; }
+
 void WriteNewPlayer(const std::string& path, const std::string& playerName) {
   for (int record = 1; record <= field::kCount; ++record) {
     const NewPlayerValue& value = kNewPlayer[record - 1];
@@ -152,7 +154,7 @@ void CreatePlayer(const std::string& playerFile) {
   InputField(1, 60, 15, 0, 1, "Use your current alias? (" + session.alias + ") (Y or N): ", 14, 0,
              0, 0, 1);
   std::string name = session.alias;
-  if (Upper(session.answer) == "N") {
+  if (!KeepsAlias(session.answer)) {
     InputField(20, 189, 15, 0, 0, "Ok! Then what shall thee be called? ", 14, 0, 0, 0, 1);
     name = session.answer;
   }

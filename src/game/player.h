@@ -84,6 +84,9 @@ PlayerValues LoadPlayer(const std::string& playerFile);
 // The new-player dialogue and the first write of the file; runs with
 // `users` as the current directory.
 void CreatePlayer(const std::string& playerFile);
+// The answer to "Use your current alias?": anything but "n"/"N" keeps it,
+// the time-out's "-1" too.
+bool KeepsAlias(const std::string& answer);
 // Records 1-21 of a new player, written in record order; a failure stops at
 // the record that failed and leaves the earlier ones written.
 void WriteNewPlayer(const std::string& path, const std::string& playerName);

@@ -3,6 +3,7 @@
 // keyboard, and the shell. Without a terminal only the model is kept.
 #include "platform/console.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -24,7 +25,8 @@ namespace {
 constexpr std::string_view kEnterView = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J";
 constexpr std::string_view kLeaveView = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 constexpr uint8_t kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-constexpr int kWriteStallMs = 200;  // a stuck terminal costs the frame, not the session
+// A stuck terminal costs the frame (redrawn whole later), never the session.
+constexpr int kWriteStallMs = 25, kWriteStalls = 4;
 constexpr int kMaxBellsPerFlush = 3;
 constexpr size_t kReadChunk = 64;
 
@@ -34,6 +36,8 @@ struct Console {
   bool gone = false;  // the terminal hung up: neither drawn nor read any more
   bool restoreRegistered = false;
   int inFd = -1, outFd = -1;
+  int drawFd = -1;  // outFd's terminal opened anew without blocking, when it can be
+  bool ownDrawFd = false;
   bool haveSaved = false;
   termios saved{};
   // What the terminal shows, as of the last flush.
@@ -70,15 +74,16 @@ termios RawMode(termios t) {
 // when the frame did not get through whole.
 bool WriteTerminal(std::string_view data) {
   Console& c = State();
+  int stalls = 0;
   while (!data.empty()) {
-    const ssize_t n = write(c.outFd, data.data(), data.size());
+    const ssize_t n = write(c.drawFd, data.data(), data.size());
     if (n > 0) {
       data.remove_prefix(static_cast<size_t>(n));
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd p{c.outFd, POLLOUT, 0};
-      if (poll(&p, 1, kWriteStallMs) <= 0) return false;
+      pollfd p{c.drawFd, POLLOUT, 0};
+      if (++stalls > kWriteStalls || poll(&p, 1, kWriteStallMs) <= 0) return false;
     } else {
       if (n < 0 && (errno == EIO || errno == EPIPE || errno == EBADF)) c.gone = true;
       return false;
@@ -164,16 +169,14 @@ void ReadTerminal() {
     c.gone = true;
 }
 
-// A sequence begun but not finished: give its rest a short real moment, then
-// take what stands as it is (a lone ESC is the ESC key).
+// A sequence begun but not finished: give its rest the quiet gap (a clock
+// wait, so the test clock jumps it), then take what stands (a lone ESC is ESC).
 std::string AwaitRestOfSequence() {
   Console& c = State();
   constexpr int kMaxRounds = static_cast<int>(KeyDecoder::kMaxSequence);
   for (int round = 0; round < kMaxRounds && c.decoder.Pending() && Drawing(); ++round) {
-    pollfd p{c.inFd, POLLIN, 0};
-    const int ready = poll(&p, 1, static_cast<int>(KeyDecoder::kLoneEscMs));
-    if (ready == 0) return c.decoder.Next(ClockMillis() + KeyDecoder::kLoneEscMs);
-    if (ready < 0 && errno != EINTR) break;
+    const int fd = c.inFd;
+    if (ClockWaitReadable(&fd, 1, KeyDecoder::kLoneEscMs) == 0) break;
     ReadTerminal();
     std::string key = c.decoder.Next(ClockMillis());
     if (!key.empty()) return key;
@@ -182,6 +185,19 @@ std::string AwaitRestOfSequence() {
 }
 
 void RestoreAtExit() { ConsoleRestore(); }
+
+// Writes to a terminal that stopped reading must not block the door. A
+// description of our own keeps O_NONBLOCK away from the shared stdout.
+void OpenDrawFd(Console& c) {
+  c.drawFd = c.outFd;
+  c.ownDrawFd = false;
+  const char* name = ttyname(c.outFd);
+  if (name == nullptr) return;
+  const int fd = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  c.drawFd = fd;
+  c.ownDrawFd = true;
+}
 
 }  // namespace
 
@@ -200,6 +216,7 @@ void ConsoleAttachFds(int inFd, int outFd) {
   if (c.attached) return;
   c.inFd = inFd;
   c.outFd = outFd;
+  OpenDrawFd(c);
   c.haveSaved = tcgetattr(inFd, &c.saved) == 0;
   c.attached = true;
   c.suspended = false;
@@ -217,7 +234,9 @@ void ConsoleRestore() {
   if (!c.suspended && !c.gone) LeaveView();
   c.attached = false;
   c.suspended = false;
-  c.inFd = c.outFd = -1;
+  if (c.ownDrawFd) close(c.drawFd);
+  c.ownDrawFd = false;
+  c.inFd = c.outFd = c.drawFd = -1;
 }
 
 bool ConsoleAttached() { return State().attached; }

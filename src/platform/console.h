@@ -58,7 +58,7 @@ class KeyDecoder {
   static constexpr size_t kMaxSequence = 16;  // longer escape sequences are garbage
 
  private:
-  enum class Step { Key, Swallowed, Incomplete };
+  enum class Step { Key, Swallowed, Incomplete, Overlong };
   Step DecodeOne(bool quiet, size_t& used, std::string& key) const;
   Step DecodeEscape(bool quiet, size_t& used, std::string& key) const;
   Step DecodeCsi(bool quiet, size_t& used, std::string& key) const;
@@ -66,6 +66,7 @@ class KeyDecoder {
   std::string buffer_;
   int64_t lastFeedMs_ = 0;
   bool afterCr_ = false;  // a LF right behind a CR is the same Enter
+  bool skipping_ = false;  // inside an overlong sequence, dropped up to its final byte
   int64_t crMs_ = 0;
 };
 

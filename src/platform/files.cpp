@@ -114,8 +114,10 @@ struct Fd {
   }
 };
 
+// Non-blocking, so that a FIFO where a file should be fails instead of
+// waiting for a partner; regular files do not notice.
 int OpenOrFail(const std::string& path, int flags) {
-  int fd = SysOpen(path, flags);
+  int fd = SysOpen(path, flags | O_NONBLOCK);
   if (fd < 0) Fail("opening", path, errno);
   struct stat st;
   if ((flags & O_ACCMODE) == O_RDONLY && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {

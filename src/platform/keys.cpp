@@ -57,10 +57,19 @@ void KeyDecoder::Feed(std::string_view bytes, int64_t nowMs) {
 std::string KeyDecoder::Next(int64_t nowMs) {
   const bool quiet = nowMs - lastFeedMs_ >= kLoneEscMs;
   while (!buffer_.empty()) {
+    if (skipping_) {
+      const char b = buffer_[0];
+      skipping_ = IsParameter(b);
+      if (skipping_ || IsFinal(b)) {
+        buffer_.erase(0, 1);
+        continue;
+      }
+    }
     size_t used = 0;
     std::string key;
     const Step step = DecodeOne(quiet, used, key);
     if (step == Step::Incomplete) return {};
+    skipping_ = step == Step::Overlong;
     const bool lineFeed = buffer_[0] == '\n';
     const bool carriageReturn = buffer_[0] == '\r' && used == 1;
     buffer_.erase(0, used);
@@ -153,7 +162,7 @@ KeyDecoder::Step KeyDecoder::DecodeCsi(bool quiet, size_t& used, std::string& ke
   while (i < size && IsParameter(buffer_[i]) && i < kMaxSequence) ++i;
   if (i >= kMaxSequence) {
     used = i;
-    return Step::Swallowed;
+    return Step::Overlong;
   }
   if (i == size) {
     if (!quiet) return Step::Incomplete;

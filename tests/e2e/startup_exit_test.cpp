@@ -92,6 +92,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "Lintel: ERROR #  53  in Line 0  ON 03-15-2024 AT hh:mm:ss"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(TrappedStartWithoutALog, EndsAndTellsStderr) {
+  DoorRun door;
+  door.WriteConfig("DOOR.SYS");
+  std::filesystem::create_directory(door.PathOf("LINTEL.ERR"));
+  door.Start({"DOOR.CFG", "/FD"}, OnSocket());
+  EXPECT_EQ(door.Wait(), 0);
+  EXPECT_NE(door.errors().find("Lintel: ERROR #  53  in Line 30  ON 03-15-2024 AT "),
+            std::string::npos)
+      << door.errors();
+}
+
 TEST(LocalSession, PlaysWithoutConfigurationAndWritesNothing) {
   DoorRun door;
   door.Start({"local"});

@@ -121,7 +121,8 @@ DoorRun::~DoorRun() {
     waitpid(pid_, nullptr, 0);
   }
   CloseLine();
-  if (errFd_ >= 0) close(errFd_);
+  for (int fd : {errFd_, consoleFd_, deviceSlaveFd_})
+    if (fd >= 0) close(fd);
   if (pidFd_ >= 0) close(pidFd_);
   std::error_code ignored;
   fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
@@ -172,6 +173,14 @@ void DoorRun::Start(const std::vector<std::string>& args, const RunOptions& opti
   std::vector<std::string> envText;
   for (char** e = environ; *e != nullptr; ++e)
     if (InheritedVariable(*e)) envText.push_back(*e);
+  int deviceMaster = -1;
+  if (options.serialDevice) {
+    if (openpty(&deviceMaster, &deviceSlaveFd_, nullptr, nullptr, nullptr) != 0)
+      throw std::runtime_error("openpty failed");
+    fcntl(deviceMaster, F_SETFD, FD_CLOEXEC);
+    fcntl(deviceSlaveFd_, F_SETFD, FD_CLOEXEC);
+    envText.push_back(std::string("COM1=") + ttyname(deviceSlaveFd_));
+  }
   if (!options.clock.empty()) {
     envText.push_back("MORROWVANE_CLOCK=" + options.clock);
     envText.push_back("MORROWVANE_CLOCK_GRACE_MS=" + std::to_string(options.clockGraceMs));
@@ -225,6 +234,11 @@ void DoorRun::Start(const std::vector<std::string>& args, const RunOptions& opti
   close(errPipe[1]);
   lineFd_ = parentEnd;
   errFd_ = errPipe[0];
+  if (options.serialDevice) {
+    consoleFd_ = parentEnd;
+    lineFd_ = deviceMaster;
+    SetNonBlocking(consoleFd_);
+  }
   SetNonBlocking(lineFd_);
   SetNonBlocking(errFd_);
   pidFd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
@@ -266,6 +280,23 @@ void DoorRun::ReadErrors() {
   }
 }
 
+void DoorRun::ReadConsole() {
+  if (consoleFd_ < 0) return;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(consoleFd_, buffer, sizeof buffer);
+    if (n > 0) {
+      console_.append(buffer, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return;
+    close(consoleFd_);
+    consoleFd_ = -1;
+    return;
+  }
+}
+
 void DoorRun::AnswerRequests() {
   for (;;) {
     size_t at = output_.find(kAnsiRequest, answerScan_);
@@ -280,14 +311,16 @@ void DoorRun::AnswerRequests() {
 }
 
 void DoorRun::Pump(int timeoutMs) {
-  pollfd fds[3];
+  pollfd fds[4];
   int count = 0;
   if (lineFd_ >= 0) fds[count++] = {lineFd_, POLLIN, 0};
+  if (consoleFd_ >= 0) fds[count++] = {consoleFd_, POLLIN, 0};
   if (errFd_ >= 0) fds[count++] = {errFd_, POLLIN, 0};
   if (pidFd_ >= 0 && pid_ > 0) fds[count++] = {pidFd_, POLLIN, 0};
   if (count == 0) return;
   poll(fds, static_cast<nfds_t>(count), timeoutMs);
   ReadLine();
+  ReadConsole();
   ReadErrors();
   AnswerRequests();
 }
@@ -355,6 +388,7 @@ int DoorRun::Wait(int timeoutMs) {
   }
   pid_ = -1;
   ReadLine();
+  ReadConsole();
   // The door's stderr ends at EOF unless something it started still holds it.
   for (int64_t until = NowMs() + 1000; errFd_ >= 0 && NowMs() < until;) {
     pollfd err = {errFd_, POLLIN, 0};
@@ -364,6 +398,27 @@ int DoorRun::Wait(int timeoutMs) {
   AnswerRequests();
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return 128 + WTERMSIG(status);
+}
+
+ScratchDirectory::ScratchDirectory() {
+  char pattern[] = "/tmp/mrw-unit-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+  previous_ = fs::current_path().string();
+  fs::current_path(path_);
+}
+
+ScratchDirectory::~ScratchDirectory() {
+  std::error_code ignored;
+  fs::current_path(previous_, ignored);
+  fs::remove_all(path_, ignored);
+}
+
+std::string ScratchDirectory::Read(const std::string& relative) const {
+  std::ifstream in(path_ + "/" + relative, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 }  // namespace harness

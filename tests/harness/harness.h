@@ -44,11 +44,14 @@ std::vector<std::string> WithLine(std::vector<std::string> lines, int number,
 
 struct RunOptions {
   std::string clock = "2024-03-15 10:00:00";  // MORROWVANE_CLOCK; empty: the real clock
-  int clockGraceMs = 1000;                    // real time a wait still gives input
+  int clockGraceMs = 3000;                    // real time a wait still gives input
   std::string seed = "1";                     // MORROWVANE_SEED
   bool answerAnsi = true;   // answer each ESC "[6n" with ESC "[1;1R"
   bool socket = false;      // a socketpair as stdin/stdout instead of a pty
   bool noLine = false;      // stdin/stdout closed: no connection at all (no pty either)
+  // The caller on a serial device (a second pty, named by COM1) while
+  // stdin/stdout are the sysop's terminal; see DoorRun::console().
+  bool serialDevice = false;
   std::vector<std::pair<std::string, std::string>> env;  // more environment
 };
 
@@ -83,6 +86,8 @@ class DoorRun {
   bool Saw(const std::string& text) const { return output_.find(text) != std::string::npos; }
   const std::string& output() const { return output_; }
   const std::string& errors() const { return errors_; }  // the door's stderr
+  // What the sysop's terminal received in a serialDevice run.
+  const std::string& console() const { return console_; }
   int ansiRequests() const { return ansiRequests_; }
   void Send(const std::string& bytes);
   // Closes our end of the line: the door sees its caller hang up.
@@ -100,6 +105,7 @@ class DoorRun {
   bool ReadLine();
   bool ChildEnded() const;
   void ReadErrors();
+  void ReadConsole();
   void AnswerRequests();
   void CloseLine();
 
@@ -108,10 +114,27 @@ class DoorRun {
   int pidFd_ = -1;
   int lineFd_ = -1;
   int errFd_ = -1;
+  int consoleFd_ = -1;      // serialDevice: the sysop's terminal
+  int deviceSlaveFd_ = -1;  // serialDevice: held so the device never reads as hung up
   bool answerAnsi_ = true;
-  std::string output_, errors_;
+  std::string output_, errors_, console_;
   size_t answerScan_ = 0;
   int ansiRequests_ = 0;
+};
+
+// For in-process tests: a fresh temporary directory made the current one;
+// the old current directory comes back and the directory goes at the end.
+class ScratchDirectory {
+ public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  const std::string& path() const { return path_; }
+  std::string Read(const std::string& relative) const;  // "" when missing
+
+ private:
+  std::string path_, previous_;
 };
 
 }  // namespace harness

@@ -194,4 +194,180 @@ TEST_F(DisplayTest, NewLinesStopAtRow23) {
   EXPECT_EQ(session.cursorCol, 9);  // below 1 does nothing at all
 }
 
+// The caller's line on a socketpair: what the caller receives is read back
+// from the other end.
+class LineTest : public DisplayTest {
+ protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds_), 0);
+    SerialAttach(fds_[0], fds_[0]);
+    session.localMode = 0;
+    LocalScreen() = ScreenModel{};
+  }
+  void TearDown() override {
+    SerialClose();
+    close(fds_[0]);
+    close(fds_[1]);
+  }
+  std::string Received() {
+    std::string got;
+    char buf[4096];
+    ssize_t n;
+    while ((n = recv(fds_[1], buf, sizeof buf, MSG_DONTWAIT)) > 0) got.append(buf, n);
+    return got;
+  }
+  int fds_[2] = {-1, -1};
+};
+
+struct SendCase {
+  const char* name;
+  int16_t ansi, color, localMode;
+  std::string text;
+  int fg, blink, beep, row, col, newline, centre, caseMode, codes;
+  std::string bytes;
+  int16_t wantRow, wantCol;
+};
+
+void PrintTo(const SendCase& c, std::ostream* os) { *os << c.name; }
+
+class SendTest : public LineTest, public ::testing::WithParamInterface<SendCase> {};
+
+TEST_P(SendTest, CallerReceives) {
+  const SendCase& c = GetParam();
+  session.ansi = c.ansi;
+  session.color = c.color;
+  session.localMode = c.localMode;
+  session.cursorRow = 4;
+  session.cursorCol = 6;
+  DisplayText(c.text, c.fg, 0, c.blink, c.beep, c.row, c.col, c.newline, c.centre, c.caseMode,
+              c.codes);
+  EXPECT_EQ(Received(), c.bytes);
+  EXPECT_EQ(session.cursorRow, c.wantRow);
+  EXPECT_EQ(session.cursorCol, c.wantCol);
+}
+
+const std::string kAt4_6 = E + "[4;6f";
+
+INSTANTIATE_TEST_SUITE_P(
+    Send, SendTest,
+    ::testing::Values(
+        SendCase{"WhitePairExample", -1, -1, 0, "}A}", 7, 0, 0, 0, 0, 0, 0, 0, 1,
+                 kAt4_6 + k7 + R + k15 + "A" + R + k7 + R, 4, 7},
+        SendCase{"BlinkingPairExample", -1, -1, 0, "%}A}", 7, 0, 0, 0, 0, 0, 0, 0, 1,
+                 kAt4_6 + k7 + R + k15 + E + "[5;37;40m" + "A" + R + k7 + R, 4, 7},
+        SendCase{"NoColourSendsPositionedPlainText", -1, 0, 0, "%}A} ok", 4, 0, 0, 0, 0, 0, 0,
+                 0, 1, kAt4_6 + "A ok" + R, 4, 10},
+        SendCase{"NoAnsiSendsPlainTextOnly", 0, -1, 0, "}A} ok", 4, 1, 0, 9, 30, 0, 0, 0, 1,
+                 "A ok", 9, 34},
+        SendCase{"BellOnlyForTheCaller", -1, -1, 0, "hi", 2, 0, 1, 0, 0, 0, 0, 0, 1,
+                 kAt4_6 + E + "[0;32;40m" + "hi" + R + "\a", 4, 8},
+        SendCase{"NewLineAfter", 0, 0, 0, "hi", 7, 0, 0, 0, 0, 1, 0, 0, 1, "hi\r\n", 5, 1},
+        SendCase{"UpperCase", 0, 0, 0, "Ab}c}", 7, 0, 0, 0, 0, 0, 0, 1, 1, "ABC", 4, 9},
+        SendCase{"LowerCase", 0, 0, 0, "AbC", 7, 0, 0, 0, 0, 0, 0, -1, 1, "abc", 4, 9},
+        SendCase{"CodesShownAsTheyAre", 0, 0, 0, "%}A}", 7, 0, 0, 0, 0, 0, 0, 0, 0, "%}A}", 4,
+                 10},
+        SendCase{"RowClamped", -1, 0, 0, "x", 7, 0, 0, 99, 2, 0, 0, 0, 1,
+                 E + "[23;2f" + "x" + R, 23, 3},
+        SendCase{"Centre10At35", -1, 0, 0, "0123456789", 7, 0, 0, 0, 0, 0, 1, 0, 1,
+                 E + "[4;35f" + "0123456789" + R, 4, 45},
+        SendCase{"Centre79At1", -1, 0, 0, std::string(79, 'x'), 7, 0, 0, 0, 0, 0, 1, 0, 1,
+                 E + "[4;1f" + std::string(79, 'x') + R, 4, 80},
+        SendCase{"Centre80At1", -1, 0, 0, std::string(80, 'x'), 7, 0, 0, 0, 0, 0, 1, 0, 1,
+                 E + "[4;1f" + std::string(80, 'x') + R, 4, 80},
+        SendCase{"Centre81KeepsColumn", -1, 0, 0, std::string(81, 'x'), 7, 0, 0, 0, 0, 0, 1, 0,
+                 1, kAt4_6 + std::string(81, 'x') + R, 4, 80},
+        SendCase{"LocalSessionSendsNothing", -1, -1, 1, "hi", 7, 0, 1, 0, 0, 0, 0, 0, 1, "", 4,
+                 8}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LineTest, NewLinesScrollTheCallerUnlessTheAnswerWasCr) {
+  session.cursorRow = 22;
+  NewLines(2);  // the second one runs past row 23
+  EXPECT_EQ(Received(), "\r\n\r\n\r\n");
+  EXPECT_EQ(session.cursorRow, 23);
+  session.answer = "\r";
+  NewLines(1);
+  EXPECT_EQ(Received(), "\r\n");
+  EXPECT_EQ(session.cursorRow, 23);
+}
+
+TEST_F(LineTest, ClearScreenFoldsTheBackground) {
+  const std::pair<int, std::string> cases[] = {
+      {0, "40m"}, {9, "44m"}, {20, "41m"}, {27, "46m"}, {31, "47m"}, {32, "40m"}, {200, "40m"}};
+  for (const auto& [bg, back] : cases) {
+    session.cursorRow = 9;
+    session.cursorCol = 9;
+    ClearScreen(bg);
+    EXPECT_EQ(Received(), E + "[1;37;" + back + E + "[2J") << bg;
+    EXPECT_EQ(session.cursorRow, 1);
+    EXPECT_EQ(session.cursorCol, 1);
+  }
+  session.ansi = 0;
+  ClearScreen(0);
+  EXPECT_EQ(Received(), "\f");
+}
+
+TEST_F(LineTest, ClearScreenRedrawsTheStatusLineLocally) {
+  session.localDisplay = -1;
+  LocalWrite("junk");
+  ClearScreen(0);
+  EXPECT_EQ(LocalScreen().RowText(1), std::string(80, ' '));
+  EXPECT_EQ(LocalScreen().RowText(25).substr(59, 9), "HOME=Help");
+}
+
+TEST_F(LineTest, ClearLinesAndClrEol) {
+  const std::string pos = E + "[5;10f" + E + "[0;30;40m" + R;
+  ClearLines(5, 10, 4, 2);
+  EXPECT_EQ(Received(), pos + E + "[1;37;42m" + "    " + pos);
+  session.ansi = 0;  // the colour sequence goes out all the same
+  ClrEol(5, 10, 0);
+  EXPECT_EQ(Received(), E + "[1;37;40m" + E + "[0K");
+  EXPECT_EQ(session.cursorRow, 5);
+  EXPECT_EQ(session.cursorCol, 10);
+}
+
+TEST_F(LineTest, ClearLinesOutsideTheAreaDoNothing) {
+  session.cursorRow = 3;
+  session.cursorCol = 4;
+  ClearLines(24, 1, 5, 0);
+  ClearLines(0, 1, 5, 0);
+  ClearLines(5, 0, 5, 0);
+  ClearLines(5, 76, 5, 0);  // would run past column 80
+  ClrEol(24, 1, 0);
+  ClrEol(5, 81, 0);
+  EXPECT_EQ(Received(), "");
+  EXPECT_EQ(session.cursorRow, 3);
+  EXPECT_EQ(session.cursorCol, 4);
+  ClearLines(5, 75, 5, 0);  // exactly to column 79
+  EXPECT_NE(Received(), "");
+}
+
+TEST_F(LineTest, LocalScreenShowsTextInItsColours) {
+  session.localDisplay = -1;
+  session.localMode = 1;
+  DisplayText("Hi %}there} *~x~", 11, 1, 0, 0, 3, 5, 0, 0, 0, 1);
+  const ScreenModel& m = LocalScreen();
+  EXPECT_EQ(m.RowText(3).substr(4, 12), "Hi there x  ");
+  EXPECT_EQ(m.at(3, 5).attr, 0x1B);   // light cyan on blue
+  EXPECT_EQ(m.at(3, 8).attr, 0x9F);   // blinking white on blue
+  EXPECT_EQ(m.at(3, 13).attr, 0x1B);  // the blank between, in the call's colour
+  EXPECT_EQ(m.at(3, 14).attr, 0x11);  // dark blue on blue
+  EXPECT_EQ(m.attr, 0x0F);            // white on black afterwards
+}
+
+TEST_F(LineTest, LocalClearLinesOnRow23DoesNotScroll) {
+  session.localDisplay = -1;
+  session.localMode = 1;
+  DisplayText("keep me", 7, 0, 0, 0, 22, 1, 0, 0, 0, 0);
+  DisplayText("clear me", 7, 0, 0, 0, 23, 1, 0, 0, 0, 0);
+  LocalSetWindow(1, 23);
+  ClearLines(23, 1, 20, 0);
+  EXPECT_EQ(LocalScreen().RowText(22).substr(0, 7), "keep me");
+  EXPECT_EQ(LocalScreen().RowText(23).substr(0, 20), std::string(20, ' '));
+  ClrEol(22, 5, 0);
+  EXPECT_EQ(LocalScreen().RowText(22).substr(0, 7), "keep   ");
+  EXPECT_EQ(LocalScreen().RowText(21), std::string(80, ' '));
+}
+
 }  // namespace

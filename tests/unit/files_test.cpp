@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -186,15 +187,50 @@ TEST_F(FilesTest, ReplaceFallsBackToWritingInPlaceWhenNoFileMayBeCreated) {
   EXPECT_EQ(Get("door.sys"), "new\r\n");
 }
 
+// Permission bits do not bind root, so the child drops to an ordinary user.
+int ReadOnlyDirectoryBody(const std::string& dir) {
+  if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 1;
+  try {
+    WriteTextFile(dir + "/DOOR.SYS", {"new"});
+  } catch (const DoorError&) {
+    return 2;
+  }
+  try {
+    WriteTextFile(dir + "/other", {"x"});
+    return 3;
+  } catch (const DoorError& e) {
+    if (e.number != 70) return 4;
+  }
+  try {
+    ReadTextFile(dir + "/secret");
+    return 5;
+  } catch (const DoorError& e) {
+    if (e.number != 70) return 6;
+  }
+  return 0;
+}
+
 TEST_F(FilesTest, ReadOnlyDirectoryStillLetsAWritableFileBeRewritten) {
-  if (geteuid() == 0) GTEST_SKIP() << "permission bits do not bind root";
   Mkdir("ro");
   Put("ro/door.sys", "old\r\n");
+  Put("ro/secret", "x");
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(P("ro").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(P("ro/door.sys").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  }
+  ASSERT_EQ(chmod(P("ro/door.sys").c_str(), 0644), 0);
+  ASSERT_EQ(chmod(P("ro/secret").c_str(), 0), 0);
   ASSERT_EQ(chmod(P("ro").c_str(), 0555), 0);
-  WriteTextFile(P("ro/door.sys"), {"new"});
+  pid_t pid = fork();
+  if (pid == 0) _exit(ReadOnlyDirectoryBody(P("ro")));
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(Get("ro/door.sys"), "new\r\n");
-  EXPECT_EQ(ErrorOf([](const std::string& p) { WriteTextFile(p, {"x"}); }, P("ro/other")), 70);
   ASSERT_EQ(chmod(P("ro").c_str(), 0755), 0);
+  EXPECT_EQ(ListDirectory(P("ro")), (std::vector<std::string>{"door.sys", "secret"}));
 }
 
 TEST_F(FilesTest, AppendAddsOneLine) {
@@ -204,7 +240,12 @@ TEST_F(FilesTest, AppendAddsOneLine) {
 }
 
 TEST_F(FilesTest, RecordFiles) {
+  mode_t old = umask(022);
   WriteFileBytes(P("p.dat"), 4, "AB");  // created, the gap reads as zeros
+  umask(old);
+  struct stat st;
+  ASSERT_EQ(stat(P("p.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
   EXPECT_EQ(Get("p.dat"), std::string("\0\0\0\0AB", 6));
   WriteFileBytes(P("p.dat"), 0, "xy");
   EXPECT_EQ(ReadFileBytes(P("p.dat"), 0, 6), std::string("xy\0\0AB", 6));
@@ -247,6 +288,7 @@ TEST_F(FilesTest, ExistenceTestsNeverRaise) {
 TEST_F(FilesTest, FailuresCarryTheDoorsErrorNumbers) {
   Mkdir("d");
   Put("f", "x");
+  ASSERT_EQ(mkfifo(P("fifo").c_str(), 0644), 0);
   struct Case {
     const char* name;
     void (*op)(const std::string&);
@@ -268,6 +310,8 @@ TEST_F(FilesTest, FailuresCarryTheDoorsErrorNumbers) {
        P("none.dat"), 53},
       {"size of a missing file", [](const std::string& p) { FileSize(p); }, P("none"), 53},
       {"remove a missing file", [](const std::string& p) { RemoveFile(p); }, P("none"), 53},
+      {"FIFO with no reader", [](const std::string& p) { AppendTextLine(p, "x"); }, P("fifo"),
+       75},
       {"list a missing directory", [](const std::string& p) { ListDirectory(p); }, P("none"),
        53},
   };

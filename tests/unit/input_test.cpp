@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "door/display/display.h"
 #include "door/exit.h"
 #include "door/input.h"
 #include "door/session.h"
@@ -73,6 +74,8 @@ struct EditCase {
   int16_t useFossil;
   std::string want;
 };
+
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
 
 class EditTest : public InputTest, public ::testing::WithParamInterface<EditCase> {};
 
@@ -153,6 +156,12 @@ TEST_F(InputTest, GarbageOnTheLineNeverLeaksOrHangs) {
   }
   Received();
 
+  // NULs read as no character; the loop still takes them all without pausing.
+  Send(std::string(3000, '\0') + "ok\r");
+  Line();
+  EXPECT_EQ(session.answer, "ok");
+  EXPECT_EQ(ClockSecondsSinceMidnight(), kNoon);
+
   // A flood without blanks or CR fills the unlimited field and then rings.
   Send(std::string(5000, 'x') + "\r");
   Line();
@@ -175,6 +184,8 @@ struct FlagCase {
   std::vector<std::string> keys;
   const char* want;
 };
+
+void PrintTo(const FlagCase& c, std::ostream* os) { *os << c.name; }
 
 class PcboardFlagTest : public InputTest, public ::testing::WithParamInterface<FlagCase> {};
 
@@ -214,6 +225,24 @@ TEST_F(InputTest, DisplayOffAndOnAgain) {
   EXPECT_EQ(LocalScreen().at(25, 80).attr, 0x70);
 }
 
+// Without a terminal there is no shell to run; the way out and back remains.
+TEST_F(InputTest, ShellLeavesTheFieldAsItWas) {
+  DisplayText("Name: ", 7, 0, 0, 0, 5, 1, 0, 0, 0, 0);
+  Send("Ann");
+  QueueLocalKey(std::string("\0\x3f", 2), AfterSeconds(1));  // F5
+  QueueLocalKey("\r", AfterSeconds(1));                       // the PressEnter after it
+  QueueLocalKey("e", AfterSeconds(2));
+  QueueLocalKey("\r", AfterSeconds(2));
+  Line();
+  EXPECT_EQ(session.answer, "Anne");
+  std::string received = Received();
+  EXPECT_NE(received.find("Sysop has exited to DOS ..."), std::string::npos);
+  EXPECT_NE(received.find("I'm back. Thanks for waiting!"), std::string::npos);
+  ScreenModel caller = CallerView(received);
+  EXPECT_EQ(caller.RowText(5), Padded("Name: Anne"));
+  EXPECT_EQ(LocalScreen().RowText(5), Padded("Name: Anne"));
+}
+
 TEST_F(InputTest, SysopSendsTheCallerBack) {
   QueueLocalKey(kF8);
   EXPECT_THROW(Line(), SessionEnd);
@@ -226,6 +255,8 @@ struct ChatCase {
   const char* ended;
 };
 
+void PrintTo(const ChatCase& c, std::ostream* os) { *os << c.name; }
+
 class ChatTest : public InputTest, public ::testing::WithParamInterface<ChatCase> {};
 
 // Both sides type every 40 s so that the line is never idle long enough to
@@ -235,7 +266,7 @@ TEST_P(ChatTest, ChatMinutesAreGivenBack) {
   session.startMinute = session.loginMinute =
       static_cast<int16_t>(GetParam().start.hour * 60 + GetParam().start.minute);
   Send("before");
-  QueueLocalKey(kF10);
+  QueueLocalKey(kF10, AfterSeconds(1));
   for (int s = 40; s < 240; s += 40) QueueLocalKey("s", AfterSeconds(s));
   QueueLocalKey(kEsc, AfterSeconds(240));
   QueueLocalKey("\r", AfterSeconds(240));  // the PressEnter after the chat
@@ -247,7 +278,7 @@ TEST_P(ChatTest, ChatMinutesAreGivenBack) {
   std::string received = Received();
   EXPECT_NE(received.find(std::string("Sysop CHAT active at ") + GetParam().began), std::string::npos);
   EXPECT_NE(received.find(std::string("Sysop CHAT ended at ") + GetParam().ended), std::string::npos);
-  EXPECT_EQ(Count(received, "s"), Count(received, "Sysop") + 5);
+  EXPECT_EQ(Count(received, "\x1b[1;32;40ms"), 5u);  // the chat's echo in light green
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -47,12 +48,17 @@ inline std::string Padded(const std::string& text) {
   return text + std::string(ScreenModel::kCols - text.size(), ' ');
 }
 
+// The caller's side of the line: by default two pipes (a pipe takes many
+// small writes, where a socket's buffer fills with their overhead); a
+// SOCK_SEQPACKET pair shows where one send ends.
+enum class Wire { Pipes, Packets };
+
 class LineTest : public ::testing::Test {
  protected:
-  void SetUp() override { Start(SOCK_STREAM); }
+  void SetUp() override { Start(Wire::Pipes); }
 
   // A remote ANSI caller with an hour left, the sysop watching, noon.
-  void Start(int socketType) {
+  void Start(Wire wire) {
     session = DoorSession{};
     runtime = DoorRuntime{};
     ClearQueuedLocalKeys();
@@ -74,9 +80,23 @@ class LineTest : public ::testing::Test {
     session.keyboardTimeout = 300;
     runtime.carrierArmed = true;
 
-    ASSERT_EQ(socketpair(AF_UNIX, socketType, 0, fds_), 0);
-    fcntl(fds_[1], F_SETFL, fcntl(fds_[1], F_GETFL) | O_NONBLOCK);
-    SerialAttach(fds_[0], fds_[0]);
+    if (wire == Wire::Pipes) {
+      int toDoor[2], fromDoor[2];
+      ASSERT_EQ(pipe(toDoor), 0);
+      ASSERT_EQ(pipe(fromDoor), 0);
+      fcntl(fromDoor[0], F_SETPIPE_SZ, 1 << 20);
+      doorIn_ = toDoor[0];
+      doorOut_ = fromDoor[1];
+      callerOut_ = toDoor[1];
+      callerIn_ = fromDoor[0];
+    } else {
+      int pair[2];
+      ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, pair), 0);
+      doorIn_ = doorOut_ = pair[0];
+      callerIn_ = callerOut_ = pair[1];
+    }
+    fcntl(callerIn_, F_SETFL, fcntl(callerIn_, F_GETFL) | O_NONBLOCK);
+    SerialAttach(doorIn_, doorOut_);
 
     char pattern[] = "/tmp/mrw-keys-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -89,8 +109,9 @@ class LineTest : public ::testing::Test {
     std::filesystem::current_path(oldDir_);
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
-    for (int& fd : fds_)
-      if (fd >= 0) close(fd);
+    for (int fd : {doorIn_, callerIn_}) close(fd);
+    if (doorOut_ != doorIn_) close(doorOut_);
+    if (callerOut_ != callerIn_ && callerOut_ >= 0) close(callerOut_);
     ClearQueuedLocalKeys();
     ClockUseReal();
   }
@@ -103,15 +124,22 @@ class LineTest : public ::testing::Test {
 
   // What the caller types, waiting on the line before the door reads it.
   void Send(const std::string& bytes) {
-    ASSERT_EQ(write(fds_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(write(callerOut_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
 
   // Everything the door has sent the caller so far.
   std::string Received() {
     std::string all;
     char buf[4096];
-    for (ssize_t n; (n = read(fds_[1], buf, sizeof buf)) > 0;) all.append(buf, n);
+    for (ssize_t n; (n = read(callerIn_, buf, sizeof buf)) > 0;) all.append(buf, n);
     return all;
+  }
+
+  // One send as it arrived (Wire::Packets), "" when none waits.
+  std::string NextPacket() {
+    char buf[65536];
+    ssize_t n = read(callerIn_, buf, sizeof buf);
+    return n > 0 ? std::string(buf, n) : std::string();
   }
 
   // The caller's screen after what was received (rendered as ANSI.SYS would).
@@ -122,9 +150,14 @@ class LineTest : public ::testing::Test {
     return screen;
   }
 
+  // The caller hangs up: the door reads the end of its input.
   void HangUp() {
-    close(fds_[1]);
-    fds_[1] = -1;
+    if (callerOut_ != callerIn_) {
+      close(callerOut_);
+      callerOut_ = -1;
+    } else {
+      shutdown(callerOut_, SHUT_WR);
+    }
   }
 
   void WriteFile(const std::string& name, const std::string& bytes) {
@@ -133,7 +166,7 @@ class LineTest : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << bytes;
   }
 
-  int fds_[2] = {-1, -1};
+  int doorIn_ = -1, doorOut_ = -1, callerIn_ = -1, callerOut_ = -1;
   std::filesystem::path dir_, oldDir_;
 };
 

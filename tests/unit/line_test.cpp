@@ -310,6 +310,7 @@ TEST_F(PtyLineTest, UartPortIsTheDeviceNamedByComN) {
   EXPECT_FALSE(open.c_cflag & HUPCL);
   EXPECT_TRUE(open.c_iflag & IXON);
   EXPECT_TRUE(open.c_iflag & IXOFF);
+  EXPECT_TRUE(open.c_cflag & CRTSCTS);
   EXPECT_FALSE(open.c_lflag & (ECHO | ICANON));
   EXPECT_EQ(open.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
   EXPECT_EQ(cfgetospeed(&open), cfgetospeed(&before));  // speed 0 keeps the line's
@@ -321,7 +322,7 @@ TEST_F(PtyLineTest, UartPortIsTheDeviceNamedByComN) {
   ASSERT_EQ(write(master_, "\x11", 1), 1);
   SerialClose();
   termios after = Settings();
-  EXPECT_FALSE(after.c_cflag & HUPCL);  // closing never hangs up
+  EXPECT_EQ(after.c_cflag, before.c_cflag & ~HUPCL);  // closing never hangs up
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_EQ(after.c_iflag, before.c_iflag);
 }

@@ -63,6 +63,11 @@ TEST(PlayerNames, ControlCharactersAreDropped) {
   EXPECT_EQ(WithoutControlCharacters("K\x8enig"), "K\x8enig");  // code page 437 letters stay
 }
 
+TEST(PlayerNames, OnlyNoGivesUpTheAlias) {
+  for (const char* answer : {"n", "N"}) EXPECT_FALSE(KeepsAlias(answer)) << answer;
+  for (const char* answer : {"x", "Y", "y", "", "-1", "NO"}) EXPECT_TRUE(KeepsAlias(answer)) << answer;
+}
+
 // A game directory of its own with `users`, entered for the test.
 class PlayerFileTest : public ::testing::Test {
  protected:

@@ -1,0 +1,19 @@
+// The benchmark registry: every bench/*.cpp registers named sections with
+// a static BenchSection; morrowvane_bench runs them (all, or those named on
+// its command line) and prints what they measure. Nothing is asserted.
+#pragma once
+
+#include <string>
+#include <vector>
+
+using BenchFunction = void (*)(int runs);
+
+struct BenchSection {
+  BenchSection(const char* name, BenchFunction function);
+};
+
+struct BenchEntry {
+  std::string name;
+  BenchFunction function;
+};
+std::vector<BenchEntry>& BenchSections();

@@ -1,0 +1,129 @@
+// Start-up cost of a remote DOOR.SYS session: the CPU time the door uses
+// until the first byte reaches the caller, and its peak resident size.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+constexpr int kFirstByteTimeoutMs = 10000;
+
+struct Sample {
+  double cpuMs = 0;
+  long maxRssKiB = 0;
+  bool ok = false;
+};
+
+void WriteText(const fs::path& path, const std::vector<std::string>& lines) {
+  std::ofstream out(path, std::ios::binary);
+  for (const std::string& line : lines) out << line << "\r\n";
+}
+
+fs::path MakeGameDirectory() {
+  char pattern[] = "/tmp/mrw-bench-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return {};
+  fs::path dir = pattern;
+  WriteText(dir / "DOOR.CFG", {"DOOR.SYS", "Bench BBS", "Sys", "Op"});
+  std::vector<std::string> doorSys(52, "");
+  doorSys[0] = "COM1:";
+  doorSys[1] = "38400";
+  doorSys[3] = "1";
+  doorSys[5] = "Y";
+  doorSys[9] = "BENCH CALLER";
+  doorSys[18] = "30";
+  doorSys[19] = "GR";
+  doorSys[43] = "10:00";
+  WriteText(dir / "DOOR.SYS", doorSys);
+  return dir;
+}
+
+// One run: start the door on a pty, stop it at its first byte, read its usage.
+Sample RunOnce(const fs::path& dir) {
+  Sample sample;
+  int master = -1, slave = -1;
+  struct winsize size = {};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return sample;
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    int devNull = open("/dev/null", O_WRONLY);
+    dup2(devNull, 2);
+    close(master);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    setenv("MORROWVANE_CLOCK", "2024-03-15 10:00:00", 1);
+    setenv("MORROWVANE_SEED", "1", 1);
+    execl(MORROWVANE_BINARY, MORROWVANE_BINARY, "DOOR.CFG", "/FD", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(slave);
+  if (pid < 0) {
+    close(master);
+    return sample;
+  }
+  pollfd in = {master, POLLIN, 0};
+  char byte;
+  sample.ok = poll(&in, 1, kFirstByteTimeoutMs) == 1 && read(master, &byte, 1) == 1;
+  kill(pid, SIGKILL);
+  int status = 0;
+  struct rusage usage = {};
+  wait4(pid, &status, 0, &usage);
+  close(master);
+  sample.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+                 (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+  sample.maxRssKiB = usage.ru_maxrss;
+  return sample;
+}
+
+void StartupToFirstByte(int runs) {
+  fs::path dir = MakeGameDirectory();
+  if (dir.empty()) {
+    std::printf("cannot make a game directory\n");
+    return;
+  }
+  std::vector<double> cpu;
+  long peakRss = 0;
+  int failed = 0;
+  for (int i = 0; i < runs; ++i) {
+    Sample s = RunOnce(dir);
+    if (!s.ok) {
+      ++failed;
+      continue;
+    }
+    cpu.push_back(s.cpuMs);
+    peakRss = std::max(peakRss, s.maxRssKiB);
+  }
+  fs::remove_all(dir);
+  if (cpu.empty()) {
+    std::printf("no run sent a byte\n");
+    return;
+  }
+  std::sort(cpu.begin(), cpu.end());
+  std::printf("CPU to first byte: median %.2f ms, min %.2f ms, max %.2f ms (goal under 5 ms)\n",
+              cpu[cpu.size() / 2], cpu.front(), cpu.back());
+  std::printf("peak RSS: %.2f MiB (goal under 4 MiB)\n", peakRss / 1024.0);
+  if (failed > 0) std::printf("%d runs sent nothing\n", failed);
+}
+
+const BenchSection kStartup("startup", StartupToFirstByte);
+}  // namespace
