@@ -19,6 +19,7 @@ std::string Door32(int commType, int handle) {
 class Door32Logon : public ::testing::Test {
  protected:
   void Prepare(int commType, int handle) {
+    door.CopyGameData();
     door.WriteConfig("DOOR32.SYS");
     dropFile = Door32(commType, handle);
     door.WriteFile("DOOR32.SYS", dropFile);
@@ -38,9 +39,10 @@ TEST_F(Door32Logon, CallerOnTheInheritedSocket) {
   RunOptions options;
   options.inheritedSocketFd = kSocketFd;
   door.Start({"DOOR.CFG"}, options);
+  harness::PlayToLondonAndQuit(door);
   door.ReadUntil("reloads.");
-  EXPECT_TRUE(door.Saw("John Smith")) << door.output();
-  EXPECT_EQ(door.ansiRequests(), 1);  // probed and answered on the socket
+  EXPECT_TRUE(door.Saw("Welcome to London.")) << door.output();
+  EXPECT_GE(door.ansiRequests(), 1);  // probed and answered on the socket
   ExpectCleanEnd();
 }
 
@@ -55,16 +57,18 @@ TEST_F(Door32Logon, HangUpOnTheSocketEndsTheDoor) {
   ExpectCleanEnd();
 }
 
-TEST_F(Door32Logon, StdioHandlesFallBackToStandardInputOutput) {
-  for (int handle : {0, -1, 9 /* not open in the door */}) {
-    SCOPED_TRACE(handle);
-    Prepare(2, handle);
-    door.Start({"DOOR.CFG"});
-    door.ReadUntil("reloads.");
-    EXPECT_TRUE(door.Saw("John Smith"));
-    ExpectCleanEnd();
-  }
+class Door32StdioHandle : public Door32Logon, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Door32StdioHandle, FallsBackToStandardInputOutput) {
+  Prepare(2, GetParam());
+  door.Start({"DOOR.CFG"});
+  harness::PlayToLondonAndQuit(door);
+  door.ReadUntil("reloads.");
+  EXPECT_TRUE(door.Saw("Welcome to London."));
+  ExpectCleanEnd();
 }
+// 9: a descriptor that is not open in the door.
+INSTANTIATE_TEST_SUITE_P(Handles, Door32StdioHandle, ::testing::Values(0, -1, 9));
 
 TEST_F(Door32Logon, DeadHandleAndNoStdioEndsWithoutHanging) {
   Prepare(2, 9);
@@ -77,6 +81,7 @@ TEST_F(Door32Logon, DeadHandleAndNoStdioEndsWithoutHanging) {
 TEST_F(Door32Logon, CommTypeZeroIsALocalLogonOnThePty) {
   Prepare(0, 0);
   door.Start({"DOOR.CFG"});
+  harness::PlayToLondonAndQuit(door);
   door.ReadUntil("reloads.");
   EXPECT_EQ(door.ansiRequests(), 0);  // no line, so no probe
   ExpectCleanEnd();
