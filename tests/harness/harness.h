@@ -49,9 +49,10 @@ struct RunOptions {
   bool answerAnsi = true;   // answer each ESC "[6n" with ESC "[1;1R"
   bool socket = false;      // a socketpair as stdin/stdout instead of a pty
   bool noLine = false;      // stdin/stdout closed: no connection at all (no pty either)
-  // The caller on a serial device (a second pty, named by COM1) while
+  // The caller on a serial device (a second pty, named by COMn) while
   // stdin/stdout are the sysop's terminal; see DoorRun::console().
   bool serialDevice = false;
+  int serialPort = 1;  // the COMn that names the serial device
   std::vector<std::pair<std::string, std::string>> env;  // more environment
 };
 
@@ -83,6 +84,9 @@ class DoorRun {
   // Reads until text has arrived, the line closed or the time is up; returns
   // everything the caller received so far.
   std::string ReadUntil(const std::string& text, int timeoutMs = kDefaultTimeoutMs);
+  // One round of reading (at most timeoutMs); false once the line is closed
+  // or the door has ended.
+  bool ReadMore(int timeoutMs);
   bool Saw(const std::string& text) const { return output_.find(text) != std::string::npos; }
   const std::string& output() const { return output_; }
   const std::string& errors() const { return errors_; }  // the door's stderr
