@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "harness/harness.h"
-#include "harness/play.h"
 #include "harness/sysopview.h"
 
 namespace {

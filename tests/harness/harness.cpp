@@ -339,16 +339,6 @@ std::string DoorRun::ReadUntil(const std::string& text, int timeoutMs) {
   return output_;
 }
 
-bool DoorRun::ReadMore(int timeoutMs) {
-  if (lineFd_ < 0) return false;
-  Pump(timeoutMs);
-  if (ChildEnded()) {
-    ReadLine();
-    return false;
-  }
-  return lineFd_ >= 0;
-}
-
 void DoorRun::Send(const std::string& bytes) {
   size_t done = 0;
   const int64_t deadline = NowMs() + kDefaultTimeoutMs;

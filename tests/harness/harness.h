@@ -84,9 +84,6 @@ class DoorRun {
   // Reads until text has arrived, the line closed or the time is up; returns
   // everything the caller received so far.
   std::string ReadUntil(const std::string& text, int timeoutMs = kDefaultTimeoutMs);
-  // One round of reading (at most timeoutMs); false once the line is closed
-  // or the door has ended.
-  bool ReadMore(int timeoutMs);
   bool Saw(const std::string& text) const { return output_.find(text) != std::string::npos; }
   const std::string& output() const { return output_; }
   const std::string& errors() const { return errors_; }  // the door's stderr
