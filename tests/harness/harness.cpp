@@ -21,6 +21,8 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <string>
+#include <thread>
 
 extern char** environ;
 
@@ -419,6 +421,30 @@ std::string ScratchDirectory::Read(const std::string& relative) const {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+namespace {
+// Waits for a prompt, gives the door a moment to get to its wait (a "press a
+// key" drops keys typed before it), then types.
+void Answer(DoorRun& door, const std::string& prompt, const std::string& keys) {
+  door.ReadUntil(prompt);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  door.Send(keys);
+}
+}  // namespace
+
+void PlayToLondon(DoorRun& door) {
+  Answer(door, "RipTerm? (y/N): ", "n");
+  Answer(door, "to continue...", "\r");
+  Answer(door, "(Y or N): ", "y");
+  Answer(door, "TOO long... ", "n");
+  Answer(door, "to Continue", "\r");
+  door.ReadUntil("Your selection: ");
+}
+
+void PlayToLondonAndQuit(DoorRun& door) {
+  PlayToLondon(door);
+  Answer(door, "Your selection: ", "Q");
 }
 
 }  // namespace harness

@@ -123,6 +123,13 @@ class DoorRun {
   int ansiRequests_ = 0;
 };
 
+// A new caller's first call, played as a caller would: no RipTerm, a key at
+// the title, the alias kept, no instructions, Enter after the quest; returns
+// once London's menu asks for a selection. Needs CopyGameData().
+void PlayToLondon(DoorRun& door);
+// The same, then "Q" at London's menu.
+void PlayToLondonAndQuit(DoorRun& door);
+
 // For in-process tests: a fresh temporary directory made the current one;
 // the old current directory comes back and the directory goes at the end.
 class ScratchDirectory {
