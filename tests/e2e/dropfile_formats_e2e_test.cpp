@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -134,6 +135,8 @@ struct FormatCase {
   std::string row24, row25;            // the sysop's status line
 };
 
+void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
+
 const std::string kProgram = "Morrowvane    v2.00";
 
 std::vector<FormatCase> Cases() {
@@ -150,19 +153,19 @@ std::vector<FormatCase> Cases() {
        {{"DOOR.SYS", door52}},
        {{"DOOR.SYS", Patched("door52.expected", {{19, "30"}})}},
        Row({{1, "3 "}, {3, "(38400E) John Smith"}, {30, kProgram}, {71, " 20"}, {75, "14:05"}}),
-       Row({{1, "A"}, {3, "(01-31-94)  "}, {15, "Sec(0)=100"},
+       Row({{1, "G"}, {3, "(01-31-94)  "}, {15, "Sec(0)=100"},
             {27, "Times On=42  Up:Dn=12:34"}, {60, "HOME=Help"}, {71, " 30"}, {75, "14:25"}})},
       {"Dorinfo", "DORINFO5.DEF", {}, "1994-03-15 12:00:00", 2,
        {{"DORINFO5.DEF", Fixture("dorinfo.def")}},
        {{"DORINFO5.DEF", Patched("dorinfo.expected", {{12, " 25"}})}},
        Row({{1, "5 "}, {3, "(2400) JOHN SMITH"}, {30, kProgram}, {71, "  0"}, {75, "12:00"}}),
-       Row({{1, "A"}, {3, "(01-01-80)  "}, {15, "Sec(0)=10"},
+       Row({{1, "G"}, {3, "(01-01-80)  "}, {15, "Sec(0)=10"},
             {27, "Times On= 1   Up:Dn=0:0"}, {60, "HOME=Help"}, {71, " 25"}, {75, "12:00"}})},
       {"Callinfo", "CALLINFO.BBS", {}, "1994-03-15 14:25:00", 2,
        {{"CALLINFO.BBS", Fixture("callinfo.bbs")}},
        {{"CALLINFO.BBS", Patched("callinfo.expected", {{5, "60"}, {9, "20"}})}},
        Row({{1, "3 "}, {3, "(2400E) John Smith"}, {30, kProgram}, {71, " 20"}, {75, "14:05"}}),
-       Row({{1, "A"}, {3, "(01-31-94)  "}, {15, "Sec(0)=100"},
+       Row({{1, "G"}, {3, "(01-31-94)  "}, {15, "Sec(0)=100"},
             {27, "Times On=42  Up:Dn=12:34"}, {60, "HOME=Help"}, {71, " 60"}, {75, "14:25"}})},
       // Line 15's 50400 seconds show as the logon time 14:0.
       {"Sfdoors", "SFDOORS.DAT", {}, "1994-03-15 12:00:00", 2,
@@ -176,7 +179,7 @@ std::vector<FormatCase> Cases() {
        {{"DOOR.SYS", door52}, {"USERINFO.DAT", Fixture("userinfo.dat")}},
        {{"DOOR.SYS", door52}, {"USERINFO.DAT", Patched("userinfo.expected", {{8, "60"}})}},
        Row({{1, "3 "}, {3, "(2400E) John Smith"}, {30, kProgram}, {71, " 20"}, {75, "14:05"}}),
-       Row({{1, "A"}, {3, "(01-31-94)  "}, {15, "Sec(0)=100"},
+       Row({{1, "G"}, {3, "(01-31-94)  "}, {15, "Sec(0)=100"},
             {27, "Times On=42  Up:Dn=12:34"}, {60, "HOME=Help"}, {71, " 60"}, {75, "14:25"}})},
       // Port and node from configuration lines 5 and 6; the smaller limit
       // (45) less the ten minutes since the logon; never written.
@@ -184,7 +187,7 @@ std::vector<FormatCase> Cases() {
        {{"GTUSER.BBS", Fixture("gtuser.bbs")}},
        {{"GTUSER.BBS", Fixture("gtuser.bbs")}},
        Row({{1, "4 "}, {3, "(2400) JOHN SMITH"}, {30, kProgram}, {71, " 10"}, {75, "11:50"}}),
-       Row({{1, "A"}, {3, "(03/15/94)  "}, {15, "Sec(0)=52"},
+       Row({{1, "G"}, {3, "(03/15/94)  "}, {15, "Sec(0)=52"},
             {27, "Times On= 0   Up:Dn=0:0"}, {60, "HOME=Help"}, {71, " 35"}, {75, "12:00"}})},
       {"Tribbs", "TRIBBS.SYS", {}, "1994-03-15 12:00:00", 2,
        {{"TRIBBS.SYS", Fixture("tribbs.sys")}},
@@ -200,7 +203,7 @@ std::vector<FormatCase> Cases() {
        {{"PCBOARD.SYS", sysAfter.str()}, {"PCBOARD.DAT", PcboardDat()},
         {"main/users", UsersFile(UserRecord())}},
        Row({{1, "2 "}, {3, "(14400E) JOHN DOE"}, {30, kProgram}, {71, " 25"}, {75, "10:00"}}),
-       Row({{1, "A"}, {3, "(01-31-94)  "}, {15, "Sec(0)=20"},
+       Row({{1, "G"}, {3, "(01-31-94)  "}, {15, "Sec(0)=20"},
             {27, "Times On=42  Up:Dn=5:7"}, {60, "HOME=Help"}, {71, " 45"}, {75, "10:25"}})},
       // USERS.SYS's caller replaces PCBOARD.SYS's in the users record.
       {"UsersSys", "USERS.SYS", {}, "1994-03-15 10:25:00", 1,
@@ -209,7 +212,7 @@ std::vector<FormatCase> Cases() {
        {{"USERS.SYS", usersAfter.str()}, {"PCBOARD.SYS", sysAfter.str()},
         {"PCBOARD.DAT", PcboardDat()}, {"main/users", UsersFile(userFromUsersSys)}},
        Row({{1, "2 "}, {3, "(14400E) JANE ROE"}, {30, kProgram}, {71, " 25"}, {75, "10:00"}}),
-       Row({{1, "A"}, {3, "(01-31-94)  "}, {15, "Sec(0)=110"},
+       Row({{1, "G"}, {3, "(01-31-94)  "}, {15, "Sec(0)=110"},
             {27, "Times On=77  Up:Dn=300:-2"}, {60, "HOME=Help"}, {71, " 45"}, {75, "10:25"}})},
   };
 }
@@ -230,6 +233,7 @@ TEST_P(DropFileFormat, SessionShowsTheCallerAndWritesTheFileBack) {
   door.Start({"DOOR.CFG"}, options);
   harness::PlayToLondonAndQuit(door);
   EXPECT_EQ(door.Wait(), 0);
+  EXPECT_TRUE(door.Saw("Your selection: ")) << door.output();
   EXPECT_GE(door.ansiRequests(), 1);
   EXPECT_FALSE(door.Exists("LINTEL.ERR")) << door.ReadFile("LINTEL.ERR");
 
