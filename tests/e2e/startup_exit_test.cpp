@@ -52,7 +52,7 @@ TEST(EarlyEnds, UnknownDropFileNameTellsTheSysopTheNames) {
   EXPECT_EQ(door.Wait(), 0);
   for (const char* text : {"Configuration error!  You must specify the path to one of the following:",
                            "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,",
-                           "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS"})
+                           "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, TRIBBS.SYS or DOOR32.SYS"})
     EXPECT_TRUE(door.Saw(text)) << text << "\n" << door.output();
 }
 

@@ -198,7 +198,8 @@ void DoorRun::Start(const std::vector<std::string>& args, const RunOptions& opti
   int errPipe[2];
   if (pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   int parentEnd = -1, childEnd = -1;
-  if (options.socket || options.noLine) {
+  const bool inherited = options.inheritedSocketFd >= 0;
+  if (options.socket || options.noLine || inherited) {
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
       throw std::runtime_error("socketpair failed");
@@ -218,13 +219,22 @@ void DoorRun::Start(const std::vector<std::string>& args, const RunOptions& opti
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     setsid();
-    if (!options.socket && !options.noLine) ioctl(childEnd, TIOCSCTTY, 0);
+    if (!options.socket && !options.noLine && !inherited) ioctl(childEnd, TIOCSCTTY, 0);
     dup2(childEnd, 0);
     dup2(childEnd, 1);
     dup2(errPipe[1], 2);
     if (options.noLine) {
       close(0);
       close(1);
+    }
+    if (inherited) {
+      if (childEnd == options.inheritedSocketFd)
+        fcntl(childEnd, F_SETFD, 0);
+      else
+        dup2(childEnd, options.inheritedSocketFd);  // dup2 clears close-on-exec
+      int nullFd = open("/dev/null", O_RDWR | O_CLOEXEC);
+      dup2(nullFd, 0);
+      dup2(nullFd, 1);
     }
     if (chdir(dir_.c_str()) != 0) _exit(126);
     signal(SIGPIPE, SIG_DFL);

@@ -49,6 +49,9 @@ struct RunOptions {
   bool answerAnsi = true;   // answer each ESC "[6n" with ESC "[1;1R"
   bool socket = false;      // a socketpair as stdin/stdout instead of a pty
   bool noLine = false;      // stdin/stdout closed: no connection at all (no pty either)
+  // >= 0: the caller on a socketpair inherited as this descriptor, as a
+  // DOOR32.SYS board hands it over; stdin/stdout are /dev/null.
+  int inheritedSocketFd = -1;
   // The caller on a serial device (a second pty, named by COMn) while
   // stdin/stdout are the sysop's terminal; see DoorRun::console().
   bool serialDevice = false;
