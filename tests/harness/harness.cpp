@@ -181,7 +181,7 @@ void DoorRun::Start(const std::vector<std::string>& args, const RunOptions& opti
       throw std::runtime_error("openpty failed");
     fcntl(deviceMaster, F_SETFD, FD_CLOEXEC);
     fcntl(deviceSlaveFd_, F_SETFD, FD_CLOEXEC);
-    envText.push_back(std::string("COM1=") + ttyname(deviceSlaveFd_));
+    envText.push_back("COM" + std::to_string(options.serialPort) + "=" + ttyname(deviceSlaveFd_));
   }
   if (!options.clock.empty()) {
     envText.push_back("MORROWVANE_CLOCK=" + options.clock);

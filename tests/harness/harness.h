@@ -52,9 +52,10 @@ struct RunOptions {
   // >= 0: the caller on a socketpair inherited as this descriptor, as a
   // DOOR32.SYS board hands it over; stdin/stdout are /dev/null.
   int inheritedSocketFd = -1;
-  // The caller on a serial device (a second pty, named by COM1) while
+  // The caller on a serial device (a second pty, named by COMn) while
   // stdin/stdout are the sysop's terminal; see DoorRun::console().
   bool serialDevice = false;
+  int serialPort = 1;  // the COMn that names the serial device
   std::vector<std::pair<std::string, std::string>> env;  // more environment
 };
 
