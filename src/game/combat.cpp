@@ -98,6 +98,17 @@ int PlayerHit(int strength, int monsterDefence, double r) {
 
 int GarlicHit(int garlic) { return RoundHalfEven(garlic / 2.69258); }
 
+PlayerBlowOutcome PlayerBlowAgainst(int strength, int garlic, int monsterDefence,
+                                    int monsterHitPoints, double r) {
+  PlayerBlowOutcome o;
+  o.garlicHit = GarlicHit(garlic);
+  o.total = PlayerHit(strength, monsterDefence, r) + o.garlicHit;
+  o.monsterHitPoints = AfterDamage(monsterHitPoints, o.total);
+  o.dead = o.monsterHitPoints < 1;
+  o.scared = o.dead && o.total == 0;
+  return o;
+}
+
 int MonsterMaxHit(FightKind kind, int attack, int playerDefence) {
   int maxHit;
   if (kind == FightKind::Forest) {
@@ -253,18 +264,18 @@ class Fight {
   bool PlayerBlow() {
     PrintText("You attack`!`^!^@!@|!|~!~", 15, 3, 3);
     BlipSound();
-    int hit = PlayerHit(strength_, monster_.defence, Rnd());
-    int garlicHit = GarlicHit(garlic_);
-    PrintText("Your garlic hurts your enemy for ^" + std::to_string(garlicHit) + "^ hit points!",
+    PlayerBlowOutcome blow =
+        PlayerBlowAgainst(strength_, garlic_, monster_.defence, monster_.hitPoints, Rnd());
+    PrintText("Your garlic hurts your enemy for ^" + std::to_string(blow.garlicHit) +
+                  "^ hit points!",
               10, 0, 3);
-    int total = hit + garlicHit;
-    if (total != 0)
-      PrintText("You HIT with {" + std::to_string(total) + " HP{ total damage.", 10, 5, 3);
+    if (blow.total != 0)
+      PrintText("You HIT with {" + std::to_string(blow.total) + " HP{ total damage.", 10, 5, 3);
     else
       PrintText("You MISSED!!", 10, 5, 3);
-    monster_.hitPoints = AfterDamage(monster_.hitPoints, total);
-    if (monster_.hitPoints >= 1) return false;
-    if (total == 0) PrintText("He was @really@ scared of you!", 14, 0, 3);
+    monster_.hitPoints = blow.monsterHitPoints;
+    if (!blow.dead) return false;
+    if (blow.scared) PrintText("He was @really@ scared of you!", 14, 0, 3);
     PrintText("He is %~DEAD~!!!!!!", 15, 0, 3);
     ApplyGains(hitPoints_, monster_.goldReward, monster_.experienceReward);
     if (dracula_) Victory();

@@ -54,6 +54,16 @@ bool RunSucceeds(FightKind kind, double r);
 int PlayerMaxHit(int strength, int monsterDefence);
 int PlayerHit(int strength, int monsterDefence, double r);
 int GarlicHit(int garlic);
+// One blow of the player: the damage (hit + garlic), the monster's hit
+// points after it, and whether it died, "really scared" when the blow did
+// nothing.
+struct PlayerBlowOutcome {
+  int garlicHit = 0, total = 0;
+  int16_t monsterHitPoints = 0;
+  bool dead = false, scared = false;
+};
+PlayerBlowOutcome PlayerBlowAgainst(int strength, int garlic, int monsterDefence,
+                                    int monsterHitPoints, double r);
 // The monster's blow against the player's defence. maxHit 0 or less is 2.
 int MonsterMaxHit(FightKind kind, int attack, int playerDefence);
 int MonsterDamage(FightKind kind, int attack, int playerDefence, double r);
