@@ -23,12 +23,14 @@ void PrintGraphic(const std::string& text) {
   session.ansi = -1;
 }
 
-// Waits for one key from either side without spinning; the idle and time
-// limits and carrier loss still end the call while it waits, so a caller
-// cannot hold the node for ever at a "press a key".
+// Waits for one key from either side without spinning; the time accounts,
+// the idle and time limits and carrier loss go on while it waits, as they do
+// in any input field, so a caller cannot hold the node for ever at a "press
+// a key".
 void WaitForKey() {
   PurgeInput(0);
   session.answer.clear();
+  int32_t lastHalfMinute = ClockSecondsSinceMidnight() / 30;
   for (;;) {
     if (LocalKeyWaiting()) {
       LocalReadKey();
@@ -36,6 +38,13 @@ void WaitForKey() {
     }
     PollRemote();
     if (!session.answer.empty()) return;
+    int32_t halfMinute = ClockSecondsSinceMidnight() / 30;
+    if (halfMinute != lastHalfMinute) {  // the status line's 30-second redraw
+      lastHalfMinute = halfMinute;
+      StatusLine();
+    } else {
+      UpdateTimeAccounts();
+    }
     CheckTimeouts(session.lastActivity);
     int fds[2] = {SerialPollFd(), LocalKeyFd()};
     ClockWaitReadable(fds, 2, 1000);
