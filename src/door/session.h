@@ -29,6 +29,7 @@ struct DoorSession {
   std::string lockedBaudText;    // the port's own (locked) speed
   int16_t node = 0;
   int16_t errorCorrected = 0;    // flag; the status line marks the speed "E"
+  int32_t lineHandle = -1;       // an inherited descriptor that is the caller's line; -1 none
 
   // C. Terminal
   int16_t ansi = 0;          // flag: caller's terminal takes ANSI sequences
@@ -74,6 +75,8 @@ struct DoorSession {
   std::vector<uint8_t> usersSysRecord;  // 258 or 285 bytes
   int16_t usersSysVersion = 0;
   std::string usersFilePath;
+  int16_t door32CommType = 0;  // DOOR32.SYS line 1: 0 local, 1 serial, 2 telnet
+  int32_t door32Handle = 0;    // DOOR32.SYS line 2 as read
 
   // H. Framework working state
   std::string programName, programVersion;  // set by the game before start-up

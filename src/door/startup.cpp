@@ -84,7 +84,7 @@ void LocalClearAll() {
   LocalNewLine();
   LocalWrite("USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,");
   LocalNewLine();
-  LocalWrite("DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS");
+  LocalWrite("DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, TRIBBS.SYS or DOOR32.SYS");
   LocalNewLine();
   DelaySeconds(3);
   EndQuietly();
@@ -211,6 +211,7 @@ int DropTypeForPath(const std::string& dropFilePath) {
   if (EndsWith(path, "USERINFO.DAT")) return drop::kUserinfo;
   if (EndsWith(path, "GTUSER.BBS")) return drop::kGtuser;
   if (EndsWith(path, "TRIBBS.SYS")) return drop::kTribbs;
+  if (EndsWith(path, "DOOR32.SYS")) return drop::kDoor32;
   return 0;
 }
 

@@ -214,6 +214,11 @@ void CheckTimeouts(int32_t& lastActivity) {
 }
 
 void OpenLineAsAtStartup() {
+  if (session.lineHandle >= 0) {
+    // The board's socket: driven as it is and left open for the board.
+    SerialAttach(session.lineHandle, session.lineHandle);
+    return;
+  }
   if (session.useFossil == 1) {
     SerialOpen(session.commPort, session.portStatus, 0, 0, 0, 3, 1);
     if (session.portStatus != line::kFossilSignature) {

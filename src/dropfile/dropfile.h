@@ -37,3 +37,4 @@ void WriteUserinfo();
 void ReadGtuser();
 void ReadTribbs();
 void WriteTribbs();
+void ReadDoor32();  // never written back: boards do not read it

@@ -74,8 +74,7 @@ void GetSys(int dropType) {
       ReadGtuser();
       break;
     case drop::kTribbs: ReadTribbs(); break;
-    case drop::kDoor32:
-      RaiseError(err::kIllegalFunctionCall, "DOOR32.SYS drop files are not supported yet");
+    case drop::kDoor32: ReadDoor32(); break;
     default:
       RaiseError(err::kIllegalFunctionCall,
                  "no drop-file reader for format " + std::to_string(dropType));
@@ -92,7 +91,7 @@ void PutSys() {
     case drop::kSfdoors: WriteSfdoors(); break;
     case drop::kUserinfo: WriteUserinfo(); break;
     case drop::kTribbs: WriteTribbs(); break;
-    // No reader produces 5, GTUSER.BBS is never written back, DOOR32.SYS not yet.
+    // No reader produces 5; boards never read GTUSER.BBS or DOOR32.SYS back.
     case drop::kNone:
     case drop::kGtuser:
     case drop::kDoor32: break;

@@ -26,13 +26,14 @@ void ShowReadError();
 // Location numbers of the readers: CheckDropFile and every error they raise.
 namespace droploc {
 constexpr int kCallinfo = 20, kDoorSys = 30, kDorinfo = 40, kGtuser = 45, kTribbs = 73,
-              kUserinfo = 75, kSfdoors = 120;
+              kUserinfo = 75, kSfdoors = 120,
+              kDoor32 = 32;
 }
 
 // Maximum lines each format reads.
 namespace droplines {
 constexpr size_t kDoorSys = 52, kDorinfo = 13, kCallinfo = 36, kSfdoors = 33, kUserinfo = 19,
-                 kGtuser = 1, kTribbs = 18;
+                 kGtuser = 1, kTribbs = 18, kDoor32 = 11;
 }
 
 void DoorSysFromLines(const DropLines& lines, const DropClock& now, DoorSession& s);
@@ -59,3 +60,14 @@ int32_t GtuserSecurityLevel(char first);
 
 void TribbsFromLines(const DropLines& lines, const DropClock& now, DoorSession& s);
 DropLines TribbsLines(const DoorSession& s);
+
+// DOOR32.SYS: comm types of line 1.
+namespace door32 {
+constexpr int kLocal = 0, kSerial = 1, kTelnet = 2;
+}
+// All 11 lines as read; lines 1 and 2 must be whole numbers, comm type 0-2.
+void Door32FromLines(const DropLines& lines, const DropClock& now, DoorSession& s);
+// Where the caller is: a remote handle that is an open socket (telnet) or
+// terminal (serial) becomes s.lineHandle; any other remote handle falls
+// back to standard input/output (useFossil 1). Never closes anything.
+void ChooseDoor32Line(DoorSession& s);

@@ -23,22 +23,24 @@ void PrintGraphic(const std::string& text) {
   session.ansi = -1;
 }
 
-// Waits for one key from either side without spinning; the idle and time
-// limits and carrier loss still end the call while it waits, so a caller
-// cannot hold the node for ever at a "press a key".
+// Waits for one key from either side without spinning; the time accounts,
+// the idle and time limits and carrier loss go on while it waits, as they do
+// in any input field, so a caller cannot hold the node for ever at a "press
+// a key".
 void WaitForKey() {
   PurgeInput(0);
   session.answer.clear();
   for (;;) {
-    if (LocalKeyWaiting()) {
-      LocalReadKey();
+    if (LocalKeyReady()) {
+      ReadLocalKey();
       return;
     }
     PollRemote();
     if (!session.answer.empty()) return;
+    UpdateTimeAccounts();
     CheckTimeouts(session.lastActivity);
-    int fds[2] = {SerialPollFd(), LocalKeyFd()};
-    ClockWaitReadable(fds, 2, 1000);
+    RedrawStatusOnBoundary();
+    WaitForNextInput();
   }
 }
 
@@ -73,7 +75,7 @@ void ShowRip(const std::string& path) {
 
 void PauseSeconds(int seconds) {
   int64_t deadline = ClockMillis() + seconds * 1000LL;
-  for (int64_t now = ClockMillis(); now < deadline && !LocalKeyWaiting(); now = ClockMillis()) {
+  for (int64_t now = ClockMillis(); now < deadline && !LocalKeyReady(); now = ClockMillis()) {
     int fd = LocalKeyFd();
     ClockWaitReadable(&fd, 1, deadline - now);
   }

@@ -133,7 +133,7 @@ void FindOrCreatePlayer() {
 
 [[noreturn]] void FatalAreaError() {
   ClearScreen(1);
-  PrintText("Fatal error. Tell sysop to reset game or call the Morrowvane maintainers.", 10, 10,
+  PrintText("Fatal error. Tell sysop to reset game or call the maintainers.", 10, 10,
             18);
   WaitForKey();
   ExitDoor("y");

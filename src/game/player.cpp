@@ -11,6 +11,7 @@
 #include "door/prompts.h"
 #include "door/session.h"
 #include "dropfile/convert.h"
+#include "game/console.h"
 #include "game/records.h"
 #include "platform/error.h"
 #include "platform/files.h"
@@ -62,11 +63,6 @@ std::string_view RecordSlice(std::string_view bytes, int record) {
   size_t start = static_cast<size_t>(record - 1) * kRecordSize;
   if (start >= bytes.size()) return {};
   return bytes.substr(start, kRecordSize);
-}
-
-// As the game console's PrintText: colour codes on, background 0, new line.
-void PrintLine(const std::string& text, int colour) {
-  DisplayText(text, colour, 0, 0, 0, 0, 0, 1, 0, 0, 1);
 }
 
 }  // namespace
@@ -148,18 +144,21 @@ void WriteNewPlayer(const std::string& path, const std::string& playerName) {
 }
 
 // The file is created only once the name is settled, so a caller who hangs
-// up during the questions leaves no empty player file behind.
+// up during the questions leaves no empty player file behind. Many drop
+// files carry no alias (and a LOCAL session has none): the caller's own
+// name is offered then, rather than a player without a name.
 void CreatePlayer(const std::string& playerFile) {
   ClearScreen(0);
-  InputField(1, 60, 15, 0, 1, "Use your current alias? (" + session.alias + ") (Y or N): ", 14, 0,
-             0, 0, 1);
-  std::string name = session.alias;
+  std::string alias = session.alias.empty() ? session.userName : session.alias;
+  InputField(1, 60, 15, 0, 1, "Use your current alias? (" + alias + ") (Y or N): ", 14, 0, 0, 0,
+             1);
+  std::string name = alias;
   if (!KeepsAlias(session.answer)) {
     InputField(20, 189, 15, 0, 0, "Ok! Then what shall thee be called? ", 14, 0, 0, 0, 1);
     name = session.answer;
   }
   WriteNewPlayer(playerFile, WithoutControlCharacters(name));
-  PrintLine("NEW PLAYER INITIALIZATION COMPLETE!", 12);
+  PrintText("NEW PLAYER INITIALIZATION COMPLETE!", 12, 0, 0);
   InputField(1, 0, 15, 0, 1, "New player instructions? (Y or N)-- they aren't TOO long... ", 10, 0,
              0, 0, 1);
   if (Upper(session.answer) == "Y") ShowFile("..\\screens\\instruct.doc", 1, 1);

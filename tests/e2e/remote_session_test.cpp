@@ -1,6 +1,7 @@
-// Whole remote sessions on a pty or a socket: the probe answered or not, the
-// goodbye texts, the drop file written back (also after a hang-up, in its own
-// letter case and line end), and a write-back that fails.
+// Whole remote sessions on a pty or a socket: a new caller plays to London
+// and quits; the probe answered or not, the goodbye texts, the drop file
+// written back (also after a hang-up, in its own letter case and line end),
+// and a write-back that fails.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -33,6 +34,7 @@ TEST(TrappedStartOnADevice, MissingSerialDeviceIsDeviceUnavailable) {
 class RemoteSession : public ::testing::Test {
  protected:
   void SetUp() override {
+    door.CopyGameData();
     door.WriteConfig("DOOR.SYS");
     door.WriteDoorSys(caller);
   }
@@ -40,15 +42,13 @@ class RemoteSession : public ::testing::Test {
   DoorSysCaller caller;
 };
 
-TEST_F(RemoteSession, GreetsSaysGoodbyeAndWritesTheDropFileBack) {
+TEST_F(RemoteSession, NewCallerPlaysToLondonQuitsAndTheDropFileComesBack) {
   door.Start({"DOOR.CFG", "/FD"});
+  harness::PlayToLondonAndQuit(door);
   door.ReadUntil("reloads.");
   EXPECT_EQ(door.Wait(), 0);
   EXPECT_GE(door.ansiRequests(), 1);
-  EXPECT_TRUE(door.Saw(kEsc + "[1;1f" + kEsc + "[0;37;40mWelcome to " + kEsc + "[0m" + kEsc +
-                       "[1;33;40mMorrowvane" + kEsc + "[0m" + kEsc + "[0;37;40m, " + kEsc + "[0m" +
-                       kEsc + "[1;36;40mJOHN SMITH" + kEsc + "[0m" + kEsc + "[0;37;40m!" + kEsc +
-                       "[0m"))
+  EXPECT_TRUE(door.Saw("[2;3f" + kEsc + "[1;33;40mWelcome to London." + kEsc + "[0m"))
       << door.output();
   EXPECT_TRUE(door.Saw(";25f" + kEsc + "[1;33;40mThank you for using " + kEsc + "[0m" + kEsc +
                        "[1;31;40mMorrowvane" + kEsc + "[0m" + kEsc + "[1;33;40m" + kEsc + "[0m"))
@@ -60,6 +60,10 @@ TEST_F(RemoteSession, GreetsSaysGoodbyeAndWritesTheDropFileBack) {
   EXPECT_EQ(door.ReadFile("DOOR.SYS"), harness::JoinLines(WithLine(harness::DoorSysLines(caller), 19, "30")));
   EXPECT_FALSE(door.Exists("LINTEL.ERR"));
   EXPECT_EQ(door.errors(), "");
+  // The new player's file (the alias kept) and the day's paper.
+  EXPECT_EQ(door.ReadFile("users/MITH1234.dat").substr(0, 8), std::string("\x06\0Johnny", 8));
+  EXPECT_NE(door.ReadFile("tdynews.ans").find("Rumours of dracula"), std::string::npos);
+  EXPECT_EQ(door.ReadFile("dayinfo.dat"), "03-15-2024\r\n");
 }
 
 TEST_F(RemoteSession, SilentTerminalGetsPlainCentredGoodbyeAndTheTimeLeftAsLastComputed) {
@@ -68,21 +72,24 @@ TEST_F(RemoteSession, SilentTerminalGetsPlainCentredGoodbyeAndTheTimeLeftAsLastC
   options.answerAnsi = false;  // the two probes take the clock past midnight
   options.clockGraceMs = 300;  // nothing is on its way
   door.Start({"DOOR.CFG", "/FD"}, options);
+  // No RipTerm answer, no override of the ANSI warning: the call ends.
   EXPECT_EQ(door.Wait(), 0);
   EXPECT_EQ(door.ansiRequests(), 2);
+  EXPECT_TRUE(door.Saw("You can't play this without ANSI!")) << door.output();
   const std::string goodbye = "\r\n" + std::string(25, ' ') + "Thank you for using Morrowvane\r\n\r\n" +
                               std::string(22, ' ') + "Please wait while Test BBS reloads. \r\n";
   const std::string& out = door.output();
   ASSERT_GE(out.size(), goodbye.size());
   EXPECT_EQ(out.substr(out.size() - goodbye.size()), goodbye) << out;
-  // The time accounts were last brought up to date when the screen was
-  // cleared, before the probes, at 23:59.
+  // The time accounts were last brought up to date at 00:01:00, by the
+  // status redraw during the ANSI question: two door minutes (23:59-00:01).
   EXPECT_EQ(door.ReadFile("DOOR.SYS"),
-            harness::JoinLines(WithLine(harness::DoorSysLines(caller), 19, "30")));
+            harness::JoinLines(WithLine(harness::DoorSysLines(caller), 19, "28")));
 }
 
 TEST_F(RemoteSession, OverASocket) {
   door.Start({"DOOR.CFG", "/FD"}, OnSocket());
+  harness::PlayToLondonAndQuit(door);
   door.ReadUntil("reloads.");
   EXPECT_EQ(door.Wait(), 0);
   EXPECT_TRUE(door.Saw("Thank you for using ")) << door.output();
@@ -113,6 +120,7 @@ TEST_F(RemoteSession, OnASerialDeviceWithTheSysopWatching) {
   RunOptions options;
   options.serialDevice = true;
   door.Start({"DOOR.CFG"}, options);
+  harness::PlayToLondonAndQuit(door);
   door.ReadUntil("reloads.");
   EXPECT_EQ(door.Wait(), 0);
   EXPECT_GE(door.ansiRequests(), 1);
@@ -138,9 +146,11 @@ TEST_F(RemoteSession, FossilWithoutAConnection) {
 TEST(DropFileOnDisk, LowerCaseNameFoundAndRewrittenInPlace) {
   DoorRun door;
   DoorSysCaller caller;
+  door.CopyGameData();
   door.WriteDoorSys(caller, "door.sys");
   door.WriteConfig(door.dir() + "/door.sys");  // the door upper-cases the path
   door.Start({"door.cfg", "/fd"}, OnSocket());
+  harness::PlayToLondonAndQuit(door);
   EXPECT_EQ(door.Wait(), 0);
   EXPECT_FALSE(door.Exists("DOOR.SYS"));
   EXPECT_EQ(door.ReadFile("door.sys"),
@@ -150,9 +160,11 @@ TEST(DropFileOnDisk, LowerCaseNameFoundAndRewrittenInPlace) {
 TEST(DropFileOnDisk, LfOnlyComesBackLfOnly) {
   DoorRun door;
   DoorSysCaller caller;
+  door.CopyGameData();
   door.WriteDoorSys(caller, "DOOR.SYS", "\n");
   door.WriteConfig("DOOR.SYS");
   door.Start({"DOOR.CFG", "/FD"}, OnSocket());
+  harness::PlayToLondonAndQuit(door);
   EXPECT_EQ(door.Wait(), 0);
   EXPECT_EQ(door.ReadFile("DOOR.SYS"),
             harness::JoinLines(WithLine(harness::DoorSysLines(caller), 19, "30"), "\n"));
@@ -162,28 +174,31 @@ TEST(DropFileOnDisk, LocalLogonIsWrittenBackWithoutTouchingTheLine) {
   DoorRun door;
   DoorSysCaller caller;
   caller.port = "COM0:";
+  door.CopyGameData();
   door.WriteDoorSys(caller);
   door.WriteConfig("DOOR.SYS");
-  door.Start({"DOOR.CFG", "/FD"}, OnSocket());
+  // Nobody at the local keyboard either: the idle limit ends the call.
+  RunOptions options = OnSocket();
+  options.clockGraceMs = 5;
+  door.Start({"DOOR.CFG", "/FD"}, options);
   EXPECT_EQ(door.Wait(), 0);
   EXPECT_EQ(door.output(), "");
   EXPECT_EQ(door.ReadFile("DOOR.SYS"),
-            harness::JoinLines(WithLine(harness::DoorSysLines(caller), 19, "30")));
+            harness::JoinLines(WithLine(harness::DoorSysLines(caller), 19, "25")));
 }
 
 // The drop file turns into a directory while the door runs (so that root,
 // who ignores permission bits, meets a write that fails too).
 TEST(DropFileOnDisk, WriteBackThatFailsIsTrapped) {
   DoorRun door;
+  door.CopyGameData();
   door.WriteDoorSys();
   door.WriteConfig("DOOR.SYS");
-  RunOptions options = OnSocket();
-  options.answerAnsi = false;
-  door.Start({"DOOR.CFG", "/FD"}, options);
-  door.ReadUntil(kEsc + "[6n");
+  door.Start({"DOOR.CFG", "/FD"}, OnSocket());
+  harness::PlayToLondon(door);
   std::filesystem::remove(door.PathOf("DOOR.SYS"));
   std::filesystem::create_directory(door.PathOf("DOOR.SYS"));
-  door.Send(kEsc + "[1;1R");
+  door.Send("Q");
   EXPECT_EQ(door.Wait(), 0);
   EXPECT_EQ(door.ErrorLogLine(), "Lintel: ERROR #  75  in Line 0  ON 03-15-2024 AT hh:mm:ss");
   EXPECT_TRUE(std::filesystem::is_directory(door.PathOf("DOOR.SYS")));

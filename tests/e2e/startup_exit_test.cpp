@@ -52,7 +52,7 @@ TEST(EarlyEnds, UnknownDropFileNameTellsTheSysopTheNames) {
   EXPECT_EQ(door.Wait(), 0);
   for (const char* text : {"Configuration error!  You must specify the path to one of the following:",
                            "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,",
-                           "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS or TRIBBS.SYS"})
+                           "DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, TRIBBS.SYS or DOOR32.SYS"})
     EXPECT_TRUE(door.Saw(text)) << text << "\n" << door.output();
 }
 
@@ -103,17 +103,19 @@ TEST(TrappedStartWithoutALog, EndsAndTellsStderr) {
       << door.errors();
 }
 
-TEST(LocalSession, PlaysWithoutConfigurationAndWritesNothing) {
+// The sysop plays on the terminal the door was started from.
+TEST(LocalSession, PlaysWithoutConfigurationAndWritesNoDropFile) {
   DoorRun door;
+  door.CopyGameData();
   door.Start({"local"});
+  harness::PlayToLondonAndQuit(door);
   door.ReadUntil("Returning you to DOS");
   EXPECT_EQ(door.Wait(), 0);
   EXPECT_TRUE(door.Saw("Returning you to DOS")) << door.output();
   EXPECT_EQ(door.ansiRequests(), 0);
   EXPECT_FALSE(door.Exists("LINTEL.ERR"));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(door.dir()),
-                          std::filesystem::directory_iterator()),
-            2);  // users/ and screens/ only
+  EXPECT_TRUE(door.Exists("users/ysOp.dat"));  // "SysOp" with no phone
+  EXPECT_FALSE(door.Exists("DOOR.SYS"));
 }
 
 }  // namespace

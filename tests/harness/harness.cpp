@@ -21,6 +21,8 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <string>
+#include <thread>
 
 extern char** environ;
 
@@ -179,7 +181,7 @@ void DoorRun::Start(const std::vector<std::string>& args, const RunOptions& opti
       throw std::runtime_error("openpty failed");
     fcntl(deviceMaster, F_SETFD, FD_CLOEXEC);
     fcntl(deviceSlaveFd_, F_SETFD, FD_CLOEXEC);
-    envText.push_back(std::string("COM1=") + ttyname(deviceSlaveFd_));
+    envText.push_back("COM" + std::to_string(options.serialPort) + "=" + ttyname(deviceSlaveFd_));
   }
   if (!options.clock.empty()) {
     envText.push_back("MORROWVANE_CLOCK=" + options.clock);
@@ -196,7 +198,8 @@ void DoorRun::Start(const std::vector<std::string>& args, const RunOptions& opti
   int errPipe[2];
   if (pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   int parentEnd = -1, childEnd = -1;
-  if (options.socket || options.noLine) {
+  const bool inherited = options.inheritedSocketFd >= 0;
+  if (options.socket || options.noLine || inherited) {
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
       throw std::runtime_error("socketpair failed");
@@ -216,13 +219,22 @@ void DoorRun::Start(const std::vector<std::string>& args, const RunOptions& opti
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     setsid();
-    if (!options.socket && !options.noLine) ioctl(childEnd, TIOCSCTTY, 0);
+    if (!options.socket && !options.noLine && !inherited) ioctl(childEnd, TIOCSCTTY, 0);
     dup2(childEnd, 0);
     dup2(childEnd, 1);
     dup2(errPipe[1], 2);
     if (options.noLine) {
       close(0);
       close(1);
+    }
+    if (inherited) {
+      if (childEnd == options.inheritedSocketFd)
+        fcntl(childEnd, F_SETFD, 0);
+      else
+        dup2(childEnd, options.inheritedSocketFd);  // dup2 clears close-on-exec
+      int nullFd = open("/dev/null", O_RDWR | O_CLOEXEC);
+      dup2(nullFd, 0);
+      dup2(nullFd, 1);
     }
     if (chdir(dir_.c_str()) != 0) _exit(126);
     signal(SIGPIPE, SIG_DFL);
@@ -419,6 +431,30 @@ std::string ScratchDirectory::Read(const std::string& relative) const {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+namespace {
+// Waits for a prompt, gives the door a moment to get to its wait (a "press a
+// key" drops keys typed before it), then types.
+void Answer(DoorRun& door, const std::string& prompt, const std::string& keys) {
+  door.ReadUntil(prompt);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  door.Send(keys);
+}
+}  // namespace
+
+void PlayToLondon(DoorRun& door) {
+  Answer(door, "RipTerm? (y/N): ", "n");
+  Answer(door, "to continue...", "\r");
+  Answer(door, "(Y or N): ", "y");
+  Answer(door, "TOO long... ", "n");
+  Answer(door, "to Continue", "\r");
+  door.ReadUntil("Your selection: ");
+}
+
+void PlayToLondonAndQuit(DoorRun& door) {
+  PlayToLondon(door);
+  Answer(door, "Your selection: ", "Q");
 }
 
 }  // namespace harness

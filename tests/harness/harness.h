@@ -49,9 +49,13 @@ struct RunOptions {
   bool answerAnsi = true;   // answer each ESC "[6n" with ESC "[1;1R"
   bool socket = false;      // a socketpair as stdin/stdout instead of a pty
   bool noLine = false;      // stdin/stdout closed: no connection at all (no pty either)
-  // The caller on a serial device (a second pty, named by COM1) while
+  // >= 0: the caller on a socketpair inherited as this descriptor, as a
+  // DOOR32.SYS board hands it over; stdin/stdout are /dev/null.
+  int inheritedSocketFd = -1;
+  // The caller on a serial device (a second pty, named by COMn) while
   // stdin/stdout are the sysop's terminal; see DoorRun::console().
   bool serialDevice = false;
+  int serialPort = 1;  // the COMn that names the serial device
   std::vector<std::pair<std::string, std::string>> env;  // more environment
 };
 
@@ -121,6 +125,13 @@ class DoorRun {
   size_t answerScan_ = 0;
   int ansiRequests_ = 0;
 };
+
+// A new caller's first call, played as a caller would: no RipTerm, a key at
+// the title, the alias kept, no instructions, Enter after the quest; returns
+// once London's menu asks for a selection. Needs CopyGameData().
+void PlayToLondon(DoorRun& door);
+// The same, then "Q" at London's menu.
+void PlayToLondonAndQuit(DoorRun& door);
 
 // For in-process tests: a fresh temporary directory made the current one;
 // the old current directory comes back and the directory goes at the end.

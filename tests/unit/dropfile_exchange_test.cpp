@@ -203,17 +203,6 @@ TEST_F(ExchangeTest, UnknownFormatShowsWriteErrorAndWritesNothing) {
   }
 }
 
-TEST_F(ExchangeTest, Door32IsRefusedClearly) {
-  session.dropFilePath = PathOf("DOOR32.SYS");
-  try {
-    GetSys(drop::kDoor32);
-    FAIL();
-  } catch (const DoorError& e) {
-    EXPECT_EQ(e.number, err::kIllegalFunctionCall);
-    EXPECT_NE(std::string(e.what()).find("DOOR32.SYS"), std::string::npos);
-  }
-}
-
 struct MissingCase {
   int dropType;
   const char* name;
@@ -226,6 +215,7 @@ TEST_F(ExchangeTest, MissingDropFileStopsWithErrorReadingSystemFile) {
       {drop::kCallinfo, "CALLINFO.BBS", "", 20}, {drop::kDoorSys, "DOOR.SYS", "", 30},
       {drop::kDorinfo, "DORINFO1.DEF", "", 40},  {drop::kGtuser, "GTUSER.BBS", "", 45},
       {drop::kTribbs, "TRIBBS.SYS", "", 73},     {drop::kSfdoors, "SFDOORS.DAT", "", 120},
+      {drop::kDoor32, "DOOR32.SYS", "", 32},
       {drop::kUserinfo, "USERINFO.DAT", "USERINFO.DAT", 30},
       {drop::kUserinfo, "USERINFO.DAT", "DOOR.SYS", 75},
   };
@@ -287,6 +277,8 @@ TEST_F(ExchangeTest, BadInputEndsWithTheReadersLocation) {
        err::kOverflow, 45},
       {drop::kDoorSys, "DOOR.SYS", longLine + "\r\n", 14, 30},
       {drop::kTribbs, "TRIBBS.SYS", "1\r\n" + longLine, 14, 73},
+      {drop::kDoor32, "DOOR32.SYS", "2\r\n7\r\n", err::kInputPastEnd, 32},
+      {drop::kDoor32, "DOOR32.SYS", "telnet\r\n" + std::string(10, '\n'), err::kTypeMismatch, 32},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name + std::string(" ") + c.content.substr(0, 40));
@@ -311,7 +303,7 @@ TEST_F(ExchangeTest, GarbageIsRejectedOrAcceptedNeverACrash) {
   } formats[] = {{drop::kDoorSys, "DOOR.SYS"},      {drop::kCallinfo, "CALLINFO.BBS"},
                  {drop::kDorinfo, "DORINFO1.DEF"},  {drop::kSfdoors, "SFDOORS.DAT"},
                  {drop::kUserinfo, "USERINFO.DAT"}, {drop::kGtuser, "GTUSER.BBS"},
-                 {drop::kTribbs, "TRIBBS.SYS"}};
+                 {drop::kTribbs, "TRIBBS.SYS"},     {drop::kDoor32, "DOOR32.SYS"}};
   uint32_t seed = 12345;
   for (int round = 0; round < 20; ++round) {
     std::string bytes;

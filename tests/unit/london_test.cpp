@@ -189,3 +189,41 @@ TEST_F(RipProbeTest, OlderRipTermDropsToAnsiWithoutTheWarning) {
   EXPECT_EQ(seen.find("without ANSI"), std::string::npos);
 }
 }  // namespace
+
+namespace {
+class CreatePlayerTest : public GameTest {
+ protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    ConnectCaller();
+    std::filesystem::current_path("users");
+  }
+  void TearDown() override {
+    std::filesystem::current_path("..");
+    GameTest::TearDown();
+  }
+  std::string Create(std::vector<Step> steps) {
+    ScriptedCaller caller(callerFd_, std::move(steps));
+    CreatePlayer("NEW00001.dat");
+    caller.Finish();
+    std::string name;
+    ReadTextField("NEW00001.dat", field::kPlayerName, name);
+    return name;
+  }
+};
+
+TEST_F(CreatePlayerTest, AliasKeptUnlessNIsAnswered) {
+  session.alias = "Johnny";
+  EXPECT_EQ(Create({{"(Johnny) (Y or N): ", "x"}, {"TOO long... ", "n"}, {"Continue", "\r"}}),
+            "Johnny");
+  EXPECT_EQ(Create({{"(Johnny) (Y or N): ", "n"}, {"called? ", "Sir Lancelot\r"},
+                    {"TOO long... ", "n"}, {"Continue", "\r"}}),
+            "Sir Lancelot");
+}
+
+TEST_F(CreatePlayerTest, CallerWithoutAliasIsOfferedTheirName) {
+  session.userName = "JOHN SMITH";
+  EXPECT_EQ(Create({{"(JOHN SMITH) (Y or N): ", "y"}, {"TOO long... ", "n"}, {"Continue", "\r"}}),
+            "JOHN SMITH");
+}
+}  // namespace

@@ -86,7 +86,9 @@ TEST(DropTypeForPath, Table) {
       {"C:\\WWIV\\USERINFO.DAT", drop::kUserinfo},
       {"C:\\GT\\GTUSER.BBS", drop::kGtuser},
       {"C:\\TRI\\TRIBBS.SYS", drop::kTribbs},
-      {"C:\\BBS\\DOOR32.SYS", 0},
+      {"C:\\BBS\\DOOR32.SYS", drop::kDoor32},
+      {"/sbbs/node1/door32.sys", drop::kDoor32},
+      {"DOOR33.SYS", 0},
       {"", 0},
       {"SYS", 0},
   };

@@ -28,8 +28,10 @@ def status_screen():
     c.put(1, 20, " Morrowvane ", 14, 1)
     # message window: rows 12-21, columns 3-52
     c.box(11, 2, 22, 53, fg=1)
-    # status panel from column 58
-    c.box(1, 56, 23, 79, fg=1)
+    # status panel from column 58; its bottom edge is row 22, where the game
+    # writes "You need a compass!" into it. Nothing goes below row 22: the
+    # sysop's screen scrolls when a screen file reaches row 23.
+    c.box(1, 56, 22, 79, fg=1)
     c.put(2, 60, "\xae Adventurer \xaf", 11)
     for row, label in ((3, "Hits:"), (4, "Experience:"), (5, "Gold:"), (6, "Level:"),
                        (7, "Garlic:"), (8, "Strength:"), (9, "Defence:")):
@@ -104,7 +106,7 @@ def title_screen():
             c.put(14 + i, 20 + j, bytes([b]), fg)
     c.put(20, 1, "\xdc" * 79, 2)
     c.put(21, 1, "\xb1" * 79, 2)
-    c.put(22, 28, "v2.00  \xb3  Press a key to begin", 3)
+    c.put(22, 37, "v2.00", 3)
     return c.ansi(1, 22)
 
 

@@ -1,4 +1,0 @@
-// The game's entry, run inside the door's frame.
-#pragma once
-
-void GameMain();
