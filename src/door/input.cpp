@@ -59,12 +59,16 @@ bool FieldFull(const Field& f) {
   return typed >= kUnlimitedFieldChars;
 }
 
+}  // namespace
+
 void RedrawStatusOnBoundary() {
   int32_t now = SecondsSinceMidnight();
   if (now % kStatusRedrawSeconds != 0 || now == lastStatusRedrawSecond) return;
   lastStatusRedrawSecond = now;
   StatusLine();
 }
+
+namespace {
 
 // One character from the line: 0 when none (and for a NUL).
 int ReadRemoteChar() {
@@ -204,6 +208,8 @@ bool WaitForNextThing(int64_t fieldDeadlineMs, bool quietPause) {
 }
 
 }  // namespace
+
+void WaitForNextInput() { WaitForNextThing(-1, false); }
 
 void QueueLocalKey(const std::string& key, int64_t atMillis) {
   if (!key.empty()) queuedKeys.push_back({key, atMillis});

@@ -15,6 +15,12 @@ void FlushKeyboard();
 using ScreenBuffer = std::array<uint16_t, 2000>;  // char low byte, attribute high byte
 void ScrSave(ScreenBuffer& buffer, int page, int fast);
 void RestoreScreen(const ScreenBuffer& buffer);
+// For the game's own waits for a key: the 30-second status redraw (once per
+// such second), and a block until input may be there or the framework next
+// has something to check (status redraw, idle limit, re-open window, the
+// next minute), exactly as InputField waits between keys.
+void RedrawStatusOnBoundary();
+void WaitForNextInput();
 // First two bytes of a key text as a little-endian number.
 int KeyCode(const std::string& key);
 

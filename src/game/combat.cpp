@@ -1,6 +1,450 @@
-// Fights, forest visits and treks. Until they are built, a notice.
+// Fights, forest visits and treks: the fight prompt and its screens, death,
+// the Dracula and the victory. The arithmetic of the blows and rolls is in
+// the plain functions at the top, which the balance simulation shares.
+#include "game/combat.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "door/display/display.h"
+#include "door/exit.h"
+#include "door/input.h"
+#include "door/prompts.h"
+#include "door/session.h"
+#include "dropfile/convert.h"
 #include "game/areas.h"
 #include "game/console.h"
+#include "game/datafiles.h"
+#include "game/news.h"
+#include "game/player.h"
+#include "game/progress.h"
+#include "platform/clock.h"
+#include "platform/random.h"
 
-void ForestSearch(int, int) { NotOpenYet("The forest"); }
-void Trek(int) { NotOpenYet("The road out of London"); }
+// --- The rules ---------------------------------------------------------------
+
+int RoundHalfEven(double value) {
+  double r = std::nearbyint(value);  // the default rounding mode is to even
+  return static_cast<int>(std::clamp(r, -2147483648.0, 2147483647.0));
+}
+
+void ReseedFromClock() {
+  uint64_t carry = static_cast<uint64_t>(Rnd() * 4294967296.0);
+  Randomize(static_cast<uint64_t>(ClockSecondsSinceMidnight()) ^ (carry << 17));
+}
+
+MonsterRecord WithRewards(const std::string& name, int hitPoints, int defence, int attack,
+                          int maxGold, int maxExperience, const std::string& pictureFile,
+                          double goldRandom, double experienceRandom) {
+  MonsterRecord m;
+  m.name = name;
+  m.hitPoints = static_cast<int16_t>(hitPoints);
+  m.defence = static_cast<int16_t>(defence);
+  m.attack = static_cast<int16_t>(attack);
+  m.pictureFile = pictureFile;
+  m.goldReward = static_cast<int16_t>(RoundHalfEven(goldRandom * maxGold));
+  m.experienceReward = static_cast<int16_t>(RoundHalfEven(experienceRandom * maxExperience));
+  return m;
+}
+
+MonsterRecord LoadMonster(int monsterIndex) {
+  ReseedFromClock();
+  MonsterData d = ReadMonster(kMonstersFile, monsterIndex);
+  double goldRandom = Rnd();
+  double experienceRandom = Rnd();
+  return WithRewards(d.name, d.hitPoints, d.defence, d.attack, d.maxGold, d.maxExperience,
+                     d.pictureFile, goldRandom, experienceRandom);
+}
+
+MonsterRecord DraculaRecord() {
+  MonsterRecord m;
+  m.name = "The DRACULA";
+  m.hitPoints = 356;
+  m.defence = 150;
+  m.attack = 200;
+  m.pictureFile = "screens\\drac.ans";
+  return m;
+}
+
+int MonsterNumberFor(int areaNumber, double r) {
+  struct Range {
+    int from, spread;
+  };
+  static constexpr Range kRanges[] = {{1, 4}, {1, 6}, {4, 6}, {6, 6}, {5, 11}, {9, 10}};
+  const Range& range = kRanges[std::clamp(areaNumber, 1, 6) - 1];
+  return RoundHalfEven(range.from + range.spread * r);
+}
+
+int ForestSearches(int level) {
+  static constexpr int kSearches[] = {3, 3, 5, 7, 9, 10, 15};
+  return kSearches[std::clamp(level, 0, 6)];
+}
+
+bool EncounterRoll(double r) { return RoundHalfEven(r * 7) > 3; }
+
+bool RunSucceeds(FightKind kind, double r) {
+  return RoundHalfEven(r * 10) > (kind == FightKind::Forest ? 3 : 4);
+}
+
+int PlayerMaxHit(int strength, int monsterDefence) {
+  int maxHit = strength / 5 - RoundHalfEven(monsterDefence / 5.0) + 3;
+  if (strength < 0 && strength % 5 != 0) --maxHit;  // floor, not truncation
+  return maxHit < 1 ? 3 : maxHit;
+}
+
+int PlayerHit(int strength, int monsterDefence, double r) {
+  return RoundHalfEven(r * PlayerMaxHit(strength, monsterDefence)) + RoundHalfEven(strength / 20.0);
+}
+
+int GarlicHit(int garlic) { return RoundHalfEven(garlic / 2.69258); }
+
+PlayerBlowOutcome PlayerBlowAgainst(int strength, int garlic, int monsterDefence,
+                                    int monsterHitPoints, double r) {
+  PlayerBlowOutcome o;
+  o.garlicHit = GarlicHit(garlic);
+  o.total = PlayerHit(strength, monsterDefence, r) + o.garlicHit;
+  o.monsterHitPoints = AfterDamage(monsterHitPoints, o.total);
+  o.dead = o.monsterHitPoints < 1;
+  o.scared = o.dead && o.total == 0;
+  return o;
+}
+
+int MonsterMaxHit(FightKind kind, int attack, int playerDefence) {
+  int maxHit;
+  if (kind == FightKind::Forest) {
+    maxHit = attack - playerDefence;
+  } else {
+    maxHit = static_cast<int>(std::floor(attack / 5.0)) - RoundHalfEven(playerDefence / 5.0) + 1;
+  }
+  return maxHit < 1 ? 2 : maxHit;
+}
+
+int MonsterDamage(FightKind kind, int attack, int playerDefence, double r) {
+  int hit = RoundHalfEven(r * MonsterMaxHit(kind, attack, playerDefence));
+  int damage = kind == FightKind::Forest ? hit - playerDefence
+                                         : hit - RoundHalfEven(playerDefence / 20.0);
+  return std::max(damage, 0);
+}
+
+int16_t Healed(int16_t hitPoints, int amount, int16_t maxHitPoints) {
+  return static_cast<int16_t>(std::min<int>(hitPoints + amount, maxHitPoints));
+}
+
+int16_t AfterDamage(int hitPoints, int damage) { return SaturatedAdd(hitPoints, -damage); }
+
+// --- The fight ----------------------------------------------------------------
+
+namespace {
+const std::string kEsc = "\x1b";
+const std::string kBlip = "\x1b" "0000$BLIP$";
+
+void BlipSound() {
+  std::string sound = "!|1" + kBlip;
+  for (int i = 0; i < 5; ++i) sound += "|1" + kBlip;
+  PrintGraphic(sound);
+}
+
+void ClearRow(int row, int firstCol, int lastCol) {
+  ClearLines(row, firstCol, lastCol - firstCol + 1, 0);
+}
+
+std::string PlayerFilePath() { return PlayerPath(gameState.playerFile); }
+
+// The next line of a search or trek list: rows 4 to 8, then 3 again.
+int NextLine(int line) { return line + 1 == 9 ? 3 : line + 1; }
+
+const char* const kAreaScreens[] = {"screens\\1.ans",  "screens\\2.ans",  "screens\\3a.ans",
+                                    "screens\\3b.ans", "screens\\3c.ans", "screens\\4.ans",
+                                    "screens\\5.ans"};
+
+class Fight {
+ public:
+  Fight(FightKind kind, MonsterRecord monster, const PlayerValues& player, bool dracula)
+      : kind_(kind),
+        monster_(std::move(monster)),
+        hitPoints_(player.hitPoints),
+        strength_(TextToInt(player.strength)),
+        defence_(TextToInt(player.defence)),
+        garlic_(player.garlic),
+        dracula_(dracula),
+        pictureShown_(dracula) {}
+
+  // Turns until the monster dies or the player gets away; death and the
+  // Dracula's end finish the session from inside.
+  void Run() {
+    for (;;) {
+      ShowPrompt();
+      PurgeInput(0);
+      InputField(1, 0, 13, 0, 1, "", 0, 0, 0, 0, 1);
+      const std::string key = Upper(session.answer);
+      if (key == "R") {
+        if (RunAway()) return;
+      } else if (key == "A") {
+        if (Attack()) return;
+      } else if (key == "I") {
+        UseItem();
+      }
+    }
+  }
+
+  int16_t hitPoints() const { return hitPoints_; }
+
+ private:
+  bool trek() const { return kind_ == FightKind::Trek; }
+
+  void ShowPrompt() {
+    if (trek()) {
+      ClearMenuArea();
+      if (!pictureShown_) ShowPicture();
+      ClearLines(3, 3, 49, 0);
+      ClearLines(4, 3, 49, 0);
+    } else if (!pictureShown_) {
+      ClearMenuArea();
+      ClearTextArea();
+      ShowPicture();
+    }
+    PrintText("You have encountered a ^" + monster_.name + "^!!", 10, 3, 3);
+    const std::string items = trek() ? "}  <^I^>tems {" : "}  <^I^>tem {";
+    DisplayText("<^R^>un  }\xf9}  <^A^>ttack  }\xf9" + items + "\xaf{", 3, 0, 0, 0, 4, 3, 0, 0, 0,
+                1);
+  }
+
+  void ShowPicture() {
+    ShowFile(monster_.pictureFile, 0, 0);
+    pictureShown_ = true;
+  }
+
+  // True when the fight is over.
+  bool RunAway() {
+    ReseedFromClock();
+    bool away = RunSucceeds(kind_, Rnd());
+    if (trek()) {
+      ClearMenuArea();
+    } else {
+      ClearLines(3, 3, 50, 0);
+      ClearLines(4, 3, 50, 0);
+    }
+    if (away)
+      PrintText("Your run was @successful@!", 10, 3, 3);
+    else
+      DisplayText("`Your run was` unsuccessful!", 1, 0, 0, 0, 3, 3, 1, 0, 0, 1);
+    PauseSeconds(2);
+    PurgeInput(0);
+    if (!away) {
+      if (trek()) MonsterBlow();
+      return false;
+    }
+    if (dracula_) return false;  // there is no getting away from him
+    if (trek()) {
+      ClearMenuArea();
+      ClearTextArea();
+    }
+    ApplyGains(hitPoints_, 0, 0);
+    return true;
+  }
+
+  bool Attack() {
+    if (trek()) {
+      ClearMenuArea();
+    } else {
+      for (int row = 2; row <= 5; ++row) ClearRow(row, 3, 51);
+    }
+    if (PlayerBlow()) return true;
+    PrintText("Press a key...", 14, 0, 3);
+    WaitForKey();
+    ClearRow(3, 3, 18);
+    ClearRow(4, 3, 53);
+    ClearRow(5, 3, 34);
+    ClearRow(6, 3, 18);
+    MonsterBlow();
+    return false;
+  }
+
+  // True when the monster died.
+  bool PlayerBlow() {
+    PrintText("You attack`!`^!^@!@|!|~!~", 15, 3, 3);
+    BlipSound();
+    PlayerBlowOutcome blow =
+        PlayerBlowAgainst(strength_, garlic_, monster_.defence, monster_.hitPoints, Rnd());
+    PrintText("Your garlic hurts your enemy for ^" + std::to_string(blow.garlicHit) +
+                  "^ hit points!",
+              10, 0, 3);
+    if (blow.total != 0)
+      PrintText("You HIT with {" + std::to_string(blow.total) + " HP{ total damage.", 10, 5, 3);
+    else
+      PrintText("You MISSED!!", 10, 5, 3);
+    monster_.hitPoints = blow.monsterHitPoints;
+    if (!blow.dead) return false;
+    if (blow.scared) PrintText("He was @really@ scared of you!", 14, 0, 3);
+    PrintText("He is %~DEAD~!!!!!!", 15, 0, 3);
+    ApplyGains(hitPoints_, monster_.goldReward, monster_.experienceReward);
+    if (dracula_) Victory();
+    return true;
+  }
+
+  void MonsterBlow() {
+    PrintText("He attacks`!`^!^@!@|!|~!~", 15, 3, 3);
+    BlipSound();
+    int damage = MonsterDamage(kind_, monster_.attack, defence_, Rnd());
+    if (damage > 0)
+      PrintText("He HITS with {" + std::to_string(damage) + " HP{ damage.", 10, 4, 3);
+    else
+      PrintText("He ~MISSED~ you!", 10, 4, 3);
+    hitPoints_ = AfterDamage(hitPoints_, damage);
+    if (hitPoints_ < 1) Death();
+    PrintText("Press a key...", 14, 0, 3);
+    WaitForKey();
+    const std::string figure = std::to_string(hitPoints_);
+    ClearRow(3, 65, 67);
+    PrintText(figure, 10, 3, std::max(58, 68 - static_cast<int>(figure.size())));
+    ClearRow(3, 3, 18);
+    ClearRow(4, 3, 31);
+    ClearRow(5, 3, 17);
+  }
+
+  void UseItem() {
+    DisplayText("Use a -  <`H`>erb  Herb <`2`>: ", 4, 0, 0, 0, 0, 3, 0, 0, 0, 1);
+    InputField(1, 0, 15, 0, 1, "", 0, 0, 0, 0, 1);
+    const bool herb = Upper(session.answer) == "H";
+    const std::string file = PlayerFilePath();
+    int16_t herbs, herb2s, maxHitPoints;
+    ReadNumberField(file, field::kHerbs, herbs);
+    ReadNumberField(file, field::kHerb2s, herb2s);
+    ReadNumberField(file, field::kMaxHitPoints, maxHitPoints);
+    int16_t& count = herb ? herbs : herb2s;
+    if (count <= 0) {
+      PrintText(herb ? "You have ~no~ herbs!!!" : "You have ~no~ Herb-2s!!!", 15, 0, 3);
+      return;
+    }
+    --count;
+    WriteNumberField(file, herb ? field::kHerbs : field::kHerb2s, count);
+    hitPoints_ = Healed(hitPoints_, herb ? kHerbHealing : kHerb2Healing, maxHitPoints);
+    ApplyGains(hitPoints_, 0, 0);
+    ClearMenuArea();
+    MonsterBlow();
+  }
+
+  [[noreturn]] void Death() {
+    PrintText("You ~perish~ at the wrath of the monster.", 15, 0, 3);
+    int16_t one = 1;
+    if (trek()) {
+      ShowFile(gameState.ripMode == -1 ? "screens\\dead.rip" : "screens\\dead.ans", 0, 1);
+      ApplyGains(one, 0, kDeathSettlement);
+      // Ends at once, without the farewell; RunDoor still puts the line and
+      // the local terminal back as they were.
+      throw SessionEnd{0};
+    }
+    ShowRip("screens\\dead.rip");
+    ShowFile("screens\\dead.ans", 0, 1);
+    ApplyGains(one, 0, kDeathSettlement);
+    WaitForKey();
+    ExitDoor("y");
+  }
+
+  [[noreturn]] void Victory() {
+    ShowFile("screens\\win.ans", 0, 1);
+    WaitForKey();
+    ClearScreen(0);
+    PrintText("Congratulations. You have defeated the might dracula and all the country's", 15, 1,
+              0);
+    PrintText("lives have been saved. Go forth and be proud of your doings. Leave messages", 15, 2,
+              0);
+    PrintText("and other great announcements of joy. Oh... and have a nice day.", 15, 3, 0);
+    PrintText("Watch for the sequel to Morrowvane!", 10, 5, 1);
+    AppendNews(news::kToday,
+               {kEsc + "[0;1;32m" + NewsSafe(session.alias) + " has DEFEATED the MIGHTY dracula!",
+                kEsc + "[0;32mAll praise to he, the mighty slayer of the murderer!",
+                kEsc + "[0;31mAll warriors do not lose hope... there is word of another dracula on the",
+                kEsc + "[0;31mmountainside..."});
+    WaitForKey();
+    ShowRip("screens\\win.rip");
+    ExitDoor("y");
+  }
+
+  FightKind kind_;
+  MonsterRecord monster_;
+  int16_t hitPoints_, strength_, defence_, garlic_;
+  bool dracula_;
+  bool pictureShown_;
+};
+
+int MonsterNumber() {
+  ReseedFromClock();
+  return MonsterNumberFor(gameState.areaNumber, Rnd());
+}
+
+void ForestEncounter(bool announced, int line) {
+  int monsterNumber = MonsterNumber();
+  PlayerValues player = LoadPlayer(gameState.playerFile);
+  MonsterRecord monster = LoadMonster(monsterNumber);
+  if (announced) {
+    DisplayText("Search: ", 12, 0, 0, 0, line, 3, 0, 0, 0, 0);
+    ReseedFromClock();
+    if (!EncounterRoll(Rnd())) {
+      DisplayText("Nothing found.", 7, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+      return;
+    }
+    DisplayText("Successful!", 10, 0, 1, 1, 0, 0, 0, 0, 0, 0);
+  }
+  Fight(FightKind::Forest, std::move(monster), player, false).Run();
+}
+}  // namespace
+
+void ForestSearch(int mode, int areaScreen) {
+  if (mode == 122) {
+    ClearTextArea();
+    ClearMenuArea();
+    ShowFile("screens\\drac.ans", 0, 0);
+    PlayerValues player = LoadPlayer(gameState.playerFile);
+    Fight(FightKind::Forest, DraculaRecord(), player, true).Run();
+    return;  // not reached: the Dracula's fight ends in death or victory
+  }
+  ClearMenuArea();
+  int line = 3;
+  if (mode == 0) {
+    PlayerValues player = LoadPlayer(gameState.playerFile);
+    const int searches = ForestSearches(player.level);
+    PrintText("You venture into the forest. You have", 15, 3, 3);
+    PrintText("enough energy for " + std::to_string(searches) + " searches.", 15, 4, 3);
+    PrintText("Press ENTER to continue...", 12, 5, 3);
+    WaitForKey();
+    ClearMenuArea();
+    for (int search = 0; search < searches; ++search) {
+      line = NextLine(line);
+      ForestEncounter(true, line);
+    }
+  } else {
+    ForestEncounter(false, line);
+  }
+  ClearTextArea();
+  StreamFile(kAreaScreens[std::clamp(areaScreen, 1, 7) - 1], 0, 1);
+}
+
+void Trek(int days) {
+  ReseedFromClock();
+  PlayerValues player = LoadPlayer(gameState.playerFile);
+  ClearMenuArea();
+  int line = 3;
+  for (int day = 1; day <= days; ++day) {
+    line = NextLine(line);
+    DisplayText("Day " + std::to_string(day) + ": ", 12, 0, 0, 0, line, 3, 0, 0, 0, 0);
+    ReseedFromClock();
+    const bool enemy = EncounterRoll(Rnd());
+    if (enemy)
+      DisplayText("An Enemy!", 10, 0, 1, 1, 0, 0, 0, 0, 0, 0);
+    else
+      DisplayText("No enemies.", 7, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    PauseSeconds(1);
+    MonsterRecord monster = LoadMonster(MonsterNumber());
+    if (!enemy) continue;
+    Fight fight(FightKind::Trek, std::move(monster), player, false);
+    fight.Run();
+    player.hitPoints = fight.hitPoints();
+  }
+  // The Dracula's land is the last area: a trek from there (after a retreat
+  // to the weird town) leaves the player where they are.
+  const int next = std::clamp<int>(gameState.areaNumber + 1, 2, 5);
+  gameState.areaNumber = static_cast<int16_t>(next);
+  gameState.area = NumberToText(next);
+  WriteTextField(PlayerFilePath(), field::kArea, gameState.area);
+}

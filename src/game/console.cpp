@@ -30,24 +30,17 @@ void PrintGraphic(const std::string& text) {
 void WaitForKey() {
   PurgeInput(0);
   session.answer.clear();
-  int32_t lastHalfMinute = ClockSecondsSinceMidnight() / 30;
   for (;;) {
-    if (LocalKeyWaiting()) {
-      LocalReadKey();
+    if (LocalKeyReady()) {
+      ReadLocalKey();
       return;
     }
     PollRemote();
     if (!session.answer.empty()) return;
-    int32_t halfMinute = ClockSecondsSinceMidnight() / 30;
-    if (halfMinute != lastHalfMinute) {  // the status line's 30-second redraw
-      lastHalfMinute = halfMinute;
-      StatusLine();
-    } else {
-      UpdateTimeAccounts();
-    }
+    UpdateTimeAccounts();
     CheckTimeouts(session.lastActivity);
-    int fds[2] = {SerialPollFd(), LocalKeyFd()};
-    ClockWaitReadable(fds, 2, 1000);
+    RedrawStatusOnBoundary();
+    WaitForNextInput();
   }
 }
 
@@ -82,7 +75,7 @@ void ShowRip(const std::string& path) {
 
 void PauseSeconds(int seconds) {
   int64_t deadline = ClockMillis() + seconds * 1000LL;
-  for (int64_t now = ClockMillis(); now < deadline && !LocalKeyWaiting(); now = ClockMillis()) {
+  for (int64_t now = ClockMillis(); now < deadline && !LocalKeyReady(); now = ClockMillis()) {
     int fd = LocalKeyFd();
     ClockWaitReadable(&fd, 1, deadline - now);
   }

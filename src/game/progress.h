@@ -7,6 +7,15 @@
 int32_t LevelThreshold(int level);
 // The experience change that asks for the death settlement instead of a gain.
 constexpr int kDeathSettlement = -234;
+// The player's figures a settlement changes.
+struct ProgressFigures {
+  int16_t maxHitPoints = 0, experience = 0, level = 0, gold = 0;
+};
+// The arithmetic of ApplyGains without the file and the screen: the death
+// settlement (experienceChange kDeathSettlement), the gains and at most one
+// level-up. Returns whether a level was passed.
+bool SettleGains(ProgressFigures& figures, int16_t& hitPoints, int goldChange,
+                 int experienceChange);
 // Stores hitPoints (changed on death and level-up), adds goldChange and
 // experienceChange, raises the level at its threshold. Figures are 16-bit
 // in the player file: they stop at the ends of that range instead of

@@ -1,8 +1,267 @@
-// The four shops. Until they are built, a notice.
+// The four shops: list the goods of their data file, ask for a number and
+// settle it in the player file. Weapons, armour and shields are left after
+// one settled or refused purchase; the items shop stays open until "Q".
+#include "game/shops.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "door/display/display.h"
+#include "door/input.h"
+#include "door/prompts.h"
+#include "door/session.h"
+#include "dropfile/convert.h"
 #include "game/areas.h"
 #include "game/console.h"
+#include "game/datafiles.h"
+#include "game/player.h"
+#include "game/progress.h"
 
-void WeaponsShop() { NotOpenYet("The weapons shop"); }
-void ArmourShop() { NotOpenYet("The armour shop"); }
-void ShieldsShop() { NotOpenYet("The shields shop"); }
-void ItemsShop() { NotOpenYet("The items shop"); }
+int16_t EquipmentCube(int number) {
+  return SaturatedAdd(number * number * number, 0);
+}
+
+int16_t SellBackPrice(int16_t listPrice) {
+  return static_cast<int16_t>(std::nearbyint(static_cast<float>(listPrice) / 2.3f));
+}
+
+namespace {
+struct ItemRule {
+  int field;
+  bool asksQuantity;
+  bool onlyOne;  // refused while the count is exactly 1
+};
+constexpr ItemRule kItems[] = {
+    {field::kHasTent, false, true}, {field::kHasCompass, false, true},
+    {field::kHerbs, true, false},   {field::kGarlic, false, false},
+    {field::kHasKey, false, false}, {field::kHasPick, false, false},
+    {field::kHerb2s, true, false},  {field::kHasRope, false, false},
+};
+}  // namespace
+
+int ItemField(int item) { return kItems[item - 1].field; }
+bool ItemAsksQuantity(int item) { return kItems[item - 1].asksQuantity; }
+
+OrderVerdict CheckItemOrder(int item, int quantity, int price, int count, int gold,
+                            int32_t& cost) {
+  cost = static_cast<int32_t>(price) * quantity;
+  // Refused rather than multiplied in 16 bits: a wrapped cost would sell
+  // a thousand herbs for nothing, a negative one would pay the caller.
+  if (quantity < 0 || cost < 0 || cost > INT16_MAX || count + quantity > INT16_MAX)
+    return OrderVerdict::kRefused;
+  if (kItems[item - 1].onlyOne && count == 1) return OrderVerdict::kAlreadyOwned;
+  if (cost > gold) return OrderVerdict::kNotEnoughGold;
+  return OrderVerdict::kAccepted;
+}
+
+namespace {
+struct ShopKind {
+  const char* title;
+  int titleCol;
+  const std::string& file;
+  int goods;
+  const char* prompt;
+};
+
+const ShopKind kWeapons{"Weapons Shop", 32, kWeaponsFile, kWeaponGoods,
+                        "Your choice or Q to quit: "};
+const ShopKind kArmour{"Armor Shop", 32, kArmourFile, kArmourGoods,
+                       "Your choice or S for shields \xf9 Q to quit: "};
+const ShopKind kShields{"Shields Shop", 32, kShieldsFile, kShieldGoods,
+                        "Your choice or Q to quit: "};
+const ShopKind kItemsKind{"Items Shop", 35, kItemsFile, kItemGoods, "Your choice or Q to quit: "};
+
+std::string PlayerFilePath() { return PlayerPath(gameState.playerFile); }
+
+int16_t ReadNumber(int record) {
+  int16_t value;
+  ReadNumberField(PlayerFilePath(), record, value);
+  return value;
+}
+
+std::vector<ShopGoods> ShowList(const ShopKind& shop) {
+  ClearScreen(0);
+  PrintText(shop.title, 15, 1, shop.titleCol);
+  DisplayText(kShopHeader, 2, 0, 0, 0, 3, 1, 1, 0, 0, 1);
+  std::vector<ShopGoods> list = ReadShopList(shop.file, shop.goods);
+  for (const ShopGoods& goods : list) PrintText(goods.line, 2, 0, 0);
+  PrintText("", 0, 0, 0);
+  return list;
+}
+
+void AskChoice(const ShopKind& shop) {
+  InputField(2, 999, 14, 0, 0, shop.prompt, 12, 0, 0, 0, 1);
+  session.answer = Upper(session.answer);
+}
+
+void OutOfRange() { PrintText("Numbers only, within YOUR range!", 15, 0, 0); }
+
+// What the choice prompt's answer asks for.
+enum class Choice { kQuit, kShields, kAgain, kGoods, kOutOfRange };
+Choice ReadChoice(const ShopKind& shop, bool emptyAsksAgain, bool offersShields, int& number) {
+  const std::string& answer = session.answer;
+  if (answer == "Q") {
+    session.answer.clear();
+    return Choice::kQuit;
+  }
+  if (offersShields && answer == "S") return Choice::kShields;
+  if (emptyAsksAgain && answer.empty()) return Choice::kAgain;
+  number = TextToInt(answer);
+  return number >= 1 && number <= shop.goods ? Choice::kGoods : Choice::kOutOfRange;
+}
+
+void Refuse(const std::string& text, int colour) {
+  PrintText(text, colour, 21, 25);
+  WaitForKey();
+}
+
+int16_t ListPrice(const std::vector<ShopGoods>& list, int number) {
+  // A damaged number in the player file fetches nothing.
+  return number >= 1 && number <= static_cast<int>(list.size()) ? list[number - 1].price : 0;
+}
+
+// The weapons and armour shops: one settled or refused purchase. `piece`
+// names it in the texts ("weapon", "armor").
+struct EquipmentShop {
+  const ShopKind& kind;
+  bool armour;
+};
+
+void RunEquipmentShop(const EquipmentShop& shop) {
+  for (;;) {
+    std::vector<ShopGoods> list = ShowList(shop.kind);
+    int number = 0;
+    for (;;) {
+      AskChoice(shop.kind);
+      Choice choice = ReadChoice(shop.kind, shop.armour, shop.armour, number);
+      if (choice == Choice::kQuit) return;
+      if (choice == Choice::kShields) {
+        ShieldsShop();
+        return;
+      }
+      if (choice == Choice::kAgain) continue;
+      if (choice == Choice::kOutOfRange) break;
+
+      const int owned = ReadNumber(shop.armour ? field::kArmourNumber : field::kWeaponNumber);
+      const int shield = shop.armour ? ReadNumber(field::kShieldNumber) : 0;
+      const int16_t gold = ReadNumber(field::kGold);
+      const int16_t sellBack = SellBackPrice(ListPrice(list, owned));
+      const std::string offer =
+          shop.armour ? "I'll buy your old armour for " + NumberToText(sellBack) +
+                            " GP. Agreed? (y/N): "
+                      : "I'll buy your old weapon for " + NumberToText(sellBack) +
+                            ". Agreed? (y/N): ";
+      InputField(1, 0, 10, 0, 1, offer, 12, 0, 0, 0, 1);
+      if (Upper(session.answer) != "Y") continue;
+      const char* piece = shop.armour ? "armor" : "weapon";
+      if (number == owned) {
+        Refuse(std::string("You are already using that ") + piece + "!!", 14);
+        return;
+      }
+      const int16_t price = list[number - 1].price;
+      if (price > gold) {
+        Refuse(std::string("Your gold is in lack for that ") + piece + "!", 13);
+        return;
+      }
+      const std::string file = PlayerFilePath();
+      gameState.gold = SaturatedAdd(gold + sellBack, -price);
+      if (shop.armour) {
+        WriteNumberField(file, field::kArmourNumber, static_cast<int16_t>(number));
+        WriteTextField(file, field::kDefence, NumberToText(EquipmentCube(shield + number)));
+      } else {
+        WriteNumberField(file, field::kWeaponNumber, static_cast<int16_t>(number));
+        WriteTextField(file, field::kStrength, NumberToText(EquipmentCube(number)));
+      }
+      WriteNumberField(file, field::kGold, gameState.gold);
+      return;
+    }
+    OutOfRange();
+  }
+}
+}  // namespace
+
+void WeaponsShop() { RunEquipmentShop({kWeapons, false}); }
+
+void ArmourShop() { RunEquipmentShop({kArmour, true}); }
+
+void ShieldsShop() {
+  for (;;) {
+    std::vector<ShopGoods> list = ShowList(kShields);
+    int number = 0;
+    Choice choice;
+    do {
+      AskChoice(kShields);
+      choice = ReadChoice(kShields, true, false, number);
+    } while (choice == Choice::kAgain);
+    if (choice == Choice::kQuit) return;
+    if (choice == Choice::kOutOfRange) {
+      OutOfRange();
+      continue;
+    }
+    const int armour = ReadNumber(field::kArmourNumber);
+    const int16_t gold = ReadNumber(field::kGold);
+    const int16_t price = list[number - 1].price;
+    if (price > gold) {
+      Refuse("Your gold is in lack for that shield!", 13);
+      return;
+    }
+    const std::string file = PlayerFilePath();
+    gameState.gold = SaturatedAdd(gold, -price);
+    WriteNumberField(file, field::kShieldNumber, static_cast<int16_t>(number));
+    WriteTextField(file, field::kDefence, NumberToText(EquipmentCube(armour + number)));
+    WriteNumberField(file, field::kGold, gameState.gold);
+    return;
+  }
+}
+
+void ItemsShop() {
+  for (;;) {
+    std::vector<ShopGoods> list = ShowList(kItemsKind);
+    AskChoice(kItemsKind);
+    int number = 0;
+    Choice choice = ReadChoice(kItemsKind, false, false, number);
+    if (choice == Choice::kQuit) return;
+    if (choice == Choice::kOutOfRange) {
+      OutOfRange();
+      WaitForKey();
+      continue;
+    }
+    int quantity = 1;
+    if (ItemAsksQuantity(number)) {
+      InputField(4, 0, 15, 0, 0, "How many of those would thee prefer? ", 11, 0, 0, 0, 1);
+      quantity = TextToInt(session.answer);
+    }
+    const int itemField = ItemField(number);
+    const int16_t count = ReadNumber(itemField);
+    const int16_t gold = ReadNumber(field::kGold);
+    int32_t cost = 0;
+    switch (CheckItemOrder(number, quantity, list[number - 1].price, count, gold, cost)) {
+      case OrderVerdict::kRefused:
+        PrintText("The shopkeeper will not take an order like that!", 15, 0, 0);
+        WaitForKey();
+        continue;
+      case OrderVerdict::kAlreadyOwned:
+        PrintText(number == item::kTent ? "You already have a tent." : "You already have a compass.",
+                  15, 0, 0);
+        // The town redraws its screen at once: without the wait the
+        // caller would never see why.
+        WaitForKey();
+        return;
+      case OrderVerdict::kNotEnoughGold:
+        Refuse("Your gold is in lack for that order!", 13);
+        return;
+      case OrderVerdict::kAccepted:
+        break;
+    }
+    const std::string file = PlayerFilePath();
+    const int16_t newCount = static_cast<int16_t>(count + quantity);
+    WriteNumberField(file, itemField, newCount);
+    gameState.gold = static_cast<int16_t>(gold - cost);
+    WriteNumberField(file, field::kGold, gameState.gold);
+    if (itemField == field::kHasCompass) gameState.hasCompass = newCount;
+    PrintText("You now have " + NumberToText(newCount) + " of that item.", 15, 0, 0);
+    PressEnter();
+    PrintText("", 0, 0, 0);
+  }
+}

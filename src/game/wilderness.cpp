@@ -1,8 +1,473 @@
-// The four areas beyond London. Until they are built, a notice.
+// The four areas beyond London: their menus, rests, obstacles and treks,
+// and the keypad walk over the map each draws in the message window. The
+// walk's rules are in mapwalk.cpp; here they meet the screen and the keys.
+#include "game/wilderness.h"
+
+#include <cctype>
+#include <cmath>
+#include <iterator>
+
+#include "door/display/display.h"
+#include "door/exit.h"
+#include "door/input.h"
+#include "door/prompts.h"
+#include "door/session.h"
+#include "door/startup.h"
+#include "door/status.h"
+#include "dropfile/convert.h"
 #include "game/areas.h"
 #include "game/console.h"
+#include "game/player.h"
+#include "game/progress.h"
+#include "game/statusscreen.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/line.h"
+#include "platform/random.h"
+#include "platform/screen.h"
 
-void Antigonia() { NotOpenYet("Antigonia"); }
-void Castle() { NotOpenYet("The castle"); }
-void WeirdTown() { NotOpenYet("The weird town"); }
-void DraculaRealm() { NotOpenYet("The Dracula's land"); }
+namespace {
+const char* const kCastleRooms[] = {"screens\\3a.ans", "screens\\3b.ans", "screens\\3c.ans"};
+const char* const kAntigoniaScreen = "screens\\2.ans";
+const char* const kDraculaScreen = "screens\\5.ans";
+constexpr int kInnPrice = 175;
+constexpr int kMenuTimeout = 180;
+constexpr int kBridgeTimeout = 45;
+constexpr int kAntigoniaTrekDays = 19, kWeirdTownTrekDays = 25;
+// ForestSearch's modes and the screens it redraws afterwards.
+constexpr int kOneEncounter = -1, kForestVisit = 0, kDraculaFight = 122;
+constexpr int kAntigoniaForest = 2, kCastleFirstRoomScreen = 3, kWeirdTownForest = 6,
+              kDraculaForest = 7;
+// Messages of the walk go into the menu window, never onto the map.
+constexpr int kWalkMessageRow = 8;
+
+struct MenuLine {
+  const char* text;
+  int colour, row, col;
+};
+
+void ShowLines(const MenuLine* lines, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    PrintText(lines[i].text, lines[i].colour, lines[i].row, lines[i].col);
+}
+
+std::string PlayerFilePath() { return PlayerPath(gameState.playerFile); }
+
+int16_t PlayerNumber(int record) {
+  int16_t value;
+  ReadNumberField(PlayerFilePath(), record, value);
+  return value;
+}
+
+// The menus' one-key question; the answer comes back upper-cased.
+std::string MenuKey(int row, int col) {
+  PurgeInput(0);
+  InputField(1, kMenuTimeout, 14, 0, 1, "Your selection: ", 15, 0, row, col, 1);
+  return Upper(session.answer);
+}
+
+[[noreturn]] void QuitForNow() {
+  ClearScreen(0);
+  ExitDoor("y");
+}
+
+void RedrawMap(const char* screen) {
+  ClearTextArea();
+  ShowFile(screen, 0, 0);
+}
+
+// --- rests ------------------------------------------------------------------
+void TentRest(const char* refreshed) {
+  ClearMenuArea();
+  if (PlayerNumber(field::kHasTent) == 0) {
+    PrintText("You don't have a tent!!", 12, 0, 3);
+    WaitForKey();
+    return;
+  }
+  WriteNumberField(PlayerFilePath(), field::kHitPoints, PlayerNumber(field::kMaxHitPoints));
+  PrintText(refreshed, 10, 0, 3);
+  PrintText("Press `ENTER` to continue.", 9, 0, 3);
+  WaitForKey();
+  RefreshStatus();
+}
+
+// Returns true when the screen was rebuilt (the map is gone).
+bool TravellersInn() {
+  ClearMenuArea();
+  InputField(1, 0, 15, 0, 1, "Pay 175 GP for a rest? ", 13, 0, 3, 3, 1);
+  if (Upper(session.answer) == "N") return false;
+  int16_t gold = PlayerNumber(field::kGold);
+  if (gold < kInnPrice) {
+    PrintText("Hee hee hee ha! You get out, boy! No dough! Haha!", 10, 0, 3);
+    WaitForKey();
+    return false;
+  }
+  gold = static_cast<int16_t>(gold - kInnPrice);
+  PrintText("Good night, m'lord.", 15, 0, 3);
+  WriteNumberField(PlayerFilePath(), field::kGold, gold);
+  WriteNumberField(PlayerFilePath(), field::kHitPoints, PlayerNumber(field::kMaxHitPoints));
+  gameState.gold = gold;
+  PrintText("Press `ENTER` to continue.", 9, 0, 3);
+  WaitForKey();
+  RefreshStatus();
+  return true;
+}
+
+// --- the walk ---------------------------------------------------------------
+const ScreenModel& MapScreen() { return SerialIsOpen() ? CallerScreen() : LocalScreen(); }
+
+void DrawCell(WalkPos p, MapCell c) {
+  DisplayText(std::string(1, static_cast<char>(c.ch)), AttrForeground(c.attr),
+              AttrBackground(c.attr), AttrBlink(c.attr), 0, p.row, p.col, 0, 0, 0, 0);
+}
+
+// One key of the walk, upper-cased. The walk reads the line itself, so it
+// keeps the idle and time limits running the way a field does.
+char WalkKey() {
+  session.answer.clear();
+  for (;;) {
+    PollRemote();
+    if (!session.answer.empty()) break;
+    CheckTimeouts(session.lastActivity);
+    int fds[2] = {SerialPollFd(), LocalKeyFd()};
+    ClockWaitReadable(fds, 2, 1000);
+  }
+  session.lastActivity = SecondsSinceMidnight();
+  session.answer = Upper(session.answer);
+  return session.answer[0];
+}
+
+int StartRow(WalkArea area) {
+  switch (area) {
+    case WalkArea::Antigonia: return walk::kAntigoniaStartRow;
+    case WalkArea::Castle: return walk::kCastleStartRow;
+    default: return walk::kDraculaStartRow;
+  }
+}
+
+void WalkInstructions(WalkArea area) {
+  const std::string q = "\"";
+  ClearMenuArea();
+  switch (area) {
+    case WalkArea::Antigonia:
+      PrintText("Hit " + q + "Q" + q + " to quit or " + q + "S" + q + " to search the area.", 12,
+                3, 3);
+      PrintText("Use your keypad to move. All buttons except", 11, 4, 3);
+      PrintText("number 5 are operative.", 11, 5, 3);
+      break;
+    case WalkArea::Castle:
+      PrintText("Hit " + q + "Q" + q + " to quit or " + q + "T" + q + " to turn or " + q + "S" + q,
+                12, 3, 3);
+      PrintText("to search the wall directly to your north.", 12, 4, 3);
+      PrintText("Use your keypad to move. All buttons except", 11, 5, 3);
+      PrintText("number 5 are operative.", 11, 6, 3);
+      break;
+    case WalkArea::DraculaLand:
+      PrintText("Hit " + q + "Q" + q + " to quit.", 12, 3, 3);
+      PrintText("Use your keypad to move. All buttons except", 11, 4, 3);
+      PrintText("number 5 are operative. (Including DIAGONALS!)", 11, 6, 3);
+      break;
+  }
+}
+
+void ClearWalkMessage() { ClearLines(kWalkMessageRow, region::kMenuLeft, region::kMenuWidth, 0); }
+
+void AntigoniaSearch() {
+  Randomize(static_cast<uint64_t>(ClockSecondsSinceMidnight()));
+  int x = static_cast<int>(std::nearbyint(7 * Rnd()));
+  int y = static_cast<int>(std::nearbyint(3 * Rnd()));
+  int amount = static_cast<int>(std::nearbyint(75 * Rnd()));
+  if (y == 1) {
+    ForestSearch(kOneEncounter, kAntigoniaForest);
+    return;
+  }
+  ClearWalkMessage();
+  if (x == 4) {
+    PrintText("You found `" + NumberToText(amount) + " GP`!", 14, kWalkMessageRow, 3);
+    int16_t gold = SaturatedAdd(PlayerNumber(field::kGold), amount);
+    WriteNumberField(PlayerFilePath(), field::kGold, gold);
+    gameState.gold = gold;
+    WaitForKey();
+    UpdateStatusPanel();
+  } else {
+    int colour = static_cast<int>(std::nearbyint(1 + 14 * Rnd()));
+    PrintText("You found nothing.", colour, kWalkMessageRow, 3);
+    WaitForKey();
+  }
+}
+
+// The retreat runs the weird town's menu inside the walk; the walk then goes
+// on over the land's map drawn again, since the town's choices leave shops,
+// treks or the status screen where the map was.
+void Retreat() {
+  ClearMenuArea();
+  PrintText("You retreat back to the wierd town.", 10, 3, 3);
+  WaitForKey();
+  WeirdTown();
+  RefreshStatus();
+  RedrawMap(kDraculaScreen);
+  WalkInstructions(WalkArea::DraculaLand);
+}
+
+struct Move {
+  WalkPos to;
+  bool blocked = false;
+  bool leaves = false;  // the castle's exit or the last fight
+};
+
+Move CastleMove(WalkPos from, WalkPos to, int& room) {
+  CellEffect effect = CastleCell(MapCellAt(to), room);
+  if (effect == CellEffect::Blocked) return {from, true};
+  if (effect == CellEffect::Exit) {
+    WriteTextField(PlayerFilePath(), field::kArea, NumberToText(gameState.areaNumber + 1));
+    return {to, false, true};
+  }
+  if (effect == CellEffect::RoomUp || effect == CellEffect::RoomDown) {
+    room = RoomAfter(effect, room);
+    RedrawMap(kCastleRooms[room - 1]);
+  }
+  return {to};
+}
+
+Move DraculaMove(WalkPos from, WalkPos to) {
+  CellEffect effect = DraculaCell(MapCellAt(to), PlayerNumber(field::kHasKey) > 0);
+  switch (effect) {
+    case CellEffect::Dracula:
+      ForestSearch(kDraculaFight, kDraculaForest);  // ends the call in death or victory
+      return {to, false, true};
+    case CellEffect::NeedsKey:
+      PrintText("You don't have a key, baby!", 12, kWalkMessageRow, 3);
+      WaitForKey();
+      ClearWalkMessage();
+      return {from, true};
+    case CellEffect::Blocked: return {from, true};
+    default: return {to};
+  }
+}
+
+void EncounterRoll(WalkArea area, int room) {
+  if (area == WalkArea::Castle && CastleEncounter(Rnd()))
+    ForestSearch(kOneEncounter, room + kCastleFirstRoomScreen - 1);
+  else if (area == WalkArea::DraculaLand && DraculaEncounter(Rnd()))
+    ForestSearch(kOneEncounter, kDraculaForest);
+}
+}  // namespace
+
+MapCell MapCellAt(WalkPos p) {
+  const Cell& c = MapScreen().at(p.row, p.col);
+  return {c.ch, c.attr};
+}
+
+WalkEnd MapWalk(WalkArea area, int& room) {
+  WalkInstructions(area);
+  WalkPos pos{StartRow(area), walk::kStartCol};
+  MapCell saved{walk::kBlank, 0};
+  for (;;) {
+    char key = WalkKey();
+    DrawCell(pos, saved);
+    if (key == 'Q') {
+      if (area != WalkArea::DraculaLand) return WalkEnd::Quit;
+      Retreat();
+      continue;
+    }
+    WalkPos to = MoveMarker(pos, key);
+    Move move{to};
+    if (area == WalkArea::Castle) move = CastleMove(pos, to, room);
+    if (area == WalkArea::DraculaLand) move = DraculaMove(pos, to);
+    if (move.leaves) return WalkEnd::LeftArea;
+    pos = move.to;
+    saved = MapCellAt(pos);
+    DrawCell(pos, {walk::kMarker, walk::kMarkerAttr});
+    if (area == WalkArea::Antigonia && key == 'S') AntigoniaSearch();
+    if (!move.blocked) EncounterRoll(area, room);
+  }
+}
+
+namespace {
+// --- Antigonia ----------------------------------------------------------------
+constexpr MenuLine kAntigoniaMenu[] = {
+    {"Welcome to Antigonia?", 14, 2, 3},     {"(`F`)ight monsters", 2, 3, 5},
+    {"Set up a (`T`)ent", 2, 4, 5},          {"(`G`)o for a walk", 2, 5, 5},
+    {"(`C`)ontinue on", 2, 6, 5},            {"(`*`) Player's Menu", 2, 7, 5},
+    {"(^Q^)uit for now", 4, 8, 5},
+};
+
+void TrekOnFromAntigonia() {
+  ClearTextArea();
+  Trek(kAntigoniaTrekDays);
+}
+
+// Returns true when the player got through (the trek follows).
+bool Boulder() {
+  ClearMenuArea();
+  constexpr const char* kStory[] = {
+      "You continue you trek about a few feet (or", "meters, depending on your country) and end",
+      "up in front of a big marble boulder. You get", "the stupid idea of punching it and it chips ",
+      "away with ease. WOW how a pick would get me", "through this easy!"};
+  for (int i = 0; i < 6; ++i) PrintText(kStory[i], 13, 3 + i, 3);
+  PrintText("If you don't have a keyboard, press a key...", 10, 9, 3);
+  WaitForKey();
+  ClearMenuArea();
+  PrintText("<@U@>se that pick I got in London.", 10, 3, 3);
+  PrintText("<@P@>unch my way through it.", 10, 4, 3);
+  PrintText("<@*@> Player's Menu!", 10, 5, 3);
+  InputField(1, kMenuTimeout, 2, 0, 1, "Your choice, oh clumsy one: ", 15, 0, 7, 3, 1);
+  ClearMenuArea();
+  std::string key = Upper(session.answer);
+  if (key == "*") {
+    PlayerMenu();
+    key = Upper(session.answer);
+  }
+  if (key == "P") {
+    PrintText("You punch and PUNCH and PUNCH!! WOW!", 10, 3, 3);
+    PrintText("You made it. ^But your hit points seem^", 10, 4, 3);
+    PrintText("to be lower. Maybe you shouldv'e used", 12, 5, 3);
+    PrintText("a {pick{...", 12, 6, 3);
+    int16_t hitPoints = PlayerNumber(field::kHitPoints);
+    WriteNumberField(PlayerFilePath(), field::kHitPoints,
+                     static_cast<int16_t>(std::nearbyint(hitPoints / 2.0)));
+    WaitForKey();
+    return true;
+  }
+  if (PlayerNumber(field::kHasPick) > 0) {
+    PrintText("You pick your way through the boulder", 10, 3, 3);
+    PrintText("with great ease and strength.", 10, 4, 3);
+    PrintText("Press a key, if you feel ambitious.", 12, 5, 3);
+    WaitForKey();
+    return true;
+  }
+  PrintText("Maybe if you HAD one...", 9, 3, 3);
+  WaitForKey();
+  return false;
+}
+
+// --- the weird town -------------------------------------------------------------
+constexpr MenuLine kWeirdTownMenu[] = {
+    {"Where the heck is this?", 14, 2, 3},
+    {"(`W`)eapons Shop         (`F`)ight monsters", 2, 3, 5},
+    {"(`A`)rmour Shop          (`T`)raveller's Inn", 2, 4, 5},
+    {"(`I`)tems Shop           (`*`) Player's Menu", 2, 5, 5},
+    {"(`C`)ontinue Trek", 2, 6, 5},
+    {"(^Q^)uit for now", 4, 7, 5},
+};
+
+// Returns true when the trek ran. A trek from the Dracula's land (after a
+// retreat) leads back into it: the area stays 5 whatever the trek did.
+bool Bridge() {
+  ClearTextArea();
+  ClearMenuArea();
+  PrintText("You continue on your trek and see a gully", 11, 3, 3);
+  PrintText("ahead. You notice that the bridge which", 11, 4, 3);
+  PrintText("stands here needs a new rope. What will you", 11, 5, 3);
+  PrintText("do?    <^R^>eplace Rope   <^G^>o back", 11, 6, 3);
+  InputField(1, kBridgeTimeout, 0, 0, 1, "", 0, 0, 12, 3, 0);
+  if (Upper(session.answer) != "R") return false;
+  ClearMenuArea();
+  if (PlayerNumber(field::kHasRope) == 0) {
+    PrintText("You don't have a rope!", 12, 3, 3);
+    WaitForKey();
+    return false;
+  }
+  PrintText("You replace the rope and carry on...", 14, 3, 3);
+  WaitForKey();
+  std::string before;
+  ReadTextField(PlayerFilePath(), field::kArea, before);
+  Trek(kWeirdTownTrekDays);
+  if (before == "5") WriteTextField(PlayerFilePath(), field::kArea, "5");
+  return true;
+}
+}  // namespace
+
+void Antigonia() {
+  bool mapShown = true;
+  for (;;) {
+    ClearMenuArea();
+    ShowLines(kAntigoniaMenu, std::size(kAntigoniaMenu));
+    std::string key = MenuKey(6, 28);
+    if (key == "F") {
+      ForestSearch(kForestVisit, kAntigoniaForest);
+      return;
+    } else if (key == "T") {
+      TentRest("You have a great sleep and wake up feeling refreshed.");
+      mapShown = false;
+    } else if (key == "G") {
+      if (!mapShown) RedrawMap(kAntigoniaScreen);
+      mapShown = true;
+      int room = 0;
+      MapWalk(WalkArea::Antigonia, room);
+    } else if (key == "C") {
+      if (Boulder()) return TrekOnFromAntigonia();
+    } else if (key == "*") {
+      PlayerMenu();
+      return;
+    } else if (key == "Q") {
+      QuitForNow();
+    }
+  }
+}
+
+void Castle() {
+  int room = 1;
+  bool mapShown = true;
+  for (;;) {
+    ClearMenuArea();
+    PrintText("You are in the castle that leads", 14, 3, 3);
+    PrintText("through the mountain.", 14, 4, 3);
+    PrintText("Set up a (`T`)ent", 2, 5, 5);
+    PrintText("(`M`)ove on through castle", 2, 6, 5);
+    PrintText("(`*`) Player's Menu", 2, 7, 5);
+    PrintText("(^Q^)uit for now", 4, 8, 5);
+    std::string key = MenuKey(9, 5);
+    if (key == "T") {
+      TentRest("You have a great sleep and wake up refreshed.");
+      mapShown = false;
+    } else if (key == "M") {
+      if (!mapShown) RedrawMap(kCastleRooms[room - 1]);
+      mapShown = true;
+      if (MapWalk(WalkArea::Castle, room) == WalkEnd::LeftArea) return;
+    } else if (key == "*") {
+      PlayerMenu();
+      mapShown = false;
+    } else if (key == "Q") {
+      QuitForNow();
+    } else {
+      return;
+    }
+  }
+}
+
+void WeirdTown() {
+  for (;;) {
+    ClearMenuArea();
+    ShowLines(kWeirdTownMenu, std::size(kWeirdTownMenu));
+    std::string key = MenuKey(8, 3);
+    if (key == "W") {
+      ShowFile("screens\\weap.ans", 1, 1);
+      return WeaponsShop();
+    } else if (key == "A") {
+      ShowFile("screens\\armor.ans", 1, 0);
+      return ArmourShop();
+    } else if (key == "I") {
+      ShowFile("screens\\item.ans", 1, 1);
+      return ItemsShop();
+    } else if (key == "F") {
+      ForestSearch(kForestVisit, kWeirdTownForest);
+    } else if (key == "T") {
+      TravellersInn();
+    } else if (key == "C") {
+      if (Bridge()) return;
+    } else if (key == "*") {
+      PlayerMenu();
+      return;
+    } else if (key == "Q") {
+      QuitForNow();
+    } else {
+      return;
+    }
+  }
+}
+
+void DraculaRealm() {
+  int room = 0;
+  MapWalk(WalkArea::DraculaLand, room);
+}

@@ -88,3 +88,58 @@ TEST_F(GameEnds, UsersThatIsNotADirectoryGoesThroughTheErrorNotice) {
   EXPECT_NE(door.ErrorLogLine().find("Lintel: ERROR #  76  in Line 0"), std::string::npos);
 }
 }  // namespace
+
+namespace {
+using harness::RunOptions;
+
+class Limits : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    door.CopyGameData();
+    door.WriteConfig("DOOR.SYS");
+    door.WriteDoorSys();
+  }
+  std::string DropFileWithMinutesLeft(const std::string& minutes) {
+    return harness::JoinLines(harness::WithLine(harness::DoorSysLines(), 19, minutes));
+  }
+  DoorRun door;
+};
+
+// Nobody presses a key at the title: after 5 idle minutes the keyboard
+// limit ends the call. (London's menu times out after 3 minutes and is
+// shown again, which starts the idle count afresh.)
+TEST_F(Limits, IdleCallerIsSentBackAfterFiveMinutes) {
+  RunOptions options;
+  options.clockGraceMs = 300;
+  door.Start({"DOOR.CFG", "/FD"}, options);
+  door.ReadUntil("RipTerm? (y/N): ");
+  door.Send("n");
+  door.ReadUntil("Keyboard timeout after 5.0 minutes . . .", 60000);
+  EXPECT_EQ(door.Wait(60000), 0);
+  EXPECT_TRUE(door.Saw("Keyboard timeout after 5.0 minutes . . .")) << door.output();
+  EXPECT_TRUE(door.Saw("reloads."));
+  EXPECT_EQ(door.ReadFile("DOOR.SYS"), DropFileWithMinutesLeft("25"));
+}
+
+TEST_F(Limits, HangUpAtTheMenuWritesTheDropFileBack) {
+  door.Start({"DOOR.CFG", "/FD"});
+  harness::PlayToLondon(door);
+  door.HangUp();
+  EXPECT_EQ(door.Wait(), 0);
+  EXPECT_EQ(door.ReadFile("DOOR.SYS"), DropFileWithMinutesLeft("30"));
+  EXPECT_FALSE(door.Exists("LINTEL.ERR"));
+}
+
+TEST_F(Limits, CallerWhoseTimeRunsOutIsToldSo) {
+  harness::DoorSysCaller caller;
+  caller.minutesLeft = 3;
+  door.WriteDoorSys(caller);
+  RunOptions options;
+  options.clockGraceMs = 300;  // the minutes at the menu pass quickly
+  door.Start({"DOOR.CFG", "/FD"}, options);
+  harness::PlayToLondon(door);
+  door.ReadUntil("Sorry, but your time has expired!", 60000);
+  EXPECT_EQ(door.Wait(60000), 0);
+  EXPECT_TRUE(door.Saw("Sorry, but your time has expired!")) << door.output();
+}
+}  // namespace

@@ -195,6 +195,199 @@ Good luck, warrior. London is counting on you.
 """
 
 
+# --- the areas beyond London -------------------------------------------------
+# Rows 12-21, columns 3-52 are the message window; the walk's marker moves in
+# rows 13-20, columns 4-51. Maps are laid out on that interior as grids of
+# 8 rows x 48 columns; "maze cells" sit on a lattice and the walls between
+# them are knocked through by a seeded backtracker, so every cell is reached.
+WALK_TOP, WALK_LEFT, WALK_ROWS, WALK_COLS = 13, 4, 8, 48
+CASTLE_WALL, CASTLE_EXIT, CASTLE_UP, CASTLE_DOWN = 0xB0, 0x10, 0x18, 0x19
+DRAC_CELL, DRAC_ATTR, DOOR = 0xB1, 1, ord(")")
+
+
+def maze(seed, rows, cols, row_phase):
+    """A perfect maze: True = floor. Cells on rows of the given parity and on
+    even columns; walls between them opened by a depth-first walk."""
+    import random
+    rnd = random.Random(seed)
+    grid = [[False] * WALK_COLS for _ in range(WALK_ROWS)]
+    cells = [(r, c) for r in range(row_phase, rows, 2) for c in range(0, cols, 2)]
+    for r, c in cells:
+        grid[r][c] = True
+    seen = {cells[0]}
+    stack = [cells[0]]
+    while stack:
+        r, c = stack[-1]
+        nexts = [(r + dr, c + dc) for dr, dc in ((0, 2), (0, -2), (2, 0), (-2, 0))
+                 if (r + dr, c + dc) in set(cells) and (r + dr, c + dc) not in seen]
+        if not nexts:
+            stack.pop()
+            continue
+        nr, nc = rnd.choice(nexts)
+        grid[(r + nr) // 2][(c + nc) // 2] = True
+        seen.add((nr, nc))
+        stack.append((nr, nc))
+    return grid
+
+
+def reach(passable, start):
+    """Cells reachable from start by keypad moves (diagonals too)."""
+    seen = {start}
+    todo = [start]
+    while todo:
+        r, c = todo.pop()
+        for dr in (-1, 0, 1):
+            for dc in (-1, 0, 1):
+                n = (r + dr, c + dc)
+                if 0 <= n[0] < WALK_ROWS and 0 <= n[1] < WALK_COLS and n not in seen and passable(n):
+                    seen.add(n)
+                    todo.append(n)
+    return seen
+
+
+# Castle rooms: (grid index) of the arrows and the exit. The marker keeps its
+# row and column when it changes rooms, so every arrow lands on floor.
+CASTLE_START = (17 - WALK_TOP, 4 - WALK_LEFT)
+CASTLE_MARKS = {
+    1: {(0, 46): CASTLE_UP},
+    2: {(6, 24): CASTLE_DOWN, (6, 46): CASTLE_UP},
+    3: {(0, 0): CASTLE_DOWN, (2, 46): CASTLE_EXIT},
+}
+
+
+def castle_grid(room):
+    g = maze(300 + room, WALK_ROWS, WALK_COLS, 0)
+    cells = [[CASTLE_WALL if not g[r][c] else 0x20 for c in range(WALK_COLS)] for r in range(WALK_ROWS)]
+    for (r, c), ch in CASTLE_MARKS[room].items():
+        cells[r][c] = ch
+    return cells
+
+
+def check_castle():
+    grids = {room: castle_grid(room) for room in (1, 2, 3)}
+    for room, g in grids.items():
+        assert g[CASTLE_START[0]][CASTLE_START[1]] == 0x20, room
+        seen = reach(lambda n: g[n[0]][n[1]] != CASTLE_WALL, CASTLE_START)
+        for pos, ch in CASTLE_MARKS[room].items():
+            assert pos in seen, (room, pos)
+            if ch in (CASTLE_UP, CASTLE_DOWN):
+                other = grids[room + (1 if ch == CASTLE_UP else -1)]
+                assert other[pos[0]][pos[1]] == 0x20, (room, pos)
+    return grids
+
+
+def castle_screen(room):
+    grid = check_castle()[room]
+    c = Canvas()
+    c.fill(12, 3, 1, 50, CASTLE_WALL, 8)
+    c.fill(21, 3, 1, 50, CASTLE_WALL, 8)
+    c.fill(12, 3, 10, 1, CASTLE_WALL, 8)
+    c.fill(12, 52, 10, 1, CASTLE_WALL, 8)
+    colours = {CASTLE_WALL: 7, CASTLE_EXIT: 14, CASTLE_UP: 11, CASTLE_DOWN: 11, 0x20: 0}
+    for r in range(WALK_ROWS):
+        for col in range(WALK_COLS):
+            ch = grid[r][col]
+            c.put(WALK_TOP + r, WALK_LEFT + col, bytes([ch]), colours[ch])
+    c.put(21, 5, " Room %d " % room, 15, 4)
+    return c.ansi(12, 21)
+
+
+# The Dracula's land: a maze on the left, the Dracula's chamber on the right
+# behind one wall column with a single door in it.
+DRAC_START = (16 - WALK_TOP, 4 - WALK_LEFT)
+CHAMBER_WALL_COL = 39
+DOOR_POS = (5, CHAMBER_WALL_COL)
+DRACULA_POS = (3, 45)
+DRAC_WALL, CHAMBER_WALL = 0xB2, 0xDB
+
+
+def dracula_grid():
+    g = maze(500, WALK_ROWS, CHAMBER_WALL_COL, 1)
+    cells = [[0x20 if g[r][c] else DRAC_WALL for c in range(WALK_COLS)] for r in range(WALK_ROWS)]
+    for r in range(WALK_ROWS):
+        cells[r][CHAMBER_WALL_COL] = CHAMBER_WALL
+        for col in range(CHAMBER_WALL_COL + 1, WALK_COLS):
+            cells[r][col] = 0x20
+    cells[DOOR_POS[0]][DOOR_POS[1]] = DOOR
+    cells[DRACULA_POS[0]][DRACULA_POS[1]] = DRAC_CELL
+    return cells
+
+
+def check_dracula(g):
+    assert g[DRAC_START[0]][DRAC_START[1]] == 0x20
+    free = lambda n: g[n[0]][n[1]] == 0x20
+    without_key = reach(free, DRAC_START)
+    assert DOOR_POS[1] - 1 == max(c for r, c in without_key if r == DOOR_POS[0]), "door unreachable"
+    near = lambda n, p: abs(n[0] - p[0]) <= 1 and abs(n[1] - p[1]) <= 1
+    assert not any(near(n, DRACULA_POS) for n in without_key), "the Dracula reached without the door"
+    with_key = reach(lambda n: free(n) or g[n[0]][n[1]] == DOOR, DRAC_START)
+    assert any(near(n, DRACULA_POS) for n in with_key), "the Dracula unreachable"
+
+
+def dracula_screen():
+    g = dracula_grid()
+    check_dracula(g)
+    c = Canvas()
+    colours = {0x20: 0, DRAC_WALL: 4, CHAMBER_WALL: 8, DOOR: 14}
+    for r in range(WALK_ROWS):
+        for col in range(WALK_COLS):
+            ch = g[r][col]
+            fg = DRAC_ATTR if ch == DRAC_CELL else colours[ch]
+            c.put(WALK_TOP + r, WALK_LEFT + col, bytes([ch]), fg)
+    c.put(12, 3, "\xdf" * 50, 4)
+    c.put(21, 3, "\xdc" * 50, 4)
+    c.put(12, 35, " Dracula's land ", 12)
+    return c.ansi(12, 21)
+
+
+def antigonia_screen():
+    """The road into Antigonia: rooftops, a market and a marble boulder ahead."""
+    c = Canvas()
+    legend = {
+        "#": (FULL, 6, 0), "^": (0x1E, 4, 0), "=": (DARK, 7, 0), "o": (0xFE, 14, 0),
+        "T": (0x06, 2, 0), "t": (0x05, 10, 0), ".": (DOT, 6, 0), "B": (FULL, 15, 0),
+        "b": (DARK, 7, 0), "*": (0x0F, 14, 0), "-": (0xC4, 8, 0),
+    }
+    art = [
+        "   *          ^           ^                       ",
+        "             ^^^    ^    ^^^        T    T        ",
+        "     ^      ^###^  ^^^  ^###^      TTT  TTT   bB  ",
+        "    ^^^     #o#o#  #o#  #o#o#       t    t   bBBB ",
+        "   ^###^    #####  ###  #####   T            bBBBB",
+        "   #o#o#  T  ...........................    bBBBBB",
+        "   #####  t .......-------------......... T       ",
+        "  ..........------  Antigonia  -------....t  T  T ",
+        "..........-----------------------------..    t  t ",
+        "   T   T     T      T       T      T      T       ",
+    ]
+    c.art(12, 3, art, legend)
+    return c.ansi(12, 21)
+
+
+def weird_town_screen():
+    """The weird town: crooked houses under two moons."""
+    c = Canvas()
+    legend = {
+        "#": (FULL, 5, 0), "/": (0x2F, 13, 0), "\\": (0x5C, 13, 0), "o": (0xFE, 10, 0),
+        "C": (0x28, 15, 0), "c": (0x29, 11, 0), "~": (0xF7, 3, 0), "?": (0x3F, 14, 0),
+        ".": (DOT, 8, 0), "|": (0xB3, 6, 0),
+    }
+    art = [
+        "  C                                         c     ",
+        "        /\\           /\\/\\          /\\             ",
+        "       /##\\    /\\   /####\\   ?    /##\\    /\\      ",
+        "      /#o##\\  /##\\  #o##o#       /#oo#\\  /##\\     ",
+        "      ######  #o##  ######  /\\   ######  #o##  ?  ",
+        "   ?  ##o###  ####  ##||##  ##   ##||##  ####     ",
+        "      ##||##  #||#  ##||##  #o   ##||##  #||#     ",
+        "......................................................",
+        "  ~  ~~  ~   ~~~  ~    ~~   ~ ~~   ~   ~~  ~  ~~  ",
+        "   Where the heck is this?     ~~   ~  ~     ~    ",
+    ]
+    c.art(12, 3, [line[:50] for line in art], legend)
+    return c.ansi(12, 21)
+
+
 def write(name, data):
     os.makedirs(OUT, exist_ok=True)
     with open(os.path.join(OUT, name), "wb") as f:
@@ -206,6 +399,12 @@ def main():
     write("title.ans", title_screen())
     write("1.ans", london_screen())
     write("quest.ans", quest_screen())
+    write("2.ans", antigonia_screen())
+    write("3a.ans", castle_screen(1))
+    write("3b.ans", castle_screen(2))
+    write("3c.ans", castle_screen(3))
+    write("4.ans", weird_town_screen())
+    write("5.ans", dracula_screen())
     write("instruct.doc", INSTRUCTIONS.replace("\n", "\r\n").encode("latin-1"))
 
 
@@ -274,12 +473,40 @@ def rip_scenes():
                           colour(6), line(0, 260, 639, 260), colour(15), font(2, 4),
                           text(200, 60, "A new day dawns"), colour(7), font(0, 1),
                           text(240, 300, "Press a key")),
+        "road.rip": rip("*", "E", fill(1, 3), bar(0, 0, 639, 200), fill(1, 2), bar(0, 201, 639, 349),
+                        fill(1, 6), bar(260, 201, 380, 349), fill(1, 7), bar(470, 150, 560, 230),
+                        colour(14), circle(80, 60, 25), colour(15), font(0, 1),
+                        text(230, 30, "The road to Antigonia")),
+        "dungeon.rip": rip("*", "E", fill(1, 0), bar(0, 0, 639, 349), fill(9, 8), bar(40, 40, 600, 320),
+                           fill(1, 0), bar(280, 180, 360, 320), colour(14), circle(200, 150, 10),
+                           circle(440, 150, 10), colour(7), font(0, 1),
+                           text(180, 20, "The castle through the mountain")),
+        "drackie.rip": rip("*", "E", fill(1, 0), bar(0, 0, 639, 349), fill(1, 4), bar(0, 260, 639, 349),
+                           colour(15), circle(500, 70, 40), colour(12), circle(280, 160, 8),
+                           circle(340, 160, 8), colour(4), font(2, 4),
+                           text(160, 40, "The Dracula's land")),
+        "downldme.rip": rip("*", "E", fill(1, 1), bar(0, 0, 639, 349), colour(15), font(0, 1),
+                            text(120, 60, "Morrowvane's RIP screens come as one ZIP file,"),
+                            text(120, 80, "MRWRIPS.ZIP, sent to you by Zmodem."),
+                            text(120, 120, "Unzip it into your RipTerm ICONS directory"),
+                            text(120, 140, "and the game's scenes will come from your disk."),
+                            colour(14), text(120, 200, "Press a key to receive it, or Q to skip.")),
     }
+
+
+def weird_rip():
+    """The weird town's scene lies in the game directory itself."""
+    return rip("*", "E", fill(1, 5), bar(0, 0, 639, 220), fill(1, 0), bar(0, 221, 639, 349),
+               colour(10), circle(120, 70, 30), colour(11), circle(520, 90, 20),
+               fill(1, 13), bar(200, 140, 260, 221), bar(380, 120, 450, 221), colour(15),
+               font(0, 1), text(220, 300, "Where the heck is this?"))
 
 
 def write_rip():
     for name, data in rip_scenes().items():
         write(name, data)
+    with open(os.path.join(OUT, "..", "weird.rip"), "wb") as f:
+        f.write(weird_rip())
 
 
 if __name__ == "__main__":

@@ -1,0 +1,375 @@
+#include "game/combat.h"
+
+#include <algorithm>
+
+#include "combat_testing.h"
+#include "harness/harness.h"
+#include "game/areas.h"
+#include "game/datafiles.h"
+#include "game/progress.h"
+#include "platform/error.h"
+#include "platform/random.h"
+
+namespace {
+using combattest::PlayerTest;
+using combattest::ReactiveCaller;
+
+// --- The rules --------------------------------------------------------------
+
+TEST(BlowRules, MaxHitsAndTheirFloors) {
+  struct Case {
+    int strength, defence, playerMax;
+  } cases[] = {
+      {0, 0, 3},      // floor(0) - 0 + 3
+      {0, 10, 1},     // 0 - 2 + 3 = 1 stays
+      {0, 15, 3},     // 0 - 3 + 3 = 0 becomes 3, not 1
+      {4, 40, 3},     // far below: 3
+      {9, 0, 4},      // floor(9 / 5) = 1
+      {27, 12, 6},    // 5 - round(2.4) + 3
+      {64, 12, 13},   // 12 - 2 + 3
+      {64, 13, 12},   // round(2.6) = 3
+      {-3, 0, 2},     // floor(-0.6) = -1
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PlayerMaxHit(c.strength, c.defence), c.playerMax) << c.strength << "/" << c.defence;
+
+  struct MonsterCase {
+    FightKind kind;
+    int attack, defence, maxHit;
+  } monsterCases[] = {
+      {FightKind::Forest, 10, 4, 6},  {FightKind::Forest, 4, 4, 2},   {FightKind::Forest, 3, 8, 2},
+      {FightKind::Trek, 50, 12, 9},   // 10 - round(2.4) + 1
+      {FightKind::Trek, 4, 0, 2},     // 0 - 0 + 1 = 1, stays 1? no: 1 is not below 1
+      {FightKind::Trek, 9, 30, 2},    // 1 - 6 + 1 below 1: 2
+  };
+  // floor(4 / 5) - 0 + 1 = 1: not below 1, so it stays.
+  monsterCases[4].maxHit = 1;
+  for (const MonsterCase& c : monsterCases)
+    EXPECT_EQ(MonsterMaxHit(c.kind, c.attack, c.defence), c.maxHit) << c.attack << "/" << c.defence;
+}
+
+TEST(BlowRules, DamageOfBothSidesForGivenDice) {
+  // hit = round(r x maxHit) + round(s / 20)
+  EXPECT_EQ(PlayerHit(0, 0, 0.0), 0);
+  EXPECT_EQ(PlayerHit(0, 0, 0.99), 3);
+  EXPECT_EQ(PlayerHit(64, 12, 0.5), 6 + 3);  // round(6.5) + round(3.2)
+  EXPECT_EQ(PlayerHit(50, 0, 0.0), 2);       // round(2.5) is 2
+  EXPECT_EQ(GarlicHit(0), 0);
+  EXPECT_EQ(GarlicHit(4), 1);   // 1.49
+  EXPECT_EQ(GarlicHit(5), 2);   // 1.86
+  // Forest: round(r x (a - v)) - v, at least 0. Trek: ... - round(v / 20).
+  EXPECT_EQ(MonsterDamage(FightKind::Forest, 10, 4, 0.99), 2);
+  EXPECT_EQ(MonsterDamage(FightKind::Forest, 10, 4, 0.2), 0);
+  EXPECT_EQ(MonsterDamage(FightKind::Trek, 50, 12, 0.99), 9 - 1);
+  EXPECT_EQ(MonsterDamage(FightKind::Trek, 50, 12, 0.0), 0);
+}
+
+TEST(BlowRules, ZeroHitPointMonsterDiesReallyScaredOfANothingBlow) {
+  PlayerBlowOutcome nothing = PlayerBlowAgainst(0, 0, 0, 0, 0.0);
+  EXPECT_EQ(nothing.total, 0);
+  EXPECT_TRUE(nothing.dead);
+  EXPECT_TRUE(nothing.scared);
+  PlayerBlowOutcome some = PlayerBlowAgainst(0, 3, 0, 1, 0.0);  // the garlic's 1
+  EXPECT_TRUE(some.dead);
+  EXPECT_FALSE(some.scared);
+  PlayerBlowOutcome tough = PlayerBlowAgainst(0, 0, 0, 32000, 0.99);
+  EXPECT_FALSE(tough.dead);
+  EXPECT_EQ(tough.monsterHitPoints, 32000 - 3);
+  // Hit points far below 0 stay at the end of the range.
+  EXPECT_EQ(PlayerBlowAgainst(32767, 32767, 0, -32000, 0.99).monsterHitPoints, -32768);
+}
+
+TEST(RollRules, HalvesGoToTheEvenNeighbour) {
+  EXPECT_EQ(RoundHalfEven(3.5), 4);
+  EXPECT_EQ(RoundHalfEven(4.5), 4);
+  EXPECT_EQ(RoundHalfEven(2.5), 2);
+  EXPECT_EQ(RoundHalfEven(-0.5), 0);
+  EXPECT_TRUE(EncounterRoll(0.5));  // 3.5 rounds to 4
+  EXPECT_FALSE(EncounterRoll(0.49));
+  EXPECT_FALSE(RunSucceeds(FightKind::Trek, 0.45));  // 4.5 rounds to 4
+  EXPECT_TRUE(RunSucceeds(FightKind::Trek, 0.46));
+  EXPECT_TRUE(RunSucceeds(FightKind::Forest, 0.35));  // 3.5 rounds to 4
+  EXPECT_FALSE(RunSucceeds(FightKind::Forest, 0.34));
+}
+
+TEST(RollRules, MonsterRangesOfTheAreasAndSearchesOfTheLevels) {
+  struct Case {
+    int area, lowest, highest;
+  } cases[] = {{1, 1, 5}, {2, 1, 7}, {3, 4, 10}, {4, 6, 12}, {5, 5, 16}, {6, 9, 19}, {9, 9, 19}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(MonsterNumberFor(c.area, 0.0), c.lowest) << c.area;
+    EXPECT_EQ(MonsterNumberFor(c.area, 0.999999), c.highest) << c.area;
+  }
+  const int searches[][2] = {{0, 3}, {1, 3}, {2, 5}, {3, 7}, {4, 9}, {5, 10}, {6, 15}, {12, 15}};
+  for (const auto& s : searches) EXPECT_EQ(ForestSearches(s[0]), s[1]) << s[0];
+}
+
+TEST(RollRules, ReseedsWithinOneSecondStillDiffer) {
+  ClockSetTest({2026, 1, 1, 12, 0, 0});
+  Randomize(7);
+  ReseedFromClock();
+  double first = Rnd();
+  ReseedFromClock();
+  EXPECT_NE(Rnd(), first);
+  ClockUseReal();
+}
+
+TEST(ProgressRules, DeathSettlementAndLevelUps) {
+  struct Case {
+    int16_t experience, level, gold, maxHp;
+    int goldChange, experienceChange;
+    int16_t hpAfter, experienceAfter, levelAfter, goldAfter, maxHpAfter;
+    bool levelUp;
+  } cases[] = {
+      {5, 0, 900, 7, 0, kDeathSettlement, 1, 2, 0, 3, 7, false},
+      {7, 0, -40, 7, 0, kDeathSettlement, 1, 4, 0, 3, 7, false},
+      // Halved to 28 (28.5 to even), still the threshold of level 0.
+      {57, 0, 10, 7, 0, kDeathSettlement, 14, 28, 1, 3, 14, true},
+      {20, 0, 100, 7, 40, 8, 14, 28, 1, 140, 14, true},
+      {20, 1, 100, 7, -150, 8, 5, 28, 1, -50, 7, false},  // below 56; gold may go negative
+      // The 16-bit ends hold instead of wrapping round.
+      {32000, 9, 32000, 20000, 5000, 5000, 40000 > 32767 ? 32767 : 0, 32767, 10, 32767, 32767,
+       true},
+  };
+  for (const Case& c : cases) {
+    ProgressFigures f{c.maxHp, c.experience, c.level, c.gold};
+    int16_t hp = 5;
+    EXPECT_EQ(SettleGains(f, hp, c.goldChange, c.experienceChange), c.levelUp) << c.experience;
+    EXPECT_EQ(hp, c.hpAfter) << c.experience;
+    EXPECT_EQ(f.experience, c.experienceAfter) << c.experience;
+    EXPECT_EQ(f.level, c.levelAfter) << c.experience;
+    EXPECT_EQ(f.gold, c.goldAfter) << c.experience;
+    EXPECT_EQ(f.maxHitPoints, c.maxHpAfter) << c.experience;
+  }
+  EXPECT_EQ(LevelThreshold(0), 28);
+  EXPECT_EQ(LevelThreshold(10), 28672);
+}
+
+TEST(Monsters, RewardsAreDrawnUpToTheirBounds) {
+  MonsterRecord m = WithRewards("Rat", 4, 0, 2, 15, 9, "screens\\mon01.ans", 0.5, 0.999);
+  EXPECT_EQ(m.goldReward, 8);  // 7.5 to even
+  EXPECT_EQ(m.experienceReward, 9);
+  MonsterRecord d = DraculaRecord();
+  EXPECT_EQ(d.name, "The DRACULA");
+  EXPECT_EQ(d.hitPoints, 356);
+  EXPECT_EQ(d.defence, 150);
+  EXPECT_EQ(d.attack, 200);
+  EXPECT_EQ(d.goldReward + d.experienceReward, 0);
+}
+
+// --- Fights on the line -------------------------------------------------------
+
+// Every one of the 19 monsters with the same figures.
+std::string MonstersSource(int hitPoints, int defence, int attack, int maxGold, int maxExperience) {
+  std::string s = "format: monsters\n";
+  for (int m = 1; m <= kMonstersDrawn; ++m)
+    s += "monster " + std::to_string(m) + "\nname: Test Beast\nhitPoints: " +
+         std::to_string(hitPoints) + "\ndefence: " + std::to_string(defence) +
+         "\nattack: " + std::to_string(attack) + "\nmaxGold: " + std::to_string(maxGold) +
+         "\nmaxExperience: " + std::to_string(maxExperience) +
+         "\npictureFile: screens\\mon01.ans\n";
+  return s;
+}
+
+class FightTest : public PlayerTest {
+ protected:
+  void Monsters(int hitPoints, int defence, int attack, int maxGold = 0, int maxExperience = 0) {
+    gametest::WriteBytes(kMonstersFile,
+                         BuildDataFile(MonstersSource(hitPoints, defence, attack, maxGold,
+                                                      maxExperience),
+                                       "monsters.txt"));
+  }
+  // Plays with a caller who attacks at every prompt and presses a key at
+  // every pause, plus the extra answers given.
+  std::string Play(void (*what)(), std::vector<std::pair<std::string, std::string>> extra = {}) {
+    extra.insert(extra.end(), {{"\xaf", "A"},
+                               {"Press a key...", "x"},
+                               {"proceed...", "\r"},
+                               {"Press ENTER to continue...", "x"},
+                               {"passed a level!!", "x"}});
+    ReactiveCaller caller(callerFd_, extra);
+    ended_ = false;
+    try {
+      what();
+    } catch (const SessionEnd&) {
+      ended_ = true;
+    }
+    return caller.Finish();
+  }
+  bool ended_ = false;
+};
+
+TEST_F(FightTest, MonsterWithNoHitPointsDiesAtTheFirstAttack) {
+  Monsters(0, 0, 0, 0, 0);
+  std::string seen = Play([] { ForestSearch(-1, 1); });
+  EXPECT_NE(seen.find("He is "), std::string::npos);
+  EXPECT_EQ(Number(field::kGold), 250);
+  EXPECT_EQ(Number(field::kHitPoints), 7);
+  EXPECT_FALSE(ended_);
+}
+
+TEST_F(FightTest, ForestVisitEndsWithTheAreaScreenAndKeepsRewards) {
+  Monsters(1, 0, 0, 20, 10);
+  Set(field::kGarlic, 3);  // every blow kills
+  Set(field::kLevel, 6);   // 15 searches: at least one finds
+  std::string seen = Play([] { ForestSearch(0, 1); });
+  EXPECT_NE(seen.find("enough energy for 15 searches."), std::string::npos);
+  EXPECT_NE(seen.find("Successful!"), std::string::npos);
+  EXPECT_GE(Number(field::kGold), 250);
+  EXPECT_LE(Number(field::kGold), 250 + 15 * 20);
+  // London's picture goes out again at the end.
+  EXPECT_NE(seen.rfind(File("screens/1.ans").substr(0, 40)), std::string::npos);
+  EXPECT_EQ(Number(field::kHitPoints), 7);
+}
+
+TEST_F(FightTest, HerbRefusedWhenNoneAndAnyOtherKeyUsesAHerb2) {
+  Monsters(1, 0, 0);
+  Set(field::kGarlic, 3);
+  Set(field::kHitPoints, 1);
+  Set(field::kMaxHitPoints, 100);
+  SetText(field::kDefence, "5");  // the monster's blows all miss
+  Set(field::kHerbs, 0);
+  Set(field::kHerb2s, 2);
+  // Item "H" with no herbs is refused and the prompt comes back; item "X"
+  // uses a Herb-2; then the attack.
+  gametest::ScriptedCaller scripted(callerFd_, {{"\xaf", "I"},
+                                                {"Herb <", "H"},
+                                                {"herbs!!!", ""},
+                                                {"\xaf", "I"},
+                                                {"Herb <", "X"},
+                                                {"proceed...", "\r"},
+                                                {"Press a key...", "x"},
+                                                {"\xaf", "A"},
+                                                {"proceed...", "\r"}});
+  ForestSearch(-1, 1);
+  std::string seen = scripted.Finish();
+  EXPECT_EQ(scripted.stepsDone(), 9u);
+  EXPECT_NE(seen.find("You have "), std::string::npos);
+  EXPECT_EQ(Number(field::kHerbs), 0);
+  EXPECT_EQ(Number(field::kHerb2s), 1);
+  EXPECT_EQ(Number(field::kHitPoints), 31);
+}
+
+TEST_F(FightTest, SuccessfulRunFromTheDraculaComesBackToHisPrompt) {
+  SetText(field::kStrength, "32767");  // one blow ends him
+  std::vector<gametest::Step> steps;
+  const int runs = 10;  // all failing: 0.35^10
+  for (int i = 0; i < runs; ++i) steps.push_back({"\xaf", "R"});
+  steps.push_back({"\xaf", "A"});
+  steps.push_back({"proceed...", "\r"});
+  steps.push_back({"Enjoy thy glory", "x"});  // screens\win.ans
+  steps.push_back({"sequel to Morrowvane!", "x"});
+  gametest::ScriptedCaller caller(callerFd_, steps);
+  EXPECT_THROW(ForestSearch(122, 7), SessionEnd);
+  std::string seen = caller.Finish();
+  EXPECT_EQ(caller.stepsDone(), steps.size());
+  EXPECT_NE(seen.find("Your run was \x1b"), std::string::npos);  // a success among them
+  EXPECT_NE(seen.find("The DRACULA"), std::string::npos);
+  EXPECT_EQ(File("tdynews.ans").substr(File("tdynews.ans").find("\x1b[0;1;32mSir Test")),
+            "\x1b[0;1;32mSir Test has DEFEATED the MIGHTY dracula!\r\n"
+            "\x1b[0;32mAll praise to he, the mighty slayer of the murderer!\r\n"
+            "\x1b[0;31mAll warriors do not lose hope... there is word of another dracula on the\r\n"
+            "\x1b[0;31mmountainside...\r\n");
+  EXPECT_EQ(Text(field::kArea), "1");
+}
+
+// The farewell closes the line, so each death has a test of its own.
+class DeathTest : public FightTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DeathTest, InTheForestSaysGoodbyeButOnATrekTheProgramJustEnds) {
+  const bool trek = GetParam();
+  Monsters(32000, 0, 30000);
+  Set(field::kExperience, 7);
+  Set(field::kGold, 900);
+  Set(field::kHitPoints, 1);
+  std::string seen = Play(trek ? +[] { Trek(20); } : +[] { ForestSearch(-1, 1); },
+                          {{"Thy journey ends here", "x"}, {"\x1b[8;3f", "x"}});
+  EXPECT_TRUE(ended_);
+  EXPECT_NE(seen.find("perish"), std::string::npos);
+  EXPECT_EQ(seen.find("Thank you for using") != std::string::npos, !trek);
+  EXPECT_EQ(Number(field::kHitPoints), 1);
+  EXPECT_EQ(Number(field::kExperience), 4);
+  EXPECT_EQ(Number(field::kGold), 3);
+  EXPECT_EQ(Text(field::kArea), "1");
+}
+INSTANTIATE_TEST_SUITE_P(ForestAndTrek, DeathTest, ::testing::Values(false, true));
+
+TEST_F(FightTest, TrekMovesTheAreaOnButNotPastTheDraculasLand) {
+  Monsters(0, 0, 0);
+  const std::pair<const char*, const char*> moves[] = {{"1", "2"}, {"2", "3"}, {"4", "5"},
+                                                        {"5", "5"}};
+  for (const auto& [from, to] : moves) {
+    SetText(field::kArea, from);
+    LoadPlayer(gameState.playerFile);
+    Play([] { Trek(2); });
+    EXPECT_EQ(Text(field::kArea), to) << from;
+    EXPECT_EQ(gameState.area, to);
+  }
+}
+
+TEST_F(FightTest, MissingMonstersFileOrMonsterBeyondItIsAnError) {
+  std::filesystem::remove(kMonstersFile);
+  try {
+    LoadMonster(1);
+    FAIL();
+  } catch (const DoorError& e) {
+    EXPECT_EQ(e.number, err::kFileNotFound);
+  }
+  Monsters(1, 1, 1);
+  try {
+    LoadMonster(20);
+    FAIL();
+  } catch (const DoorError& e) {
+    EXPECT_EQ(e.number, err::kInputPastEnd);
+    EXPECT_NE(std::string(e.what()).find("monsters.dat"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+
+namespace {
+// Every monster picture (and the Dracula's) paints only the message window
+// (rows 12-21, columns 3-52) with positioning, so the fight's lines and the
+// status panel stay; the monsters grow stronger along the areas' ranges.
+TEST(MonsterContent, PicturesStayInTheMessageWindowAndStrengthGrows) {
+  harness::ScratchDirectory dir;
+  combattest::BuildGameData();
+  std::vector<std::string> pictures = {"screens\\drac.ans"};
+  double previous = -1;
+  for (int m = 1; m <= kMonstersDrawn; ++m) {
+    MonsterData d = ReadMonster(kMonstersFile, m);
+    pictures.push_back(d.pictureFile);
+    double strength = d.hitPoints + d.attack + d.defence;
+    EXPECT_GT(strength, previous) << d.name;
+    previous = strength;
+  }
+  for (const std::string& picture : pictures) {
+    std::string path = std::string(MORROWVANE_SOURCE_DIR) + "/data/" + picture;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    std::string bytes = gametest::ReadBytes(path);
+    SCOPED_TRACE(picture);
+    ASSERT_EQ(bytes.substr(0, 3), "\x1b[s");
+    int row = 0, col = 0;
+    for (size_t i = 3; i < bytes.size(); ++i) {
+      char c = bytes[i];
+      if (c == '\x1b') {
+        size_t end = bytes.find_first_of("HCm", i);
+        ASSERT_NE(end, std::string::npos);
+        std::string args = bytes.substr(i + 2, end - i - 2);
+        if (bytes[end] == 'H') {
+          row = std::stoi(args);
+          col = std::stoi(args.substr(args.find(';') + 1));
+        } else if (bytes[end] == 'C') {
+          col += std::stoi(args);
+        }
+        i = end;
+      } else if (c == '\r' || c == '\n') {
+        row = col = 0;  // the next line positions itself
+      } else {
+        EXPECT_TRUE(row >= 12 && row <= 21 && col >= 3 && col <= 52) << row << "," << col;
+        ++col;
+      }
+    }
+  }
+}
+}  // namespace

@@ -1,0 +1,110 @@
+// Helpers for the fight and shop tests: the data files built from data/src
+// into the test's game directory, a player file to play with, and a caller
+// who answers whatever prompt comes (fights take a path the dice choose).
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/datasource.h"
+#include "game/player.h"
+#include "game_testing.h"
+
+namespace combattest {
+
+// Every data/src/*.txt built into NAME.dat in the current directory.
+inline void BuildGameData() {
+  namespace fs = std::filesystem;
+  for (const auto& entry : fs::directory_iterator(std::string(MORROWVANE_SOURCE_DIR) + "/data/src")) {
+    if (entry.path().extension() != ".txt") continue;
+    std::string source = gametest::ReadBytes(entry.path().string());
+    gametest::WriteBytes(entry.path().stem().string() + ".dat",
+                         BuildDataFile(source, entry.path().filename().string()));
+  }
+}
+
+// A caller who, whenever one of the texts arrives, types its keys; every
+// arrival is answered once, in the order they came. Stops when told to.
+class ReactiveCaller {
+ public:
+  ReactiveCaller(int fd, std::vector<std::pair<std::string, std::string>> answers)
+      : fd_(fd), answers_(std::move(answers)), thread_([this] { Run(); }) {}
+  ~ReactiveCaller() { Finish(); }
+  std::string Finish() {
+    if (thread_.joinable()) {
+      done_ = true;
+      thread_.join();
+    }
+    return transcript_;
+  }
+
+ private:
+  bool ReadSome(int timeoutMs) {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) <= 0) return false;
+    char buf[4096];
+    ssize_t n = read(fd_, buf, sizeof buf);
+    if (n <= 0) return false;
+    transcript_.append(buf, n);
+    return true;
+  }
+  void Run() {
+    size_t from = 0;
+    while (!done_) {
+      ReadSome(10);
+      for (;;) {
+        size_t best = std::string::npos, length = 0;
+        const std::string* keys = nullptr;
+        for (const auto& [text, send] : answers_) {
+          size_t at = transcript_.find(text, from);
+          if (at < best) best = at, length = text.size(), keys = &send;
+        }
+        if (keys == nullptr) break;
+        from = best + length;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (write(fd_, keys->data(), keys->size()) < 0) return;
+      }
+    }
+    while (ReadSome(0)) {
+    }
+  }
+  int fd_;
+  std::vector<std::pair<std::string, std::string>> answers_;
+  std::string transcript_;
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+// A game directory with its data files and a new player, the caller on the
+// line. Waits give the caller a short real grace: the fights' pauses are
+// many, and a late key only moves the test clock a little.
+class PlayerTest : public gametest::GameTest {
+ protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    ConnectCaller();
+    ClockSetTest(ClockNow(), 150);
+    BuildGameData();
+    gameState = GameState{};
+    gameState.playerFile = "TEST0001.dat";
+    WriteNewPlayer(Path(), "Sir Test");
+    LoadPlayer(gameState.playerFile);
+  }
+  std::string Path() { return PlayerPath(gameState.playerFile); }
+  int16_t Number(int record) {
+    int16_t value;
+    ReadNumberField(Path(), record, value);
+    return value;
+  }
+  std::string Text(int record) {
+    std::string value;
+    ReadTextField(Path(), record, value);
+    return value;
+  }
+  void Set(int record, int16_t value) { WriteNumberField(Path(), record, value); }
+  void SetText(int record, const std::string& value) { WriteTextField(Path(), record, value); }
+};
+
+}  // namespace combattest

@@ -1,0 +1,261 @@
+// morrowvane-sysop on a scratch game directory: usage and --help, the
+// player listing and fields, `set` refusing what does not fit and leaving
+// the file whole, the resets, the data compiler and the directory check.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "game/datasource.h"
+#include "game/news.h"
+#include "game/player.h"
+#include "game/sysoptool.h"
+#include "harness/harness.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void Spit(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A complete game directory: the real data files, stand-in screens, a zup.
+class SysopTool : public ::testing::Test {
+ protected:
+  void SetUp() override { MakeGame(fs::path(scratch_.path()) / "game"); }
+  void MakeGame(const fs::path& dir) {
+    dir_ = dir;
+    fs::create_directories(dir_ / "users");
+    for (const std::string& screen : GameScreenFiles()) Spit(dir_ / screen, "screen\r\n");
+    for (const auto& entry : fs::directory_iterator(fs::path(MORROWVANE_SOURCE_DIR) / "data/src")) {
+      if (entry.path().extension() != ".txt") continue;
+      Spit(dir_ / (entry.path().stem().string() + ".dat"),
+           BuildDataFile(Slurp(entry.path()), entry.path().string()));
+    }
+    Spit(dir_ / "dayinfo.dat", "03-15-2024\r\n");
+    Spit(dir_ / "gsz/zup", "#!/bin/sh\nexec sz -- \"$4\"\n");
+    fs::permissions(dir_ / "gsz/zup", fs::perms::owner_all);
+    WriteNewPlayer((dir_ / "users/MITH1234.dat").string(), "Johnny");
+  }
+  // Runs the tool on the directory; out_ and err_ hold what it printed.
+  int Run(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--dir", dir_.string()});
+    std::ostringstream out, err;
+    int code = SysopToolMain(args, out, err);
+    out_ = out.str();
+    err_ = err.str();
+    return code;
+  }
+  fs::path Player() const { return dir_ / "users/MITH1234.dat"; }
+
+  harness::ScratchDirectory scratch_;
+  fs::path dir_;
+  std::string out_, err_;
+};
+
+TEST_F(SysopTool, EveryCommandHasHelpAndWrongArgumentsGiveUsage) {
+  for (const char* command : {"players", "show", "set", "delete", "reset-news", "reset-game",
+                              "build-data", "dump-data", "check"}) {
+    SCOPED_TRACE(command);
+    EXPECT_EQ(Run({command, "--help"}), 0);
+    EXPECT_NE(out_.find(std::string("usage: morrowvane-sysop [--dir GAMEDIR] ") + command),
+              std::string::npos)
+        << out_;
+    EXPECT_EQ(Run({command, "a", "b", "c", "d"}), 2);
+    EXPECT_NE(err_.find("wrong number of arguments"), std::string::npos) << err_;
+    EXPECT_NE(err_.find("usage:"), std::string::npos);
+  }
+  const std::pair<std::vector<std::string>, int> cases[] = {
+      {{}, 2}, {{"--dir"}, 2}, {{"frobnicate"}, 2}, {{"--help"}, 0},
+      {{"reset-game", "--force"}, 2}, {{"dump-data", "x.bin"}, 2}};
+  for (const auto& [args, code] : cases) {
+    std::ostringstream out, err;
+    std::vector<std::string> full = args;
+    if (!args.empty() && args[0] != "--dir") full.insert(full.begin(), {"--dir", dir_.string()});
+    EXPECT_EQ(SysopToolMain(full, out, err), code) << (args.empty() ? "" : args[0]);
+    EXPECT_NE((code == 0 ? out : err).str().find("usage:"), std::string::npos);
+  }
+}
+
+TEST_F(SysopTool, PlayersAndShowPrintWhatTheGameReads) {
+  WriteNewPlayer((dir_ / "users/ANNA5678.dat").string(), "Anna of the Hills");
+  ASSERT_EQ(Run({"players"}), 0) << err_;
+  EXPECT_EQ(out_,
+            "NAME                  FILE          AREA  LEVEL  EXPERIENCE GOLD\n"
+            "Anna of the Hills     ANNA5678.dat  1     0      0          250\n"
+            "Johnny                MITH1234.dat  1     0      0          250\n"
+            "2 players\n");
+  ASSERT_EQ(Run({"show", "MITH1234.dat"}), 0) << err_;
+  EXPECT_EQ(out_,
+            "1  playerName    Johnny\n2  area          1\n3  hitPoints     7\n"
+            "4  maxHitPoints  7\n5  experience    0\n6  level         0\n7  gold          250\n"
+            "8  garlic        0\n9  strength      0\n10 defence       0\n11 hasCompass    0\n"
+            "12 weaponNumber  1\n13 armourNumber  1\n14 shieldNumber  1\n15 herbs         0\n"
+            "16 herb2s        0\n17 reserved17    0\n18 hasKey        0\n19 hasPick       0\n"
+            "20 hasRope       0\n21 hasTent       0\n");
+}
+
+TEST_F(SysopTool, DamagedPlayerFileIsNamedNotRead) {
+  Spit(dir_ / "users/BAD_0000.dat", std::string(300, '\x7f'));
+  EXPECT_EQ(Run({"players"}), 1);
+  EXPECT_NE(out_.find("(damaged)             BAD_0000.dat"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("Johnny"), std::string::npos);
+  EXPECT_EQ(Run({"show", "BAD_0000.dat"}), 1);
+  EXPECT_NE(err_.find("is damaged"), std::string::npos) << err_;
+  EXPECT_EQ(Run({"set", "BAD_0000.dat", "gold", "5"}), 1);
+  EXPECT_EQ(Slurp(dir_ / "users/BAD_0000.dat"), std::string(300, '\x7f'));
+}
+
+TEST_F(SysopTool, SetWritesTheFieldInItsOwnType) {
+  const std::tuple<const char*, const char*, std::string> cases[] = {
+      {"gold", "-120", "7  gold          -120"},
+      {"GOLD", "32767", "7  gold          32767"},
+      {"playerName", "Sir Robin", "1  playerName    Sir Robin"},
+      {"area", "3", "2  area          3"},
+      {"strength", "45", "9  strength      45"},
+      {"weaponNumber", "16", "12 weaponNumber  16"},
+      {"hasTent", "1", "21 hasTent       1"},
+  };
+  for (const auto& [field, value, shown] : cases) {
+    SCOPED_TRACE(field);
+    ASSERT_EQ(Run({"set", "MITH1234.dat", field, value}), 0) << err_;
+    ASSERT_EQ(Run({"show", "MITH1234.dat"}), 0);
+    EXPECT_NE(out_.find(shown + "\n"), std::string::npos) << out_;
+  }
+  EXPECT_EQ(fs::file_size(Player()), 21u * 128u);
+  // As the game reads them: a number record and a decimal text.
+  int16_t gold = 0;
+  ReadNumberField(Player().string(), 7, gold);
+  EXPECT_EQ(gold, 32767);
+  std::string strength;
+  ReadTextField(Player().string(), 9, strength);
+  EXPECT_EQ(strength, "45");
+  EXPECT_FALSE(fs::exists(Player().string() + ".new"));
+}
+
+TEST_F(SysopTool, SetRefusesWhatDoesNotFitAndLeavesTheFileAlone) {
+  const std::string before = Slurp(Player());
+  const std::pair<const char*, std::string> cases[] = {
+      {"gold", "32768"},        {"gold", "-32769"},      {"gold", "12abc"},
+      {"gold", ""},             {"gold", "1.5"},         {"level", "-1"},
+      {"maxHitPoints", "0"},    {"area", "6"},           {"area", "London"},
+      {"weaponNumber", "17"},   {"shieldNumber", "0"},   {"strength", "strong"},
+      {"playerName", ""},       {"playerName", std::string(127, 'x')},
+      {"playerName", "Evil\x1b[2J"}, {"reserved17", "1"}, {"luck", "7"},
+  };
+  for (const auto& [field, value] : cases) {
+    SCOPED_TRACE(std::string(field) + "=" + value);
+    EXPECT_EQ(Run({"set", "MITH1234.dat", field, value}), 1);
+    EXPECT_FALSE(err_.empty());
+    EXPECT_EQ(Slurp(Player()), before);
+  }
+  EXPECT_EQ(Run({"set", "MITH1234.dat", "playerName", std::string(126, 'x')}), 0) << err_;
+}
+
+TEST_F(SysopTool, SetThatCannotWriteLeavesTheOldFile) {
+  const std::string before = Slurp(Player());
+  fs::create_directory(Player().string() + ".new");  // the new file cannot be made
+  EXPECT_EQ(Run({"set", "MITH1234.dat", "gold", "1"}), 1);
+  EXPECT_NE(err_.find("MITH1234.dat is unchanged"), std::string::npos) << err_;
+  EXPECT_EQ(Slurp(Player()), before);
+}
+
+TEST_F(SysopTool, FileNamesStayInsideUsers) {
+  Spit(dir_ / "outside.dat", "x");
+  for (const char* name : {"../outside.dat", "/etc/passwd", "..", "", "NOPE.dat"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Run({"delete", name}), 1);
+    EXPECT_EQ(Run({"show", name}), 1);
+  }
+  EXPECT_TRUE(fs::exists(dir_ / "outside.dat"));
+  EXPECT_EQ(Run({"delete", "MITH1234.dat"}), 0);
+  EXPECT_FALSE(fs::exists(Player()));
+}
+
+TEST_F(SysopTool, ResetsTheNewsAndTheGame) {
+  const std::string header = "\r\n\x1b[0;1;32mToday's News Consists of the Following\x1b[37m:\r\n\r\n"
+                             "\x1b[0;1;34mRumours of dracula continue to circulate.\r\n\r\n";
+  Spit(dir_ / news::kToday, "old news\r\n");
+  Spit(dir_ / news::kYesterday, "older news\r\n");
+  ASSERT_EQ(Run({"reset-news"}), 0) << err_;
+  EXPECT_EQ(Slurp(dir_ / news::kToday), header);
+  EXPECT_FALSE(fs::exists(dir_ / news::kYesterday));
+
+  Spit(dir_ / news::kYesterday, "older news\r\n");
+  EXPECT_EQ(Run({"reset-game"}), 1);  // asks for --yes and changes nothing
+  EXPECT_NE(out_.find("would delete 1 player file(s)"), std::string::npos) << out_;
+  EXPECT_TRUE(fs::exists(Player()));
+  EXPECT_TRUE(fs::exists(dir_ / news::kYesterday));
+  ASSERT_EQ(Run({"reset-game", "--yes"}), 0) << err_;
+  EXPECT_FALSE(fs::exists(Player()));
+  EXPECT_FALSE(fs::exists(dir_ / news::kYesterday));
+  EXPECT_EQ(Slurp(dir_ / news::kToday), header);
+  EXPECT_TRUE(fs::exists(dir_ / "dayinfo.dat"));
+}
+
+TEST_F(SysopTool, BuildAndDumpDataRoundTrip) {
+  const fs::path weapons = dir_ / "weapons.dat";
+  ASSERT_EQ(Run({"dump-data", weapons.string()}), 0) << err_;
+  Spit(dir_ / "w.txt", out_);
+  ASSERT_EQ(Run({"build-data", (dir_ / "w.txt").string(), (dir_ / "again.dat").string()}), 0)
+      << err_;
+  EXPECT_EQ(Slurp(dir_ / "again.dat"), Slurp(weapons));
+  Spit(dir_ / "bad.txt", "this is no data source\n");
+  EXPECT_EQ(Run({"build-data", (dir_ / "bad.txt").string(), (dir_ / "weapons.dat").string()}), 1);
+  EXPECT_FALSE(err_.empty());
+  EXPECT_EQ(Slurp(dir_ / "again.dat"), Slurp(weapons));  // the target kept its contents
+}
+
+TEST_F(SysopTool, CheckPassesAWholeDirectory) {
+  ASSERT_EQ(Run({"check"}), 0) << out_;
+  EXPECT_EQ(out_, dir_.string() + ": the game directory is ready\n");
+}
+
+TEST_F(SysopTool, CheckSaysWhatIsWrong) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> damage;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"screen gone", [](const fs::path& d) { fs::remove(d / "screens/title.ans"); },
+       "screens/title.ans: missing\n"},
+      {"empty screen", [](const fs::path& d) { Spit(d / "weird.rip", ""); }, "weird.rip: empty\n"},
+      {"monsters cut short",
+       [](const fs::path& d) { fs::resize_file(d / "monsters.dat", 128 * 20); },
+       "monsters.dat: not well-formed"},
+      {"data file gone", [](const fs::path& d) { fs::remove(d / "converse.dat"); },
+       "converse.dat: missing\n"},
+      {"day file garbage", [](const fs::path& d) { Spit(d / "dayinfo.dat", "yesterday\r\n"); },
+       "dayinfo.dat: first line \"yesterday\" is not a date MM-DD-YYYY\n"},
+      {"no users", [](const fs::path& d) { fs::remove_all(d / "users"); },
+       "users/: missing (player files live there)\n"},
+      {"damaged player", [](const fs::path& d) { Spit(d / "users/X.dat", "xx"); },
+       "users/X.dat: "},
+      {"zup not executable",
+       [](const fs::path& d) { fs::permissions(d / "gsz/zup", fs::perms::owner_read); },
+       "gsz/zup: not executable (chmod +x gsz/zup)\n"},
+      {"zup gone", [](const fs::path& d) { fs::remove_all(d / "gsz"); },
+       "gsz/zup: missing"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeGame(fs::path(scratch_.path()) / ("case" + std::to_string(++n)));
+    c.damage(dir_);
+    EXPECT_EQ(Run({"check"}), 1);
+    EXPECT_NE(out_.find(c.line), std::string::npos) << out_;
+    EXPECT_NE(out_.find("1 problem in " + dir_.string() + "\n"), std::string::npos) << out_;
+  }
+}
+}  // namespace

@@ -1,0 +1,297 @@
+// The areas beyond London with a scripted caller: the walk's marker and its
+// saved cell, the castle's room checks on keys that do not move, a walk
+// started again after "Q", walls, the exit and the doors, the boulder, the
+// inn and the tent. Small maps of our own stand in for the shipped ones.
+#include "game/wilderness.h"
+
+#include "door/display/display.h"
+#include "door/prompts.h"
+#include "game/areas.h"
+#include "game/console.h"
+#include "game/player.h"
+#include "game_testing.h"
+#include "platform/error.h"
+#include "platform/random.h"
+#include "platform/screen.h"
+
+namespace {
+using gametest::GameTest;
+using gametest::ScriptedCaller;
+using gametest::Step;
+
+const std::string kEsc = "\x1b";
+// A cell drawn by the walk: position, colour, the character, reset.
+std::string DrawnCell(int row, int col, const std::string& colour, char ch) {
+  return kEsc + "[" + std::to_string(row) + ";" + std::to_string(col) + "f" + kEsc + colour +
+         std::string(1, ch) + kEsc + "[0m";
+}
+std::string Blank(int row, int col) { return DrawnCell(row, col, "[0;30;40m", ' '); }
+std::string Marker(int row, int col) { return DrawnCell(row, col, "[1;37;40m", '\x01'); }
+
+// A map file: a label on row 13 and single characters placed by position.
+std::string MapFile(const std::string& label, std::vector<std::pair<std::pair<int, int>, char>> cells) {
+  std::string text = kEsc + "[s" + kEsc + "[13;30H" + label;
+  for (auto& [at, ch] : cells)
+    text += kEsc + "[" + std::to_string(at.first) + ";" + std::to_string(at.second) + "H" + ch;
+  return text;
+}
+
+class WildernessTest : public GameTest {
+ protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    ConnectCaller();
+    gameState = GameState{};
+    gameState.playerFile = "TEST0001.dat";
+    WriteNewPlayer(Path(), "Sir Test");
+  }
+  std::string Path() { return PlayerPath(gameState.playerFile); }
+  int16_t Number(int record) {
+    int16_t value;
+    ReadNumberField(Path(), record, value);
+    return value;
+  }
+  void SetNumber(int record, int16_t value) { WriteNumberField(Path(), record, value); }
+  std::string Area() {
+    std::string value;
+    ReadTextField(Path(), field::kArea, value);
+    return value;
+  }
+  void EnterArea(const std::string& area, const char* screen) {
+    WriteTextField(Path(), field::kArea, area);
+    LoadPlayer(gameState.playerFile);
+    ClearTextArea();
+    ShowFile(screen, 0, 0);
+    Received();
+  }
+  void WriteScreen(const std::string& name, const std::string& bytes) {
+    gametest::WriteBytes(dir_ + "/screens/" + name, bytes);
+  }
+  // Runs an area with the scripted caller; the call may end inside it, or
+  // in a fight or trek this test does not play (no monsters.dat here).
+  std::string Play(void (*area)(), std::vector<Step> steps, size_t* done = nullptr) {
+    ScriptedCaller caller(callerFd_, std::move(steps));
+    try {
+      area();
+    } catch (const SessionEnd&) {
+    } catch (const DoorError&) {
+    }
+    std::string seen = caller.Finish();
+    if (done) *done = caller.stepsDone();
+    return seen;
+  }
+  // What came after the walk's instructions (the last ones shown when
+  // `which` is npos).
+  static std::string AfterInstructions(const std::string& seen, const std::string& lastLine,
+                                       int which = 0) {
+    size_t at = 0;
+    for (int i = 0; i <= which; ++i) {
+      at = seen.find(lastLine, at);
+      if (at == std::string::npos) return {};
+      at += lastLine.size();
+    }
+    return seen.substr(at);
+  }
+};
+
+// Seeds the generator so that the first `rolls` encounter rolls meet nobody
+// (no fight comes between the keys); returns the seed.
+uint64_t QuietSeed(int rolls, bool (*encounter)(double)) {
+  for (uint64_t seed = 1;; ++seed) {
+    Randomize(seed);
+    bool quiet = true;
+    for (int i = 0; i < rolls; ++i) quiet = !encounter(Rnd()) && quiet;
+    if (quiet) {
+      Randomize(seed);
+      return seed;
+    }
+  }
+}
+
+constexpr const char* kAntigoniaLast = "number 5 are operative.";
+constexpr const char* kCastleLast = "number 5 are operative.";
+constexpr const char* kDraculaLast = "(Including DIAGONALS!)";
+
+TEST_F(WildernessTest, MarkerAppearsWithTheFirstKeyOverABlankInColourZero) {
+  EnterArea("2", "screens\\2.ans");
+  std::string seen = Play(Antigonia, {{"Your selection: ", "G"}, {kAntigoniaLast, "9"},
+                                      {"\x01", "Q"}, {"Your selection: ", "Q"}});
+  std::string walk = AfterInstructions(seen, kAntigoniaLast);
+  size_t first = walk.find('\x01');
+  ASSERT_NE(first, std::string::npos);
+  std::string expected = Blank(19, 4) + Marker(18, 5);
+  ASSERT_NE(walk.find(expected), std::string::npos);
+  EXPECT_EQ(walk.find(expected) + Blank(19, 4).size() + Marker(18, 5).find('\x01'), first)
+      << "the start cell is put back as a blank in colour 0 before the marker moves";
+  // "Q" puts back what the marker covered, in its own colour.
+  const Cell& under = CallerScreen().at(18, 5);
+  EXPECT_NE(under.ch, 1);
+}
+
+TEST_F(WildernessTest, CastleKeysThatDoNotMoveStillCheckTheRoomAndRoll) {
+  WriteScreen("3a.ans", MapFile("ROOM-A", {{{17, 5}, '\x18'}}));
+  WriteScreen("3b.ans", MapFile("ROOM-B", {{{17, 5}, '\x19'}}));
+  EnterArea("3", "screens\\3a.ans");
+  uint64_t seed = QuietSeed(4, CastleEncounter);
+  for (int i = 0; i < 4; ++i) Rnd();
+  double fifth = Rnd();
+  Randomize(seed);
+  std::string seen = Play(Castle, {{"Your selection: ", "M"}, {kCastleLast, "6"},
+                                   {"ROOM-B", "T"}, {"ROOM-A", "S"}, {"ROOM-B", "5"},
+                                   {"ROOM-A", "Q"}, {"Your selection: ", "X"}});
+  std::string walk = AfterInstructions(seen, kCastleLast);
+  size_t b1 = walk.find("ROOM-B"), a1 = walk.find("ROOM-A", b1), b2 = walk.find("ROOM-B", a1),
+         a2 = walk.find("ROOM-A", b2);
+  EXPECT_NE(a2, std::string::npos) << "T, S and 5 on an arrow each change rooms";
+  EXPECT_EQ(Rnd(), fifth) << "one encounter roll for each of the four keys";
+  EXPECT_EQ(Area(), "3");
+}
+
+TEST_F(WildernessTest, CastleWalkAfterQuitStartsAgainInTheRoomLastShown) {
+  WriteScreen("3a.ans", MapFile("ROOM-A", {{{17, 5}, '\x18'}}));
+  WriteScreen("3b.ans", MapFile("ROOM-B", {}));
+  EnterArea("3", "screens\\3a.ans");
+  QuietSeed(8, CastleEncounter);
+  std::string seen = Play(Castle, {{"Your selection: ", "M"}, {kCastleLast, "6"},
+                                   {"ROOM-B", "Q"}, {"Your selection: ", "M"},
+                                   {kCastleLast, "6"}, {"\x01", "Q"},
+                                   {"Your selection: ", "X"}});
+  std::string second = AfterInstructions(seen, kCastleLast, 1);
+  EXPECT_EQ(second.find(Blank(17, 4) + Marker(17, 5)), second.find(kEsc + "[17;4f")) << second;
+  EXPECT_EQ(second.find("ROOM"), std::string::npos) << "no room is drawn again";
+  EXPECT_EQ(CallerScreen().RowText(13).substr(29, 6), "ROOM-B");
+}
+
+TEST_F(WildernessTest, CastleWallTakesTheMoveBackAndTheExitLeadsOn) {
+  WriteScreen("3a.ans", MapFile("ROOM-A", {{{17, 5}, '\xb0'}, {{18, 4}, '\x10'}}));
+  EnterArea("3", "screens\\3a.ans");
+  QuietSeed(8, CastleEncounter);
+  size_t done = 0;
+  std::string seen = Play(Castle, {{"Your selection: ", "M"}, {kCastleLast, "6"},
+                                   {Marker(17, 4), "2"}}, &done);
+  EXPECT_EQ(done, 3u);
+  EXPECT_EQ(Area(), "4");
+  EXPECT_EQ(CallerScreen().at(17, 5).ch, 0xb0);
+}
+
+// Each run ends the call (the retreat's town quits), so one case a test.
+class DraculaDoorTest : public WildernessTest {
+ protected:
+  void WalkIntoTheDoor(int16_t hasKey) {
+    WriteScreen("5.ans", MapFile("LAND", {{{16, 5}, ')'}}));
+    SetNumber(field::kHasKey, hasKey);
+    EnterArea("5", "screens\\5.ans");
+    QuietSeed(4, DraculaEncounter);
+    std::vector<Step> steps = {{kDraculaLast, "6"}};
+    if (hasKey == 0) steps.push_back({"You don't have a key, baby!", "x"});
+    steps.push_back({"\x01", "Q"});
+    steps.push_back({"You retreat back to the wierd town.", "x"});
+    steps.push_back({"Your selection: ", "Q"});
+    size_t done = 0;
+    walk_ = AfterInstructions(Play(DraculaRealm, steps, &done), kDraculaLast);
+    EXPECT_EQ(done, steps.size());
+    EXPECT_EQ(Area(), "5");
+  }
+  std::string walk_;
+};
+
+TEST_F(DraculaDoorTest, WithoutAKeyTheMoveIsTakenBack) {
+  WalkIntoTheDoor(0);
+  EXPECT_NE(walk_.find(Marker(16, 4)), std::string::npos);
+  EXPECT_EQ(walk_.find(Marker(16, 5)), std::string::npos);
+}
+
+TEST_F(DraculaDoorTest, WithAKeyTheMarkerPassesOntoTheDoor) {
+  WalkIntoTheDoor(1);
+  EXPECT_NE(walk_.find(Marker(16, 5)), std::string::npos);
+  EXPECT_EQ(walk_.find("baby!"), std::string::npos);
+}
+
+TEST_F(WildernessTest, RetreatComesBackToTheLandsMapAtTheSameCell) {
+  EnterArea("5", "screens\\5.ans");
+  QuietSeed(4, DraculaEncounter);
+  size_t done = 0;
+  std::string seen = Play(DraculaRealm, {{kDraculaLast, "2"},
+                                         {"\x01", "Q"},
+                                         {"wierd town.", "x"},
+                                         {"Your selection: ", "Z"},
+                                         {kDraculaLast, "8"},
+                                         {Marker(16, 4), "Q"},
+                                         {"wierd town.", "x"},
+                                         {"Your selection: ", "Q"}}, &done);
+  EXPECT_EQ(done, 8u);
+  std::string back = AfterInstructions(seen, kDraculaLast, 1);
+  EXPECT_NE(back.find(Blank(17, 4) + Marker(16, 4)), std::string::npos)
+      << "the walk goes on from the cell it retreated from";
+  EXPECT_EQ(Area(), "5");
+}
+
+TEST_F(WildernessTest, BoulderPunchHalvesHitPointsHalfToEven) {
+  struct Case {
+    int16_t hitPoints, after;
+  } cases[] = {{1, 0}, {3, 2}, {8, 4}};
+  for (const Case& c : cases) {
+    SetNumber(field::kHitPoints, c.hitPoints);
+    EnterArea("2", "screens\\2.ans");
+    Play(Antigonia, {{"Your selection: ", "C"}, {"press a key...", "x"},
+                     {"oh clumsy one: ", "P"}, {"shouldv'e used", "x"},
+                     {"Press a key...", "x"}});
+    EXPECT_EQ(Number(field::kHitPoints), c.after) << c.hitPoints;
+  }
+}
+
+TEST_F(WildernessTest, BoulderWithoutAPickSendsYouBack) {
+  EnterArea("2", "screens\\2.ans");
+  size_t done = 0;
+  Play(Antigonia, {{"Your selection: ", "C"}, {"press a key...", "x"},
+                   {"oh clumsy one: ", "u"}, {"Maybe if you HAD one...", "x"},
+                   {"Your selection: ", "Q"}}, &done);
+  EXPECT_EQ(done, 5u);
+  EXPECT_EQ(Area(), "2");
+  EXPECT_EQ(Number(field::kHitPoints), 7);
+}
+
+TEST_F(WildernessTest, InnTakesAnyKeyButN) {
+  struct Case {
+    std::string key;
+    int16_t gold, goldAfter, hitPointsAfter;
+  } cases[] = {{"N", 500, 500, 2}, {"n", 500, 500, 2}, {"y", 500, 325, 7},
+               {"\r", 175, 0, 7},  {"x", 174, 174, 2}};
+  for (const Case& c : cases) {
+    SetNumber(field::kGold, c.gold);
+    SetNumber(field::kHitPoints, 2);
+    EnterArea("4", "screens\\4.ans");
+    std::vector<Step> steps = {{"Your selection: ", "T"}, {"Pay 175 GP for a rest? ", c.key}};
+    if (c.gold < 175) steps.push_back({"No dough! Haha!", "x"});
+    if (c.goldAfter != c.gold) steps.push_back({"Press ", "x"});
+    steps.push_back({"Your selection: ", "Z"});
+    size_t done = 0;
+    Play(WeirdTown, steps, &done);
+    EXPECT_EQ(done, steps.size()) << c.key;
+    EXPECT_EQ(Number(field::kGold), c.goldAfter) << c.key;
+    EXPECT_EQ(Number(field::kHitPoints), c.hitPointsAfter) << c.key;
+  }
+}
+
+TEST_F(WildernessTest, TentRestsOnlyWithATent) {
+  for (int16_t tent : {0, 1}) {
+    SetNumber(field::kHasTent, tent);
+    SetNumber(field::kHitPoints, 1);
+    EnterArea("3", "screens\\3a.ans");
+    std::string seen = Play(Castle, {{"Your selection: ", "T"},
+                                     {tent ? "wake up refreshed." : "You don't have a tent!!", "x"},
+                                     {"Your selection: ", "Z"}});
+    EXPECT_EQ(Number(field::kHitPoints), tent ? 7 : 1);
+  }
+}
+
+TEST_F(WildernessTest, BridgeWithoutARopeIsRefused) {
+  EnterArea("4", "screens\\4.ans");
+  size_t done = 0;
+  Play(WeirdTown, {{"Your selection: ", "C"}, {"o back", "R"},
+                   {"You don't have a rope!", "x"}, {"Your selection: ", "C"},
+                   {"o back", "g"}, {"Your selection: ", "Z"}}, &done);
+  EXPECT_EQ(done, 6u);
+  EXPECT_EQ(Area(), "4");
+}
+}  // namespace

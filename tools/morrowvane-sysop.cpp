@@ -1,0 +1,11 @@
+// morrowvane-sysop: the sysop's command for the game directory; see
+// `morrowvane-sysop --help` and game/sysoptool.h.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "game/sysoptool.h"
+
+int main(int argc, char** argv) {
+  return SysopToolMain(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+}
