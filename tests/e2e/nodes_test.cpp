@@ -8,6 +8,7 @@
 #include <utime.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -79,6 +80,7 @@ bool NewsLine(const std::string& line) {
 struct NodeResult {
   int exitCode = -1;
   bool played = false;
+  bool died = false;
   std::string failure;
   std::string dropBefore;
 };
@@ -119,10 +121,15 @@ TEST(ManyNodes, PlayAtOnceOnOneGameDirectory) {
       harness::ScriptedCaller caller(door);
       result.played = caller.ToLondon() && caller.Round(Words(n));
       result.failure = caller.failure();
+      result.died = caller.ended();
       result.exitCode = door.Wait(result.played ? 120000 : 1000);
     });
   }
   for (std::thread& t : threads) t.join();
+
+  int died = 0;
+  for (const NodeResult& r : results) died += r.died;
+  std::cout << nodes << " nodes played; " << died << " died in the forest\n";
 
   std::set<std::string> playerFiles;
   for (int n = 1; n <= nodes; ++n) {

@@ -11,7 +11,8 @@ const std::string kCrier = "Yesterday's News: ";
 }  // namespace
 
 const std::vector<std::string>& LondonServices() {
-  static const std::vector<std::string> services = {"crier", "inn", "kellies", "bar"};
+  static const std::vector<std::string> services = {"weapons", "items", "crier", "inn",
+                                                    "kellies", "bar", "fight"};
   return services;
 }
 
@@ -61,8 +62,44 @@ bool ScriptedCaller::Service(const std::string& what, const std::string& words) 
            Answer("Press a key...", "x") && Gains() && Await({kMenu}) == 0;
   if (what == "bar")
     return Answer(kMenu, "B") && Answer("to Continue", "\r") && Await({kMenu}) == 0;
+  if (what == "weapons") {
+    // The cheapest weapon; a refusal (too dear, already owned) waits for a key.
+    if (!Answer(kMenu, "W") || !Answer("to Continue", "\r") ||
+        !Answer("Your choice or Q to quit: ", "1\r"))
+      return false;
+    return React({{"Agreed? (y/N): ", "y"}, {"in lack for that", "x"}, {"already using", "x"}},
+                 {kMenu}) == 0;
+  }
+  if (what == "items")
+    return Answer(kMenu, "I") && Answer("Your choice or Q to quit: ", "Q\r") && Await({kMenu}) == 0;
+  if (what == "fight") {
+    if (!Answer(kMenu, "F")) return false;
+    int end = React({{"Press ENTER to continue...", "\r"},
+                     {">ttack", "A"},
+                     {"Press a key...", "x"},
+                     {"You passed a level!!", "\r"},
+                     {"to proceed...", "\r"},
+                     {"to Continue", "\r"}},
+                    {kMenu, "reloads."});
+    ended_ = end == 1;
+    return end >= 0;
+  }
   failure_ = "no service " + what;
   return false;
+}
+
+int ScriptedCaller::React(const std::vector<std::pair<std::string, std::string>>& answers,
+                          const std::vector<std::string>& ends, int maxSteps) {
+  std::vector<std::string> prompts = ends;
+  for (const auto& a : answers) prompts.push_back(a.first);
+  for (int step = 0; step <= maxSteps; ++step) {
+    int found = Await(prompts);
+    if (found < 0) return -1;
+    if (found < static_cast<int>(ends.size())) return found;
+    Type(answers[static_cast<size_t>(found) - ends.size()].second);
+  }
+  failure_ = "no end after " + std::to_string(maxSteps) + " answers";
+  return -1;
 }
 
 bool ScriptedCaller::Gains() {
@@ -75,8 +112,10 @@ bool ScriptedCaller::Gains() {
 bool ScriptedCaller::Quit() { return Answer(kMenu, "Q") && Await({"reloads."}) == 0; }
 
 bool ScriptedCaller::Round(const std::string& words) {
-  for (const std::string& s : LondonServices())
+  for (const std::string& s : LondonServices()) {
     if (!Service(s, words)) return false;
+    if (ended_) return true;
+  }
   return Quit();
 }
 

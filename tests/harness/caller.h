@@ -26,11 +26,18 @@ class ScriptedCaller {
   // exists already or not (a caller sharing it may have made it meanwhile).
   bool ToLondon();
   // One of London's services, from London's menu back to it; `what` is
-  // one of "crier", "inn", "kellies", "bar". `words` is the crier's
-  // announcement.
+  // one of LondonServices(). `words` is the crier's announcement. A fight
+  // may end the call (the player died): ended() tells.
   bool Service(const std::string& what, const std::string& words = "");
-  // Every service in turn, then "Q" and the goodbye.
+  // Every service in turn, then "Q" and the goodbye (unless a fight ended
+  // the call first).
   bool Round(const std::string& words);
+  // Answers whichever of `answers` (prompt, keys) comes first until one of
+  // `ends` comes; the index of that end, -1 when nothing came in time or
+  // after maxSteps answers.
+  int React(const std::vector<std::pair<std::string, std::string>>& answers,
+            const std::vector<std::string>& ends, int maxSteps = 200);
+  bool ended() const { return ended_; }
   bool Quit();
   // After a gain: the level-up's key if there is one, then "Hit ENTER".
   bool Gains();
@@ -44,6 +51,7 @@ class ScriptedCaller {
   int timeoutMs_;
   size_t mark_ = 0;
   int steps_ = 0;
+  bool ended_ = false;
   std::string failure_;
 };
 
