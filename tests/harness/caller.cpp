@@ -16,7 +16,15 @@ const std::vector<std::string>& LondonServices() {
   return services;
 }
 
+void ScriptedCaller::MaybeHangUp() {
+  if (steps_ != hangUpAt_) return;
+  hangUpAt_ = -1;
+  door_.ReadUntilAny({"\x01\x02\x03"}, door_.output().size(), hangUpDelayMs_);
+  door_.HangUp();
+}
+
 int ScriptedCaller::Await(const std::vector<std::string>& prompts) {
+  MaybeHangUp();
   int found = door_.ReadUntilAny(prompts, mark_, timeoutMs_);
   if (found < 0) {
     failure_ = "no \"" + prompts.front() + "\" after " + std::to_string(steps_) + " steps";
@@ -32,6 +40,7 @@ void ScriptedCaller::Type(const std::string& keys) {
   mark_ = door_.output().size();
   door_.Send(keys);
   ++steps_;
+  MaybeHangUp();
 }
 
 bool ScriptedCaller::Answer(const std::string& prompt, const std::string& keys) {

@@ -42,6 +42,13 @@ class ScriptedCaller {
   // After a gain: the level-up's key if there is one, then "Hit ENTER".
   bool Gains();
 
+  // Closes the line delayMs after the n-th answer (0: before the first):
+  // the caller drops carrier there, and every later step fails.
+  void HangUpAfter(int answers, int delayMs) {
+    hangUpAt_ = answers;
+    hangUpDelayMs_ = delayMs;
+  }
+
   // Steps answered so far, and what the last failing step waited for.
   int steps() const { return steps_; }
   const std::string& failure() const { return failure_; }
@@ -52,6 +59,8 @@ class ScriptedCaller {
   size_t mark_ = 0;
   int steps_ = 0;
   bool ended_ = false;
+  int hangUpAt_ = -1, hangUpDelayMs_ = 0;
+  void MaybeHangUp();
   std::string failure_;
 };
 
