@@ -1,6 +1,9 @@
 #include "game/combat.h"
 
+#include <algorithm>
+
 #include "combat_testing.h"
+#include "harness/harness.h"
 #include "game/areas.h"
 #include "game/datafiles.h"
 #include "game/progress.h"
@@ -322,4 +325,51 @@ TEST_F(FightTest, MissingMonstersFileOrMonsterBeyondItIsAnError) {
   }
 }
 
+}  // namespace
+
+namespace {
+// Every monster picture (and the Dracula's) paints only the message window
+// (rows 12-21, columns 3-52) with positioning, so the fight's lines and the
+// status panel stay; the monsters grow stronger along the areas' ranges.
+TEST(MonsterContent, PicturesStayInTheMessageWindowAndStrengthGrows) {
+  harness::ScratchDirectory dir;
+  combattest::BuildGameData();
+  std::vector<std::string> pictures = {"screens\\drac.ans"};
+  double previous = -1;
+  for (int m = 1; m <= kMonstersDrawn; ++m) {
+    MonsterData d = ReadMonster(kMonstersFile, m);
+    pictures.push_back(d.pictureFile);
+    double strength = d.hitPoints + d.attack + d.defence;
+    EXPECT_GT(strength, previous) << d.name;
+    previous = strength;
+  }
+  for (const std::string& picture : pictures) {
+    std::string path = std::string(MORROWVANE_SOURCE_DIR) + "/data/" + picture;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    std::string bytes = gametest::ReadBytes(path);
+    SCOPED_TRACE(picture);
+    ASSERT_EQ(bytes.substr(0, 3), "\x1b[s");
+    int row = 0, col = 0;
+    for (size_t i = 3; i < bytes.size(); ++i) {
+      char c = bytes[i];
+      if (c == '\x1b') {
+        size_t end = bytes.find_first_of("HCm", i);
+        ASSERT_NE(end, std::string::npos);
+        std::string args = bytes.substr(i + 2, end - i - 2);
+        if (bytes[end] == 'H') {
+          row = std::stoi(args);
+          col = std::stoi(args.substr(args.find(';') + 1));
+        } else if (bytes[end] == 'C') {
+          col += std::stoi(args);
+        }
+        i = end;
+      } else if (c == '\r' || c == '\n') {
+        row = col = 0;  // the next line positions itself
+      } else {
+        EXPECT_TRUE(row >= 12 && row <= 21 && col >= 3 && col <= 52) << row << "," << col;
+        ++col;
+      }
+    }
+  }
+}
 }  // namespace
