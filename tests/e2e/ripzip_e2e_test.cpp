@@ -64,6 +64,9 @@ TEST_F(RipPackage, AnyKeySendsTheZipByZmodem) {
   EXPECT_EQ(door.RunOnCallerSide({"rz", "-q", "-y"}, inbox), 0);
   EXPECT_EQ(FileBytes(inbox + "/mrwrips.zip"),
             door.ReadFile("mrwrips.zip"));
+  // sz may linger over its last handshake on a busy machine before the door
+  // goes on.
+  door.ReadUntil("Press enter twice when finished.", 90000);
   Answer("Press enter twice when finished.", "\r");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   door.Send("\r");
