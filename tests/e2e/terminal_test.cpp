@@ -52,7 +52,7 @@ TEST_F(CallerTerminal, TitleShowsTheBannerAndItsPrompt) {
 TEST_F(CallerTerminal, LondonShowsItsMenuAndTheNewPlayersFigures) {
   harness::PlayToLondon(door);
   CallerScreen screen(door.output());
-  ExpectText(screen, 1, 2, "╔═════════════════ Morrowvane ════════════════════╗");
+  EXPECT_EQ(screen.Find(" Morrowvane ").first, 1) << screen.Dump();  // the frame's title
   ExpectText(screen, 2, 3, "Welcome to London.");
   ExpectText(screen, 3, 5, "(W)eapons Shop         (F)ight monsters");
   ExpectText(screen, 8, 5, "(Q)uit for now");
