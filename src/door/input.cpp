@@ -70,12 +70,10 @@ void RedrawStatusOnBoundary() {
 
 namespace {
 
-// One character from the line: 0 when none (and for a NUL).
-int ReadRemoteChar() {
-  int c = SerialReadChar();
-  if (session.useFossil == 1 && c == '*') return 0;
-  return c;
-}
+// One character from the line: 0 when none (and for a NUL). A "*" comes
+// through with FOSSIL too: the "FOSSIL" here is the board's own connection,
+// and dropping it would leave every menu's "*" key dead for /FD callers.
+int ReadRemoteChar() { return SerialReadChar(); }
 
 // A key that the editing steps use (backspace, CR, 32-127).
 bool IsEditingChar(int c) { return c == chars::kBackspace || c == chars::kCr || (c >= 32 && c <= 127); }

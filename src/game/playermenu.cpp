@@ -1,5 +1,150 @@
-// The player menu. Until it is built, a notice.
+// The player menu: the roster of every warrior on the board, a prayer once
+// per visit of the menu, and suicide, which deletes the player's file. The
+// roster reads other players' files field by field and never touches the
+// caller's own values in memory.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "door/display/display.h"
+#include "door/exit.h"
+#include "door/input.h"
+#include "door/session.h"
+#include "dropfile/convert.h"
 #include "game/areas.h"
 #include "game/console.h"
+#include "game/player.h"
+#include "game/progress.h"
+#include "game/statusscreen.h"
+#include "platform/clock.h"
+#include "platform/directory.h"
+#include "platform/error.h"
+#include "platform/files.h"
+#include "platform/random.h"
 
-void PlayerMenu() { NotOpenYet("The player menu"); }
+namespace {
+constexpr int kMenuTimeout = 180;
+constexpr int kSuicideTimeout = 15;
+constexpr int kPlayersPerPage = 20;
+// Where the status panel shows the experience figure.
+constexpr int kExperienceRow = 4, kExperienceCol = 69;
+
+// The players' names in `users`: every file ending in ".dat" (any case),
+// without the extension and trailing blanks, in name order. All of them:
+// the pages hold as many as there are.
+std::vector<std::string> RosterFiles() {
+  std::vector<std::string> files;
+  for (const std::string& name : ListDirectory("users")) {
+    if (name.size() > 4 && Upper(name.substr(name.size() - 4)) == ".DAT") files.push_back(name);
+  }
+  return files;
+}
+
+void ShowWarrior(const std::string& file) {
+  std::string name;
+  int16_t experience, level;
+  ReadTextField(file, field::kPlayerName, name);
+  DisplayText("Warrior: ^" + WithoutControlCharacters(name) + "^", 10, 0, 0, 0, 0, 1, 0, 0, 0,
+              1);
+  ReadNumberField(file, field::kExperience, experience);
+  ReadNumberField(file, field::kLevel, level);
+  DisplayText("Experience: ^" + NumberToText(experience) + "^", 10, 0, 0, 0, 0, 30, 0, 0, 0, 1);
+  DisplayText("Level: ^" + NumberToText(level) + "^", 10, 0, 0, 0, 0, 60, 1, 0, 0, 1);
+}
+
+void ListWarriors(const std::vector<std::string>& files) {
+  ClearScreen(0);
+  int lineCounter = 1;
+  for (const std::string& file : files) {
+    ++lineCounter;
+    ShowWarrior(file);
+    if (lineCounter == kPlayersPerPage + 1) {
+      PrintText("`P`r`e`s`s` a`n`y `k`e`y` t`o` c`o`n`t`i`n`u`e`.`.`.", 2, 22, 1);
+      WaitForKey();
+      lineCounter = 1;
+      ClearScreen(0);
+    }
+  }
+  PrintText("That's it... hit ^ENTER^ to continue...", 9, 0, 0);
+  WaitForKey();
+}
+
+// The listing runs inside `users`; every way out (an unreadable file
+// included, whose error notice writes LINTEL.ERR) is back in the game
+// directory.
+void OtherWarriors() {
+  std::vector<std::string> files = RosterFiles();
+  ChangeDirectory("users");
+  try {
+    ListWarriors(files);
+  } catch (...) {
+    ChangeDirectory("..");
+    throw;
+  }
+  ChangeDirectory("..");
+  RefreshStatus();
+}
+
+void SayAPrayer(bool& prayedThisVisit) {
+  ClearMenuArea();
+  if (prayedThisVisit) {
+    PrintText("You need not pray again today.", 15, 3, 3);
+    WaitForKey();
+    return;
+  }
+  PrintText("You pray to the Gods and receive:", 11, 3, 3);
+  Randomize(static_cast<uint64_t>(ClockSecondsSinceMidnight()));
+  int gain = static_cast<int>(std::nearbyint(Rnd() * 10 + 5));
+  PrintText("    " + NumberToText(gain) + " ^E^x^p^e^r^i^e^n^c^e Points!", 13, 5, 3);
+  prayedThisVisit = true;
+  const std::string path = PlayerPath(gameState.playerFile);
+  int16_t experience;
+  ReadNumberField(path, field::kExperience, experience);
+  experience = SaturatedAdd(experience, gain);
+  WriteNumberField(path, field::kExperience, experience);
+  PrintText(NumberToText(experience), 10, kExperienceRow, kExperienceCol);
+  WaitForKey();
+}
+
+void CommitSuicide() {
+  ClearMenuArea();
+  PrintText("You raise a dagger to your chest and think,", 10, 3, 3);
+  PrintText("\"Do I ^REALLY^ want to kill myself?\"", 2, 4, 3);
+  InputField(1, kSuicideTimeout, 14, 1, 1, "After thinking, you say (y/N): ", 10, 0, 5, 3, 1);
+  if (Upper(session.answer) != "Y") return;
+  PrintText("You drive the dagger deep into your chest.", 8, 6, 3);
+  PauseSeconds(1);
+  RemoveFile(PlayerPath(gameState.playerFile));
+  ClearScreen(0);
+  ExitDoor("y");
+}
+}  // namespace
+
+void PlayerMenu() {
+  bool prayedThisVisit = false;
+  for (;;) {
+    ClearMenuArea();
+    PrintText("Player Menu.     ", 14, 2, 3);
+    PrintText("(`O`)ther Warriors", 2, 3, 5);
+    PrintText("(`S`)ay a Prayer", 2, 4, 5);
+    PrintText("(`R`)eturn to Previous Menu", 2, 5, 5);
+    PrintText("(%`C`)ommit Suicide", 2, 6, 5);
+    PrintText("(^Q^)uit for now", 4, 7, 5);
+    PurgeInput(0);
+    InputField(1, kMenuTimeout, 14, 0, 1, "Your selection: ", 15, 0, 4, 28, 1);
+    session.answer = Upper(session.answer);
+    if (session.answer == "O") {
+      OtherWarriors();
+    } else if (session.answer == "S") {
+      SayAPrayer(prayedThisVisit);
+    } else if (session.answer == "C") {
+      CommitSuicide();
+    } else if (session.answer == "Q") {
+      ClearScreen(0);
+      ExitDoor("y");
+    } else {
+      return;
+    }
+  }
+}

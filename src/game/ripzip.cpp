@@ -1,5 +1,57 @@
-// The RIP package offer. Until the package is built, a RIP caller without
-// the game's RIP files is sent each scene from the host as it comes.
-#include "game/mainflow.h"
+// The RIP package: a RIP caller whose terminal lacks the game's scenes is
+// offered mrwrips.zip, sent by gsz/zup (Zmodem) over the caller's line. A
+// missing sender or a failed transfer is not detected: the caller gets the
+// unzip instructions all the same and the start-up goes on.
+#include <cctype>
 
-void OfferRipPackage() {}
+#include "door/display/display.h"
+#include "door/input.h"
+#include "door/session.h"
+#include "game/console.h"
+#include "game/mainflow.h"
+#include "game/player.h"
+#include "platform/console.h"
+#include "platform/directory.h"
+#include "platform/files.h"
+#include "platform/line.h"
+#include "platform/process.h"
+
+namespace {
+// Only the digits of the port speed; a local session's speed text has none
+// and passes an empty argument in its place, so the others keep theirs.
+std::string SpeedDigits(const std::string& speed) {
+  std::string digits;
+  for (char c : speed)
+    if (std::isdigit(static_cast<unsigned char>(c))) digits += c;
+  return digits;
+}
+
+void SendPackage() {
+  if (!PathExists("gsz")) return;
+  ChangeDirectory("gsz");
+  SerialPurgeInput();
+  if (SerialIsOpen())
+    RunOnLine("./zup",
+              {SpeedDigits(session.lockedBaudText), NumberToText(session.commPort), "x",
+               HostPath("..\\mrwrips.zip")},
+              SerialPollFd(), SerialOutFd());
+  SerialPurgeInput();  // what the receiver still said after the transfer
+  ChangeDirectory("..");
+}
+}  // namespace
+
+void OfferRipPackage() {
+  ClearScreen(0);
+  ShowRip("screens\\downldme.rip");
+  InputField(1, 0, 0, 0, 1, "", 0, 0, 0, 0, 0);
+  if (session.answer == "Q" || session.answer == "q") return;
+  PrintText("Preparing to send ZIP file via Zmodem!  @Ctrl-X Several times aborts@", 12, 0, 0);
+  SendPackage();
+  ClearScreen(0);
+  PrintText("You should now go and unzip the MRWRIPS.ZIP into your ICONS\\ directory off", 11,
+            1, 0);
+  PrintText("of your RipTerm main directory. Press enter twice when finished.", 11, 2, 0);
+  WaitForKey();
+  WaitForKey();
+  LocalClearWindow();
+}

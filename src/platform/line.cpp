@@ -372,6 +372,8 @@ bool SerialIsOpen() { return state.open; }
 
 int SerialPollFd() { return state.open ? state.inFd : -1; }
 
+int SerialOutFd() { return state.open ? state.outFd : -1; }
+
 void SerialAttach(int inFd, int outFd) {
   if (state.open) SerialClose();
   UseDescriptors(inFd, outFd);

@@ -32,6 +32,7 @@ int SerialCarrierLost();  // non-zero when carrier is down
 void SerialSend(std::string_view bytes);  // all of it, waiting in poll(); stops when carrier drops
 bool SerialIsOpen();
 int SerialPollFd();  // descriptor to wait on for input, -1 when closed
+int SerialOutFd();   // descriptor the line sends on, -1 when closed
 
 // Tests and socket handles: drive the line over the given descriptors
 // (which the line never closes). Counts as open with carrier up.

@@ -143,3 +143,21 @@ TEST_F(Limits, CallerWhoseTimeRunsOutIsToldSo) {
   EXPECT_TRUE(door.Saw("Sorry, but your time has expired!")) << door.output();
 }
 }  // namespace
+
+namespace {
+// The player menu's "*" reaches a caller on the board's own connection.
+TEST(PlayerMenuKey, StarOpensThePlayerMenuOverFd) {
+  DoorRun door;
+  door.CopyGameData();
+  door.WriteConfig("DOOR.SYS");
+  door.WriteDoorSys();
+  door.Start({"DOOR.CFG", "/FD"});
+  harness::PlayToLondon(door);
+  usleep(50000);
+  door.Send("*");
+  door.ReadUntil("ther Warriors");
+  EXPECT_TRUE(door.Saw("ther Warriors")) << door.output();
+  door.HangUp();
+  EXPECT_EQ(door.Wait(), 0);
+}
+}  // namespace

@@ -412,6 +412,41 @@ int DoorRun::Wait(int timeoutMs) {
   return 128 + WTERMSIG(status);
 }
 
+int DoorRun::RunOnCallerSide(const std::vector<std::string>& argv, const std::string& cwd,
+                             int timeoutMs) {
+  if (lineFd_ < 0 || argv.empty()) return -1;
+  // The program reads the line the ordinary, blocking way.
+  int flags = fcntl(lineFd_, F_GETFL);
+  fcntl(lineFd_, F_SETFL, flags & ~O_NONBLOCK);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_WRONLY);
+    if (chdir(cwd.c_str()) != 0 || dup2(lineFd_, 0) < 0 || dup2(lineFd_, 1) < 0 ||
+        null < 0 || dup2(null, 2) < 0)
+      _exit(127);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  int pidFd = pid > 0 ? static_cast<int>(syscall(SYS_pidfd_open, pid, 0)) : -1;
+  if (pidFd >= 0) {
+    pollfd p = {pidFd, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) <= 0) {
+      ADD_FAILURE() << argv[0] << " did not end within " << timeoutMs << " ms";
+      kill(pid, SIGKILL);
+    }
+    close(pidFd);
+  }
+  if (pid > 0) waitpid(pid, &status, 0);
+  fcntl(lineFd_, F_SETFL, flags);
+  if (pid < 0) return -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return 128 + WTERMSIG(status);
+}
+
 ScratchDirectory::ScratchDirectory() {
   char pattern[] = "/tmp/mrw-unit-XXXXXX";
   if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");

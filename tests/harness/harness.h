@@ -96,6 +96,11 @@ class DoorRun {
   void Send(const std::string& bytes);
   // Closes our end of the line: the door sees its caller hang up.
   void HangUp();
+  // Runs a program on the caller's end of the line (its stdin and stdout,
+  // in directory cwd, stderr discarded), as a caller's terminal runs its
+  // file receiver; kills it after the timeout. Returns its exit status.
+  int RunOnCallerSide(const std::vector<std::string>& argv, const std::string& cwd,
+                      int timeoutMs = kDefaultTimeoutMs);
   // The exit code once the door has ended; kills it after the timeout and
   // fails the test. Reads what was still on its way.
   int Wait(int timeoutMs = kDefaultTimeoutMs);

@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"BackspaceOnEmpty", "\b\bab\bc\r", 0, "ac"},
         EditCase{"HighAndControlIgnored", std::string("a\x01\x80\xff\tb\x1b\n\0c\r", 11), 0, "abc"},
         EditCase{"DelIsPrintable", "a\x7f\r", 0, "a\x7f"},
-        EditCase{"StarDroppedUnderFossil", "a*b*\r", 1, "ab"},
+        EditCase{"StarKeptUnderFossil", "a*b*\r", 1, "a*b*"},
         EditCase{"StarKeptOnUart", "a*b\r", 0, "a*b"},
         EditCase{"CodeCharactersAsTyped", "@x@ %}y}\r", 0, "@x@ %}y}"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -292,9 +292,9 @@ TEST_F(InputTest, PollRemoteReadsOneKeyFromItsSideOnly) {
   QueueLocalKey("a");
   PollRemote();
   EXPECT_EQ(session.answer, "b");
-  session.useFossil = 1;
+  session.useFossil = 1;  // the player menu's "*" must reach /FD menus
   PollRemote();
-  EXPECT_EQ(session.answer, "");
+  EXPECT_EQ(session.answer, "*");
   PollRemote();
   EXPECT_EQ(session.answer, "");
 

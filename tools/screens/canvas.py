@@ -15,9 +15,16 @@ class Canvas:
         self.rows, self.cols = rows, cols
         self.cells = [[None] * cols for _ in range(rows)]  # (byte, fg, bg) or None
 
+    # Bytes every terminal acts on rather than draws (NUL, BEL, BS, TAB, LF,
+    # FF, CR, ESC): a picture must not hold them.
+    CONTROLS = {0, 7, 8, 9, 10, 12, 13, 27}
+
     def put(self, row, col, text, fg=7, bg=0):
         """Writes text (str of CP437 code points < 256, or bytes) at 1-based row/col."""
         data = text.encode("latin-1") if isinstance(text, str) else text
+        for b in data:
+            if b in self.CONTROLS:
+                raise ValueError(f"control byte {b} in a picture at row {row}")
         for i, b in enumerate(data):
             c = col + i
             if 1 <= row <= self.rows and 1 <= c <= self.cols:

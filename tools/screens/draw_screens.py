@@ -24,7 +24,7 @@ SUN = 0x0F
 def status_screen():
     c = Canvas()
     # menu window: rows 2-9, columns 3-51
-    c.box(1, 2, 10, 52, fg=1)
+    c.box(1, 2, 10, 53, fg=1)  # the fights blank 50 cells from column 3
     c.put(1, 20, " Morrowvane ", 14, 1)
     # message window: rows 12-21, columns 3-52
     c.box(11, 2, 22, 53, fg=1)

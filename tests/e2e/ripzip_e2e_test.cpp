@@ -1,0 +1,102 @@
+// The RIP package through the real binary: a RipTerm caller without the
+// game's scenes is offered mrwrips.zip and receives it by Zmodem with rz,
+// byte for byte; declining goes straight on; a missing sender still ends
+// in the unzip instructions.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "harness/harness.h"
+
+namespace {
+namespace fs = std::filesystem;
+using harness::DoorRun;
+using harness::kEsc;
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Built next to the door, in its ready game directory.
+fs::path BuiltPackage() { return fs::path(MORROWVANE_BINARY).parent_path() / "game" / "mrwrips.zip"; }
+
+class RipPackage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fs::exists(BuiltPackage())) << BuiltPackage();
+    door.CopyGameData();
+    fs::copy_file(BuiltPackage(), door.PathOf("mrwrips.zip"));
+    door.WriteConfig("DOOR.SYS");
+    door.WriteDoorSys();
+  }
+  void Answer(const std::string& prompt, const std::string& keys) {
+    door.ReadUntil(prompt);
+    ASSERT_TRUE(door.Saw(prompt)) << door.output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    door.Send(keys);
+  }
+  // RipTerm 1.54 without the game's files, up to the offer's key.
+  void ReachTheOffer(const std::string& key) {
+    door.Start({"DOOR.CFG", "/FD"});
+    Answer("RipTerm? (y/N): ", "y");
+    Answer(kEsc + "[!", "RIPSCRIP015400");
+    Answer("dead.rip", "0");
+    Answer("downldme.rip\r", "0");
+    Answer("Q to skip.", key);
+  }
+  DoorRun door;
+};
+
+TEST_F(RipPackage, AnyKeySendsTheZipByZmodem) {
+  ReachTheOffer("x");
+  door.ReadUntil("Several times aborts");
+  char pattern[] = "/tmp/mrw-rz-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string inbox = pattern;
+  EXPECT_EQ(door.RunOnCallerSide({"rz", "-q", "-y"}, inbox), 0);
+  EXPECT_EQ(FileBytes(inbox + "/mrwrips.zip"),
+            door.ReadFile("mrwrips.zip"));
+  // sz may linger over its last handshake on a busy machine before the door
+  // goes on.
+  door.ReadUntil("Press enter twice when finished.", 90000);
+  Answer("Press enter twice when finished.", "\r");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  door.Send("\r");
+  door.ReadUntil("mrw.rip");  // the start-up goes on with the title
+  EXPECT_TRUE(door.Saw("mrw.rip")) << door.output();
+  door.HangUp();
+  EXPECT_EQ(door.Wait(), 0);
+  EXPECT_FALSE(door.Exists("LINTEL.ERR"));
+  fs::remove_all(inbox);
+}
+
+TEST_F(RipPackage, QDeclinesAndTheStartUpGoesOn) {
+  ReachTheOffer("q");
+  door.ReadUntil("mrw.rip");
+  EXPECT_TRUE(door.Saw("mrw.rip")) << door.output();
+  EXPECT_FALSE(door.Saw("Preparing to send"));
+  door.HangUp();
+  EXPECT_EQ(door.Wait(), 0);
+}
+
+TEST_F(RipPackage, MissingSenderStillGivesTheInstructions) {
+  fs::remove_all(door.PathOf("gsz"));
+  ReachTheOffer("x");
+  Answer("Press enter twice when finished.", "\r");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  door.Send("\r");
+  door.ReadUntil("mrw.rip");
+  EXPECT_TRUE(door.Saw("mrw.rip")) << door.output();
+  door.HangUp();
+  EXPECT_EQ(door.Wait(), 0);
+  EXPECT_FALSE(door.Exists("LINTEL.ERR"));
+}
+}  // namespace

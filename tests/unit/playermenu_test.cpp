@@ -1,0 +1,133 @@
+// The player menu with a scripted caller: the roster's pages, the prayer
+// once per visit, suicide declined or done, and an unreadable roster file.
+#include <filesystem>
+
+#include "door/input.h"
+#include "game/areas.h"
+#include "game/player.h"
+#include "game_testing.h"
+#include "platform/error.h"
+
+namespace {
+using gametest::GameTest;
+using gametest::ScriptedCaller;
+using gametest::Step;
+
+class PlayerMenuTest : public GameTest {
+ protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    ConnectCaller();
+    gameState = GameState{};
+    gameState.playerFile = "TEST0001.dat";
+    WriteNewPlayer(Path(), "Sir Test");
+    LoadPlayer(gameState.playerFile);
+  }
+  std::string Path() { return PlayerPath(gameState.playerFile); }
+  int16_t Experience() {
+    int16_t value;
+    ReadNumberField(Path(), field::kExperience, value);
+    return value;
+  }
+  // Runs the menu `visits` times; returns what the caller saw.
+  std::string Play(std::vector<Step> steps, size_t* done = nullptr, int visits = 1) {
+    ScriptedCaller caller(callerFd_, std::move(steps));
+    try {
+      for (int i = 0; i < visits; ++i) PlayerMenu();
+    } catch (const SessionEnd&) {
+    } catch (const DoorError& e) {
+      error_ = e.number;
+    }
+    std::string seen = caller.Finish();
+    if (done) *done = caller.stepsDone();
+    return seen;
+  }
+  static size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  }
+  int error_ = 0;
+};
+
+constexpr const char* kPagePrompt = "\x1b[22;1f";
+
+TEST_F(PlayerMenuTest, RosterPagesAfterEveryTwentyPlayers) {
+  struct Case {
+    int others;  // players besides the caller
+    size_t pages;
+  } cases[] = {{18, 0}, {19, 1}, {39, 2}};
+  int made = 0;
+  for (const Case& c : cases) {
+    for (; made < c.others; ++made) {
+      char name[32];
+      snprintf(name, sizeof name, "P%07d.DAT", made);
+      WriteNewPlayer(std::string("users\\") + name, "Warrior " + std::to_string(made));
+    }
+    std::vector<Step> steps = {{"Your selection: ", "O"}};
+    for (size_t p = 0; p < c.pages; ++p) steps.push_back({kPagePrompt, "x"});
+    steps.push_back({"hit ", "x"});
+    steps.push_back({"Your selection: ", "R"});
+    size_t done = 0;
+    std::string seen = Play(steps, &done);
+    EXPECT_EQ(done, steps.size()) << c.others;
+    EXPECT_EQ(Count(seen, kPagePrompt), c.pages) << c.others;
+    EXPECT_EQ(Count(seen, "Warrior: "), static_cast<size_t>(c.others + 1)) << c.others;
+    // Name order: P0000000 ... then the caller's own TEST0001.
+    EXPECT_LT(seen.find("Warrior 0\x1b"), seen.find("Warrior 1\x1b"));
+    EXPECT_LT(seen.find("Warrior 1\x1b"), seen.find("Sir Test"));
+    EXPECT_EQ(std::filesystem::current_path(), dir_);
+  }
+}
+
+TEST_F(PlayerMenuTest, RosterShowsExperienceAndLevelWithoutTouchingTheCaller) {
+  WriteNewPlayer("users\\OTHER001.dat", "Lady Other");
+  WriteNumberField("users\\OTHER001.dat", field::kExperience, 321);
+  WriteNumberField("users\\OTHER001.dat", field::kLevel, 4);
+  std::string alias = session.alias;
+  std::string seen = Play({{"Your selection: ", "O"}, {"hit ", "x"}, {"Your selection: ", "R"}});
+  EXPECT_NE(seen.find("\x1b[1;1f\x1b[1;32;40mWarrior: \x1b[0m\x1b[1;31;40mLady Other\x1b[0m"),
+            std::string::npos);
+  EXPECT_NE(seen.find("\x1b[1;30f\x1b[1;32;40mExperience: \x1b[0m\x1b[1;31;40m321\x1b[0m"), std::string::npos);
+  EXPECT_NE(seen.find("\x1b[1;60f\x1b[1;32;40mLevel: \x1b[0m\x1b[1;31;40m4\x1b[0m"), std::string::npos);
+  EXPECT_EQ(session.alias, alias);
+}
+
+TEST_F(PlayerMenuTest, UnreadableRosterFileEndsInTheGameDirectory) {
+  gametest::WriteBytes(dir_ + "/users/BROKEN.DAT", "");
+  Play({{"Your selection: ", "O"}});
+  EXPECT_EQ(error_, err::kInputPastEnd);
+  EXPECT_EQ(std::filesystem::current_path(), dir_);
+}
+
+TEST_F(PlayerMenuTest, PrayerOncePerVisit) {
+  std::string seen = Play({{"Your selection: ", "S"}, {"Points!", "x"},
+                           {"Your selection: ", "S"}, {"pray again today.", "x"},
+                           {"Your selection: ", "R"}, {"Your selection: ", "S"},
+                           {"Points!", "x"}, {"Your selection: ", "R"}},
+                          nullptr, 2);
+  EXPECT_EQ(Count(seen, "Points!"), 2u);
+  EXPECT_EQ(Count(seen, "You need not pray again today."), 1u);
+  EXPECT_GE(Experience(), 10);
+  EXPECT_LE(Experience(), 30);
+  int16_t level;
+  ReadNumberField(Path(), field::kLevel, level);
+  EXPECT_EQ(level, 0) << "no level check";
+  // The new figure overwrites the status panel's.
+  EXPECT_NE(seen.find("\x1b[4;69f\x1b[1;32;40m" + NumberToText(Experience())), std::string::npos);
+}
+
+TEST_F(PlayerMenuTest, SuicideDeclinedLeavesThePlayer) {
+  for (const std::string key : {"n", "\r", ""}) {
+    size_t done = 0;
+    Play({{"Your selection: ", "C"}, {"(y/N): ", key}, {"Your selection: ", "R"}}, &done);
+    EXPECT_EQ(done, 3u) << "[" << key << "]";
+    EXPECT_TRUE(Exists("users/TEST0001.dat")) << "[" << key << "]";
+  }
+}
+
+TEST_F(PlayerMenuTest, SuicideDeletesThePlayerFile) {
+  Play({{"Your selection: ", "C"}, {"(y/N): ", "Y"}});
+  EXPECT_FALSE(Exists("users/TEST0001.dat"));
+}
+}  // namespace
