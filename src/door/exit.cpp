@@ -202,6 +202,9 @@ int RunDoor(int argc, char** argv, void (*entry)()) {
     line += argv[i];
   }
   runtime.commandLine = line;
+  // At once: a board that hangs up while the door is still starting sends
+  // SIGHUP, which would otherwise kill it before the drop file goes back.
+  SerialInstallSignalHandlers();
   ClockInitFromEnvironment();
   RandomInitFromEnvironment();
   try {
