@@ -87,6 +87,9 @@ class DoorRun {
   // Reads until text has arrived, the line closed or the time is up; returns
   // everything the caller received so far.
   std::string ReadUntil(const std::string& text, int timeoutMs = kDefaultTimeoutMs);
+  // Reads until anything more has arrived, the line closed or the time is
+  // up; returns whether something arrived.
+  bool ReadMore(int timeoutMs = kDefaultTimeoutMs);
   bool Saw(const std::string& text) const { return output_.find(text) != std::string::npos; }
   const std::string& output() const { return output_; }
   const std::string& errors() const { return errors_; }  // the door's stderr
