@@ -1,8 +1,9 @@
 // The balance simulation: many seeded players play the quest with a plain
 // strategy, in this process and without a screen, by the fights' and shops'
 // own rules (combat.h, shops.h, SettleGains) over the game's data files.
-// Prints the share of players reaching each area, the median fights and
-// calls to win, and the deaths per area.
+// Prints the share of players reaching each area, the deaths per area, the
+// Dracula's first and later attempts with the players' figures when they
+// first face him, and the median fights and calls to win.
 //
 //   balance [GAME_DIR] [PLAYERS]     (defaults: build/game, 1000)
 //
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,11 +29,10 @@
 namespace {
 
 constexpr int kCallsCap = 300;
-constexpr int kInnPrice = 75;
+constexpr int kLondonInnPrice = 75, kWeirdTownInnPrice = 175;
 constexpr int kVisitsPerCall = 4;
 // A player moves on once at this level (index: area 1 to 4).
 constexpr int kMoveOnLevel[] = {0, 3, 5, 0, 6};
-constexpr int kWeaponForDracula = 7;
 
 struct Goods {
   std::vector<ShopGoods> weapons, armour, shields, items;
@@ -47,12 +48,25 @@ struct Player {
   int area = 1;
   int fights = 0;
   bool won = false;
+  // After losing to the Dracula a player goes back only stronger than then.
+  int draculaAttempts = 0, lostAtLevel = -1, lostWithWeapon = 0, lostWithDefence = 0;
 };
 
-long draculaFights = 0, draculaDeaths = 0, draculaLevel = 0, draculaWeapon = 0,
-     draculaDefence = 0;
+// The Dracula's attempts, and the players' figures at their first one.
+struct DraculaStats {
+  long firstAttempts = 0, firstLosses = 0, laterAttempts = 0, laterLosses = 0;
+  std::vector<int> level, hitPoints, maxHitPoints, weapon, defence;
+  std::vector<bool> firstLost;
+} dracula;
 
 enum class Outcome { kKilled, kRan, kDied, kWon };
+
+int InnPrice(const Player& p) { return p.area == 1 ? kLondonInnPrice : kWeirdTownInnPrice; }
+
+// A player soon learns how hard a monster can hit at the defence worn.
+int StrongestBlow(const Player& p, const MonsterRecord& m, FightKind kind) {
+  return MonsterDamage(kind, m.attack, p.defence, 0.999999);
+}
 
 Outcome Fight(Player& p, MonsterRecord m, FightKind kind, bool dracula) {
   ++p.fights;
@@ -61,21 +75,22 @@ Outcome Fight(Player& p, MonsterRecord m, FightKind kind, bool dracula) {
     return p.hp < 1;
   };
   for (;;) {
-    if (p.hp * 10 < p.f.maxHitPoints * 4) {
-      if (p.herb2s > 0 || p.herbs > 0) {
-        bool herb2 = p.herb2s > 0;
-        (herb2 ? p.herb2s : p.herbs)--;
-        p.hp = Healed(p.hp, herb2 ? kHerb2Healing : kHerbHealing, p.f.maxHitPoints);
-        if (monsterBlow()) break;
-        continue;
+    const int strongest = StrongestBlow(p, m, kind);
+    if (p.hp * 10 < p.f.maxHitPoints * 4 && strongest > 0 && (p.herb2s > 0 || p.herbs > 0)) {
+      bool herb2 = p.herb2s > 0;
+      (herb2 ? p.herb2s : p.herbs)--;
+      p.hp = Healed(p.hp, herb2 ? kHerb2Healing : kHerbHealing, p.f.maxHitPoints);
+      if (monsterBlow()) break;
+      continue;
+    }
+    // A blow that could kill is run from; the Dracula cannot be escaped.
+    if (!dracula && strongest >= p.hp) {
+      if (RunSucceeds(kind, Rnd())) {
+        SettleGains(p.f, p.hp, 0, 0);
+        return Outcome::kRan;
       }
-      // Running only helps one who can pay the inn afterwards.
-      if (!dracula && p.f.gold >= kInnPrice) {
-        bool away = RunSucceeds(kind, Rnd());
-        if (away) return Outcome::kRan;
-        if (kind == FightKind::Trek && monsterBlow()) break;
-        continue;
-      }
+      if (kind == FightKind::Trek && monsterBlow()) break;
+      continue;
     }
     PlayerBlowOutcome blow = PlayerBlowAgainst(p.strength, p.garlic, m.defence, m.hitPoints, Rnd());
     m.hitPoints = blow.monsterHitPoints;
@@ -127,9 +142,14 @@ bool TrekOn(Player& p, int days) {
   return true;
 }
 
+// The inn in the towns; Antigonia has none, only the tent.
 void Rest(Player& p) {
-  if (p.hp < p.f.maxHitPoints && p.f.gold >= kInnPrice) {
-    p.f.gold = static_cast<int16_t>(p.f.gold - kInnPrice);
+  if (p.area == 2) {
+    if (p.tent) p.hp = p.f.maxHitPoints;
+    return;
+  }
+  if (p.hp < p.f.maxHitPoints && p.f.gold >= InnPrice(p)) {
+    p.f.gold = static_cast<int16_t>(p.f.gold - InnPrice(p));
     p.hp = p.f.maxHitPoints;
   }
 }
@@ -154,7 +174,7 @@ void Shop(Player& p, const Goods& g) {
   if (p.area == 4 && !p.rope) BuyItem(p, g, item::kRope, 1, rope);
   if (p.area == 4 && !p.key) BuyItem(p, g, item::kKey, 1, key);
   p.compass = compass, p.tent = tent, p.pick = pick, p.rope = rope, p.key = key;
-  const int reserve = kInnPrice;
+  const int reserve = InnPrice(p);
   for (bool bought = true; bought;) {
     bought = false;
     for (int w = static_cast<int>(g.weapons.size()); w > p.weapon; --w) {
@@ -192,17 +212,44 @@ void Shop(Player& p, const Goods& g) {
   }
   int herbs = p.herbs, herb2s = p.herb2s, garlic = p.garlic;
   // Herbs only from what the inn does not need.
-  if (p.f.gold > 4 * kInnPrice && herb2s < 3) BuyItem(p, g, item::kHerb2s, 3 - herb2s, herb2s);
-  if (p.f.gold > 4 * kInnPrice && herbs < 3) BuyItem(p, g, item::kHerbs, 3 - herbs, herbs);
+  if (p.f.gold > 4 * reserve && herb2s < 3) BuyItem(p, g, item::kHerb2s, 3 - herb2s, herb2s);
+  if (p.f.gold > 4 * reserve && herbs < 3) BuyItem(p, g, item::kHerbs, 3 - herbs, herbs);
   if (p.f.gold > 2000 && garlic < 20) BuyItem(p, g, item::kGarlic, 1, garlic);
   p.herbs = herbs, p.herb2s = herb2s, p.garlic = garlic;
 }
 
-// Ready to leave the town: the level, the compass out of London, and a
-// weapon that bites through the Dracula's defence before facing him.
+// Ready to leave the town: the level, the compass out of London, the rope
+// and key out of the weird town, and after a lost fight with the Dracula a
+// level or a piece of gear more than then.
 bool Ready(const Player& p) {
-  return p.f.level >= kMoveOnLevel[p.area] && (p.area != 1 || p.compass) &&
-         (p.area != 4 || p.weapon >= kWeaponForDracula);
+  if (p.f.level < kMoveOnLevel[p.area]) return false;
+  if (p.area == 1) return p.compass;
+  if (p.area != 4) return true;
+  if (!p.rope || !p.key) return false;
+  return p.lostAtLevel < 0 || p.f.level > p.lostAtLevel || p.weapon > p.lostWithWeapon ||
+         p.defence > p.lostWithDefence;
+}
+
+bool FaceDracula(Player& p) {
+  const bool first = p.draculaAttempts++ == 0;
+  if (first) {
+    dracula.level.push_back(p.f.level);
+    dracula.hitPoints.push_back(p.hp);
+    dracula.maxHitPoints.push_back(p.f.maxHitPoints);
+    dracula.weapon.push_back(p.weapon);
+    dracula.defence.push_back(p.defence);
+  }
+  (first ? dracula.firstAttempts : dracula.laterAttempts)++;
+  const bool lost = Fight(p, DraculaRecord(), FightKind::Forest, true) == Outcome::kDied;
+  if (first) dracula.firstLost.push_back(lost);
+  if (lost) {
+    (first ? dracula.firstLosses : dracula.laterLosses)++;
+    p.lostAtLevel = p.f.level, p.lostWithWeapon = p.weapon, p.lostWithDefence = p.defence;
+    p.area = 4;  // the next call retreats to the weird town to mend
+    return false;
+  }
+  p.won = true;
+  return true;
 }
 
 // One call; false when the player died in it.
@@ -229,18 +276,17 @@ bool Call(Player& p, const Goods& g) {
     p.area = 4;
     return true;
   }
-  // The Dracula's land: a walk of one encounter in six steps, then him.
-  for (int step = 0; step < 20; ++step)
-    if (RoundHalfEven(1 + 6 * Rnd()) == 3 && !Encounter(p)) return false;
-  draculaFights++;
-  draculaLevel += p.f.level, draculaWeapon += p.weapon, draculaDefence += p.defence;
-  if (Fight(p, DraculaRecord(), FightKind::Forest, true) == Outcome::kDied) {
-    draculaDeaths++;
-    p.area = 4;  // the next call starts from the weird town again
-    return false;
+  // The Dracula's land: a walk of one encounter in six steps, then him. A
+  // player hurt below half on the way retreats to the weird town's inn and
+  // walks again.
+  for (int tries = 0;; ++tries) {
+    for (int step = 0; step < 20; ++step)
+      if (RoundHalfEven(1 + 6 * Rnd()) == 3 && !Encounter(p)) return false;
+    if (p.hp * 2 >= p.f.maxHitPoints || tries == 2 || p.f.gold < kWeirdTownInnPrice) break;
+    p.f.gold = static_cast<int16_t>(p.f.gold - kWeirdTownInnPrice);
+    p.hp = p.f.maxHitPoints;
   }
-  p.won = true;
-  return true;
+  return FaceDracula(p);
 }
 
 template <typename T>
@@ -248,6 +294,24 @@ T Median(std::vector<T> v) {
   if (v.empty()) return T{};
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
+}
+
+double Percent(long part, long whole) { return whole > 0 ? 100.0 * part / whole : 0.0; }
+
+// The first attempts split by one figure of the players: each value's share
+// of the attempts and how many of those were lost.
+void FirstAttemptsBy(const char* figure, const std::vector<int>& values) {
+  std::map<int, std::pair<long, long>> split;  // value -> attempts, lost
+  for (size_t i = 0; i < values.size(); ++i) {
+    split[values[i]].first++;
+    split[values[i]].second += dracula.firstLost[i];
+  }
+  std::printf("first attempts by %s:", figure);
+  for (const auto& [value, counts] : split)
+    std::printf(" %d: %.1f%% of them, %.0f%% lost;", value,
+                Percent(counts.first, static_cast<long>(values.size())),
+                Percent(counts.second, counts.first));
+  std::printf("\n");
 }
 
 }  // namespace
@@ -286,13 +350,15 @@ int main(int argc, char** argv) {
     for (int a = 1; a <= 5; ++a)
       std::printf("area %d: reached by %5.1f%%, deaths per player %.2f\n", a,
                   100.0 * reached[a] / players, static_cast<double>(deaths[a]) / players);
-    if (draculaFights > 0)
-      std::printf("Dracula fights: %ld, lost %.1f%%; at the fight: level %.1f, weapon %.1f, "
-                  "defence %.0f\n",
-                  draculaFights, 100.0 * draculaDeaths / draculaFights,
-                  static_cast<double>(draculaLevel) / draculaFights,
-                  static_cast<double>(draculaWeapon) / draculaFights,
-                  static_cast<double>(draculaDefence) / draculaFights);
+    std::printf("Dracula: first attempts %ld, lost %.1f%%; later attempts %ld, lost %.1f%%\n",
+                dracula.firstAttempts, Percent(dracula.firstLosses, dracula.firstAttempts),
+                dracula.laterAttempts, Percent(dracula.laterLosses, dracula.laterAttempts));
+    std::printf("at the first attempt (median): level %d, hit points %d of %d, weapon %d, "
+                "defence %d\n",
+                Median(dracula.level), Median(dracula.hitPoints), Median(dracula.maxHitPoints),
+                Median(dracula.weapon), Median(dracula.defence));
+    FirstAttemptsBy("level", dracula.level);
+    FirstAttemptsBy("weapon", dracula.weapon);
     std::printf("won: %5.1f%%\n", 100.0 * winCalls.size() / players);
     std::printf("median calls to win: %d, median fights to win: %d\n", Median(winCalls),
                 Median(winFights));

@@ -2,7 +2,7 @@
 # Installs what building, playing and testing Morrowvane need on Debian 12.
 # Runs apt-get only for packages that are missing; uses sudo when not root.
 set -e
-PACKAGES="g++ cmake make libgtest-dev lrzsz zip clang"
+PACKAGES="g++ cmake make pkg-config libgtest-dev libvterm-dev lrzsz zip clang"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -17,6 +17,7 @@
 #include "dropfile/dropfile.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/directory.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/line.h"
@@ -153,6 +154,7 @@ std::string ExitLogLine(int errorNumber, int location, const std::string& date,
 }
 
 void ExitDoor(const std::string& mode) {
+  ReturnToGameDirectory();  // a call may end while the game stands in users
   if (runtime.commandLineLocal) {
     LocalNewLine();
     LocalWrite("Returning you to DOS");
@@ -176,6 +178,7 @@ void ExitDoor(const std::string& mode) {
 }
 
 void TrapReport(int errorNumber, int location) {
+  ReturnToGameDirectory();
   const char* name = ErrorName(errorNumber);
   LocalSetWindow(1, 25);
   LocalSetColor(7, 0);

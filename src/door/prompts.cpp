@@ -11,6 +11,7 @@
 #include "door/session.h"
 #include "door/startup.h"
 #include "door/status.h"
+#include "dropfile/convert.h"
 #include "dropfile/dropfile.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -25,18 +26,6 @@ constexpr int64_t kStreamBlock = 256;
 // shown line by line instead.
 constexpr int64_t kMaxOnePieceBytes = 1 << 20;
 
-std::string Trimmed(const std::string& text) {
-  size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
-
-std::string UpperCased(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
 
 void FileNotFound() {
   NewLines(1);
@@ -48,7 +37,7 @@ void FileNotFound() {
 bool MovesCursor(const std::vector<std::string>& lines) {
   static const char* const kMoves[] = {"\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D", "\x1b[S"};
   for (const std::string& line : lines) {
-    std::string upper = UpperCased(line);
+    std::string upper = Upper(line);
     for (const char* move : kMoves)
       if (upper.find(move) != std::string::npos) return true;
   }
@@ -82,7 +71,7 @@ void SendLineByLine(const std::vector<std::string>& lines) {
     // The last page is not cleared away before the caller has seen it.
     if (count > kLinesPerPage && i + 1 < lines.size()) {
       ContinueOrExit();
-      if (UpperCased(session.answer) == "E") return;
+      if (Upper(session.answer) == "E") return;
       count = 1;
       ClearScreen(0);
     }
@@ -148,7 +137,7 @@ void ContinueOrExit() {
 }
 
 void ShowFile(const std::string& fileName, int pauseAfter, int mode) {
-  std::string name = Trimmed(fileName);
+  std::string name = Trim(fileName);
   if (!CanOpenFile(name)) {
     FileNotFound();
     return;
@@ -167,7 +156,7 @@ void ShowFile(const std::string& fileName, int pauseAfter, int mode) {
 }
 
 void StreamFile(const std::string& fileName, int afterMode, int interruptible) {
-  std::string name = Trimmed(fileName);
+  std::string name = Trim(fileName);
   if (!CanOpenFile(name)) {
     FileNotFound();
     return;

@@ -171,14 +171,26 @@ bool ProbeAnswered() {
       ClockSleepMs(std::min<int64_t>(left, 20));
   }
 }
+
+// "LOCAL" and "/FD" count as words of their own: searched for as bare text
+// anywhere, a configuration path under /usr/local would make every caller's
+// session a local one, and a path holding "/fd" would switch the line.
+bool HasWord(const std::string& text, const std::string& word) {
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+    bool startsWord = at == 0 || text[at - 1] == ' ';
+    bool endsWord = at + word.size() == text.size() || text[at + word.size()] == ' ';
+    if (startsWord && endsWord) return true;
+  }
+  return false;
+}
 }  // namespace
 
 CommandLineChoice ParseCommandLine(const std::string& line, const char* irqEnv) {
   CommandLineChoice choice;
   std::string text = NormalisedCommandLine(line);
   choice.configPath = text.substr(0, text.find(' '));
-  choice.local = text.find("LOCAL") != std::string::npos;
-  choice.useFossil = text.find("/FD") != std::string::npos ? 1 : 0;
+  choice.local = HasWord(text, "LOCAL");
+  choice.useFossil = HasWord(text, "/FD") ? 1 : 0;
   bool marked = text.find('/') != std::string::npos || text.find('*') != std::string::npos;
   if (marked && text.find("%IRQ%") != std::string::npos) {
     choice.irq = IrqFromEnvironment(irqEnv);

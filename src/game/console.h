@@ -11,6 +11,15 @@ constexpr int kTextTop = 12, kTextBottom = 21, kTextLeft = 3, kTextWidth = 50;
 }  // namespace region
 
 void PrintText(const std::string& text, int colour, int row, int col);
+// A menu as data: each line shown with PrintText at its place.
+struct MenuLine {
+  const char* text;
+  int colour, row, col;
+};
+template <size_t N>
+void ShowMenu(const MenuLine (&lines)[N]) {
+  for (const MenuLine& line : lines) PrintText(line.text, line.colour, line.row, line.col);
+}
 void PrintGraphic(const std::string& text);
 void WaitForKey();
 void ClearMenuArea();

@@ -26,11 +26,6 @@
 namespace {
 const std::string kEsc = "\x1b";
 
-struct MenuLine {
-  const char* text;
-  int colour, row, col;
-};
-
 constexpr MenuLine kLondonMenu[] = {
     {"Welcome to London.", 14, 2, 3},
     {"(`W`)eapons Shop         (`F`)ight monsters", 2, 3, 5},
@@ -40,11 +35,6 @@ constexpr MenuLine kLondonMenu[] = {
     {"(`C`)ontinue Trek        (`K`)ellies Whore House", 2, 7, 5},
     {"(^Q^)uit for now", 4, 8, 5},
 };
-
-void ShowMenu(const MenuLine* lines, size_t count) {
-  for (size_t i = 0; i < count; ++i)
-    PrintText(lines[i].text, lines[i].colour, lines[i].row, lines[i].col);
-}
 
 std::string AskKey(const std::string& prompt, int32_t timeout, int promptColour, int row,
                    int col) {
@@ -239,7 +229,7 @@ void Kellies() {
   PurgeInput(0);
   if (Upper(AskKey("Your selection: ", 180, 15, 6, 3)) != "B") return;
   ClearMenuArea();
-  ShowMenu(kServiceMenu, std::size(kServiceMenu));
+  ShowMenu(kServiceMenu);
   InputField(1, 180, 14, 0, 1, "Your selection: ", 15, 0, 8, 3, 1);
   std::string key = session.answer;
   for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -251,7 +241,7 @@ void Kellies() {
 void London() {
   for (;;) {
     ClearMenuArea();
-    ShowMenu(kLondonMenu, std::size(kLondonMenu));
+    ShowMenu(kLondonMenu);
     PurgeInput(0);
     std::string key = Upper(AskKey("Your selection: ", 180, 15, 8, 28));
     if (key == "*") {

@@ -157,7 +157,17 @@ void CreatePlayer(const std::string& playerFile) {
     InputField(20, 189, 15, 0, 0, "Ok! Then what shall thee be called? ", 14, 0, 0, 0, 1);
     name = session.answer;
   }
-  WriteNewPlayer(playerFile, WithoutControlCharacters(name));
+  // A file cut short (a full disk) would fail every later call with 62:
+  // without it the next call simply makes the player again.
+  try {
+    WriteNewPlayer(playerFile, WithoutControlCharacters(name));
+  } catch (const DoorError&) {
+    try {
+      RemoveFile(playerFile);
+    } catch (const DoorError&) {
+    }
+    throw;
+  }
   PrintText("NEW PLAYER INITIALIZATION COMPLETE!", 12, 0, 0);
   InputField(1, 0, 15, 0, 1, "New player instructions? (Y or N)-- they aren't TOO long... ", 10, 0,
              0, 0, 1);

@@ -41,16 +41,6 @@ constexpr int kAntigoniaForest = 2, kCastleFirstRoomScreen = 3, kWeirdTownForest
 // Messages of the walk go into the menu window, never onto the map.
 constexpr int kWalkMessageRow = 8;
 
-struct MenuLine {
-  const char* text;
-  int colour, row, col;
-};
-
-void ShowLines(const MenuLine* lines, size_t count) {
-  for (size_t i = 0; i < count; ++i)
-    PrintText(lines[i].text, lines[i].colour, lines[i].row, lines[i].col);
-}
-
 std::string PlayerFilePath() { return PlayerPath(gameState.playerFile); }
 
 int16_t PlayerNumber(int record) {
@@ -382,7 +372,7 @@ void Antigonia() {
   bool mapShown = true;
   for (;;) {
     ClearMenuArea();
-    ShowLines(kAntigoniaMenu, std::size(kAntigoniaMenu));
+    ShowMenu(kAntigoniaMenu);
     std::string key = MenuKey(6, 28);
     if (key == "F") {
       ForestSearch(kForestVisit, kAntigoniaForest);
@@ -439,7 +429,7 @@ void Castle() {
 void WeirdTown() {
   for (;;) {
     ClearMenuArea();
-    ShowLines(kWeirdTownMenu, std::size(kWeirdTownMenu));
+    ShowMenu(kWeirdTownMenu);
     std::string key = MenuKey(8, 3);
     if (key == "W") {
       ShowFile("screens\\weap.ans", 1, 1);

@@ -5,3 +5,6 @@
 #include <string_view>
 
 void ChangeDirectory(std::string_view dosPath);
+// Back to the directory the first ChangeDirectory left, if the game has not
+// come back by itself ("..") yet; never raises. For the ends of a call.
+void ReturnToGameDirectory();

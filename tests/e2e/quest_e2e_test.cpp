@@ -500,6 +500,9 @@ TEST_F(Quest, FromANewPlayerInLondonToTheDraculasDefeat) {
   std::vector<std::string> news = harness::SplitLines(door.ReadFile("tdynews.ans"));
   ASSERT_GE(news.size(), victory.size()) << door.ReadFile("tdynews.ans");
   EXPECT_EQ(std::vector<std::string>(news.end() - 4, news.end()), victory);
+  // The day's paper kept every call's news.
+  EXPECT_NE(door.ReadFile("tdynews.ans").find("Johnny left London today on a trek"),
+            std::string::npos);
   EXPECT_EQ(Text(field::kArea), "5");
 }
 

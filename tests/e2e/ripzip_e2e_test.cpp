@@ -64,14 +64,14 @@ TEST_F(RipPackage, AnyKeySendsTheZipByZmodem) {
   EXPECT_EQ(door.RunOnCallerSide({"rz", "-q", "-y"}, inbox), 0);
   EXPECT_EQ(FileBytes(inbox + "/mrwrips.zip"),
             door.ReadFile("mrwrips.zip"));
-  // sz may linger over its last handshake on a busy machine before the door
-  // goes on.
-  door.ReadUntil("Press enter twice when finished.", 90000);
-  Answer("Press enter twice when finished.", "\r");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  door.Send("\r");
-  door.ReadUntil("mrw.rip");  // the start-up goes on with the title
-  EXPECT_TRUE(door.Saw("mrw.rip")) << door.output();
+  // What the door sends right after the transfer may still go to rz on a
+  // busy machine, as it may to a terminal's own receiver: Enter is pressed
+  // until the start-up has gone on past the instructions and the title.
+  for (int tries = 0; tries < 100 && !door.Saw("Use your current alias?"); ++tries) {
+    door.Send("\r");
+    door.ReadUntil("Use your current alias?", 500);
+  }
+  EXPECT_TRUE(door.Saw("Use your current alias?")) << door.output();
   door.HangUp();
   EXPECT_EQ(door.Wait(), 0);
   EXPECT_FALSE(door.Exists("LINTEL.ERR"));

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -47,6 +48,14 @@ bool InheritedVariable(const std::string& entry) {
 }
 
 void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+// Descriptors are made and marked close-on-exec, and the child forked, under
+// one lock: a door forked by another thread meanwhile would otherwise keep
+// this run's end of the line open, and its caller could never hang up.
+std::mutex& StartLock() {
+  static std::mutex lock;
+  return lock;
+}
 
 // Whether the child has ended, leaving it for Wait to collect.
 bool Ended(pid_t pid) {
@@ -117,6 +126,11 @@ DoorRun::DoorRun() {
   fs::create_directory(dir_ + "/screens");
 }
 
+DoorRun::DoorRun(const std::string& sharedDirectory) : dir_(sharedDirectory), ownsDir_(false) {
+  fs::create_directories(dir_ + "/users");
+  fs::create_directories(dir_ + "/screens");
+}
+
 DoorRun::~DoorRun() {
   if (pid_ > 0) {
     kill(pid_, SIGKILL);
@@ -126,6 +140,7 @@ DoorRun::~DoorRun() {
   for (int fd : {errFd_, consoleFd_, deviceSlaveFd_})
     if (fd >= 0) close(fd);
   if (pidFd_ >= 0) close(pidFd_);
+  if (!ownsDir_) return;
   std::error_code ignored;
   fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
   fs::remove_all(dir_, ignored);
@@ -133,8 +148,18 @@ DoorRun::~DoorRun() {
 
 std::string DoorRun::PathOf(const std::string& relative) const { return dir_ + "/" + relative; }
 
-void DoorRun::CopyGameData() {
-  fs::copy(std::string(MORROWVANE_SOURCE_DIR) + "/data", dir_,
+void DoorRun::CopyGameData() { CopyGameDataTo(dir_); }
+
+void CopyBuiltDataTo(const std::string& dir) {
+  for (const auto& entry : fs::directory_iterator(MORROWVANE_GAME_DIR)) {
+    const fs::path& file = entry.path();
+    if (file.extension() == ".dat" && file.filename() != "dayinfo.dat")
+      fs::copy_file(file, fs::path(dir) / file.filename(), fs::copy_options::overwrite_existing);
+  }
+}
+
+void CopyGameDataTo(const std::string& dir) {
+  fs::copy(std::string(MORROWVANE_SOURCE_DIR) + "/data", dir,
            fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
@@ -175,6 +200,7 @@ void DoorRun::Start(const std::vector<std::string>& args, const RunOptions& opti
   std::vector<std::string> envText;
   for (char** e = environ; *e != nullptr; ++e)
     if (InheritedVariable(*e)) envText.push_back(*e);
+  std::lock_guard<std::mutex> startLock(StartLock());
   int deviceMaster = -1;
   if (options.serialDevice) {
     if (openpty(&deviceMaster, &deviceSlaveFd_, nullptr, nullptr, nullptr) != 0)
@@ -364,6 +390,29 @@ bool DoorRun::ReadMore(int timeoutMs) {
     }
   }
   return output_.size() > before;
+}
+
+int DoorRun::ReadUntilAny(const std::vector<std::string>& texts, size_t from, int timeoutMs) {
+  const int64_t deadline = NowMs() + timeoutMs;
+  for (bool last = false;; ) {
+    size_t best = std::string::npos;
+    int found = -1;
+    for (size_t i = 0; i < texts.size(); ++i) {
+      size_t at = output_.find(texts[i], std::min(from, output_.size()));
+      if (at < best) {
+        best = at;
+        found = static_cast<int>(i);
+      }
+    }
+    if (found >= 0 || last) return found;
+    int64_t left = deadline - NowMs();
+    if (left <= 0 || lineFd_ < 0) return -1;
+    Pump(static_cast<int>(left));
+    if (ChildEnded()) {  // take what is left, look once more
+      ReadLine();
+      last = true;
+    }
+  }
 }
 
 void DoorRun::Send(const std::string& bytes) {

@@ -65,7 +65,10 @@ RunOptions OnSocket();
 class DoorRun {
  public:
   DoorRun();   // a fresh game directory with users/ and screens/
-  ~DoorRun();  // kills a door still running, removes the directory
+  // A game directory that other runs share (many nodes at once); it is left
+  // in place at the end. Runs may be started from several threads.
+  explicit DoorRun(const std::string& sharedDirectory);
+  ~DoorRun();  // kills a door still running, removes its own directory
   DoorRun(const DoorRun&) = delete;
   DoorRun& operator=(const DoorRun&) = delete;
 
@@ -90,6 +93,10 @@ class DoorRun {
   // Reads until anything more has arrived, the line closed or the time is
   // up; returns whether something arrived.
   bool ReadMore(int timeoutMs = kDefaultTimeoutMs);
+  // Reads until one of texts has arrived at or after offset `from` of the
+  // output; returns its index, -1 when none came in time or the line closed.
+  int ReadUntilAny(const std::vector<std::string>& texts, size_t from,
+                   int timeoutMs = kDefaultTimeoutMs);
   bool Saw(const std::string& text) const { return output_.find(text) != std::string::npos; }
   const std::string& output() const { return output_; }
   const std::string& errors() const { return errors_; }  // the door's stderr
@@ -108,6 +115,8 @@ class DoorRun {
   // fails the test. Reads what was still on its way.
   int Wait(int timeoutMs = kDefaultTimeoutMs);
   bool running() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  bool lineOpen() const { return lineFd_ >= 0; }
   // The one line LINTEL.ERR holds, its clock masked as "hh:mm:ss"; fails
   // the test unless the log is exactly one line ending in CR LF.
   std::string ErrorLogLine() const;
@@ -122,6 +131,7 @@ class DoorRun {
   void CloseLine();
 
   std::string dir_;
+  bool ownsDir_ = true;
   pid_t pid_ = -1;
   int pidFd_ = -1;
   int lineFd_ = -1;
@@ -133,6 +143,12 @@ class DoorRun {
   size_t answerScan_ = 0;
   int ansiRequests_ = 0;
 };
+
+// Copies the repository's data/ into dir (a shared game directory).
+void CopyGameDataTo(const std::string& dir);
+// The data files the build compiled (monsters.dat, weapons.dat, ...) into
+// dir, so that shops, fights and the bar have their records.
+void CopyBuiltDataTo(const std::string& dir);
 
 // A new caller's first call, played as a caller would: no RipTerm, a key at
 // the title, the alias kept, no instructions, Enter after the quest; returns

@@ -37,6 +37,10 @@ TEST(ParseCommandLine, Table) {
       {"GAME.CFG", nullptr, "GAME.CFG", false, 0, 0},
       {"", nullptr, "", false, 0, 0},
       {"GAME.CFG /", nullptr, "GAME.CFG", false, 0, 0},
+      // Only the words themselves: paths that merely contain them do not count.
+      {"/usr/local/door.cfg /FD", nullptr, "/USR/LOCAL/DOOR.CFG", false, 1, 0},
+      {"/srv/fdoors/x.cfg", nullptr, "/SRV/FDOORS/X.CFG", false, 0, 0},
+      {"/srv/LOCALE.CFG", nullptr, "/SRV/LOCALE.CFG", false, 0, 0},
   };
   for (const CommandLineCase& c : cases) {
     SCOPED_TRACE(c.line);
