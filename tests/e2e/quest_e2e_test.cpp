@@ -41,12 +41,14 @@ struct Reply {
 };
 
 // Fights and their pauses come whenever the dice say: answered wherever they
-// appear. Every fight is won by attacking.
+// appear. Every fight is won by attacking. The pauses take Enter: a space,
+// "x" or "Q" that comes late would cut short the map drawn after the fight,
+// and the walk reads its map off the screen.
 const Reply kAnyTime[] = {
     {"<A>ttack", "A"},
-    {"Press a key...", "x"},
+    {"Press a key...", "\r"},
     {"Hit ENTER to proceed...", "\r"},
-    {"You passed a level!!", "x"},
+    {"You passed a level!!", "\r"},
 };
 
 std::string WithoutEscapes(const std::string& bytes, int& state) {
