@@ -1,5 +1,5 @@
-// The whole quest through the real binary: one scripted caller, one call per
-// area, from a new player in London through Antigonia, the castle and the
+// The whole quest through the real binary: one scripted caller over seven
+// calls, from a new player in London through Antigonia, the castle and the
 // weird town to the Dracula's defeat and the victory lines in the news.
 #include <gtest/gtest.h>
 #include <unistd.h>
