@@ -377,6 +377,21 @@ std::string DoorRun::ReadUntil(const std::string& text, int timeoutMs) {
   return output_;
 }
 
+bool DoorRun::ReadMore(int timeoutMs) {
+  const size_t before = output_.size();
+  const int64_t deadline = NowMs() + timeoutMs;
+  while (output_.size() == before && lineFd_ >= 0) {
+    int64_t left = deadline - NowMs();
+    if (left <= 0) break;
+    Pump(static_cast<int>(left));
+    if (ChildEnded()) {
+      ReadLine();
+      break;
+    }
+  }
+  return output_.size() > before;
+}
+
 int DoorRun::ReadUntilAny(const std::vector<std::string>& texts, size_t from, int timeoutMs) {
   const int64_t deadline = NowMs() + timeoutMs;
   for (bool last = false;; ) {

@@ -90,6 +90,9 @@ class DoorRun {
   // Reads until text has arrived, the line closed or the time is up; returns
   // everything the caller received so far.
   std::string ReadUntil(const std::string& text, int timeoutMs = kDefaultTimeoutMs);
+  // Reads until anything more has arrived, the line closed or the time is
+  // up; returns whether something arrived.
+  bool ReadMore(int timeoutMs = kDefaultTimeoutMs);
   // Reads until one of texts has arrived at or after offset `from` of the
   // output; returns its index, -1 when none came in time or the line closed.
   int ReadUntilAny(const std::vector<std::string>& texts, size_t from,
