@@ -1,7 +1,9 @@
 // What the caller sees, rendered by a real terminal emulator (libvterm) from
 // the bytes the door sent: the title, London with its status panel figures
-// in their cells, the goodbye.
+// in their cells, a shop's list, the goodbye.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <string>
 
@@ -16,6 +18,7 @@ class CallerTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
     door.CopyGameData();
+    harness::CopyBuiltDataTo(door.dir());
     door.WriteConfig("DOOR.SYS");
     door.WriteDoorSys();
     door.Start({"DOOR.CFG", "/FD"});
@@ -84,6 +87,20 @@ TEST_F(CallerTerminal, LondonShowsItsMenuAndTheNewPlayersFigures) {
   }
   ExpectText(screen, 3, 58, "Hits:    7/7");
   ExpectText(screen, 5, 58, "Gold: 250 ");
+}
+
+TEST_F(CallerTerminal, ItemsShopListsItsGoodsInRows) {
+  harness::PlayToLondon(door);
+  usleep(50000);
+  door.Send("I");
+  door.ReadUntil("Your choice or Q to quit: ");
+  CallerScreen screen(door.output());
+  ExpectText(screen, 3, 1, "(#)    ITEM                      Price");
+  ExpectText(screen, 4, 1, "(1)    Tent                      200");
+  ExpectText(screen, 5, 1, "(2)    Compass                   150");
+  ExpectText(screen, 11, 1, "(8)    Rope                      80");
+  ExpectText(screen, 13, 1, "Your choice or Q to quit: ");
+  EXPECT_EQ(screen.Cell(4, 8).foreground, 2);
 }
 
 TEST_F(CallerTerminal, QuitLeavesTheGoodbyeOnAClearScreen) {
