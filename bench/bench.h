@@ -17,3 +17,11 @@ struct BenchEntry {
   BenchFunction function;
 };
 std::vector<BenchEntry>& BenchSections();
+
+// One line of the performance table: what was measured, the door's figure,
+// its floor measured in the same run, and the goal.
+struct BenchRow {
+  std::string what, door, floor, goal;
+};
+void BenchRecord(const BenchRow& row);
+std::string BenchFormat(const char* format, double value);

@@ -1,4 +1,7 @@
-// morrowvane_bench [-n RUNS] [SECTION...]: runs the registered sections.
+// morrowvane_bench [-n RUNS] [--table] [SECTION...]: runs the registered
+// sections; --table runs them all and ends with one table of the figures
+// beside their floors.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +14,42 @@ std::vector<BenchEntry>& BenchSections() {
   return sections;
 }
 
+namespace {
+std::vector<BenchRow>& Rows() {
+  static std::vector<BenchRow> rows;
+  return rows;
+}
+
+void PrintTable() {
+  size_t w[4] = {7, 4, 5, 4};
+  for (const BenchRow& r : Rows()) {
+    w[0] = std::max(w[0], r.what.size());
+    w[1] = std::max(w[1], r.door.size());
+    w[2] = std::max(w[2], r.floor.size());
+    w[3] = std::max(w[3], r.goal.size());
+  }
+  auto line = [&](const std::string& a, const std::string& b, const std::string& c,
+                  const std::string& d) {
+    std::printf("| %-*s | %-*s | %-*s | %-*s |\n", static_cast<int>(w[0]), a.c_str(),
+                static_cast<int>(w[1]), b.c_str(), static_cast<int>(w[2]), c.c_str(),
+                static_cast<int>(w[3]), d.c_str());
+  };
+  std::printf("\n");
+  line("measure", "door", "floor", "goal");
+  line(std::string(w[0], '-'), std::string(w[1], '-'), std::string(w[2], '-'),
+       std::string(w[3], '-'));
+  for (const BenchRow& r : Rows()) line(r.what, r.door, r.floor, r.goal);
+}
+}  // namespace
+
+void BenchRecord(const BenchRow& row) { Rows().push_back(row); }
+
+std::string BenchFormat(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
 BenchSection::BenchSection(const char* name, BenchFunction function) {
   BenchSections().push_back({name, function});
 }
@@ -18,8 +57,11 @@ BenchSection::BenchSection(const char* name, BenchFunction function) {
 int main(int argc, char** argv) {
   int runs = 20;
   std::vector<std::string> wanted;
+  bool table = false;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "-n") == 0 && i + 1 < argc) {
+    if (std::strcmp(argv[i], "--table") == 0) {
+      table = true;
+    } else if (std::strcmp(argv[i], "-n") == 0 && i + 1 < argc) {
       runs = std::atoi(argv[++i]);
       if (runs < 1) runs = 1;
     } else {
@@ -42,5 +84,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "\n");
     return 1;
   }
+  if (table) PrintTable();
   return 0;
 }

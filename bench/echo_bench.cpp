@@ -100,6 +100,11 @@ void EchoLatency(int) {
   std::printf("  minimal loop: median %.1f, 99th percentile %.1f\n", minimalMedian,
               Percentile(minimal, 0.99));
   std::printf("  ratio of medians %.2f (goal within 1.5)\n", doorMedian / minimalMedian);
+  BenchRecord({"echo latency, key to echo on a pty: median / 99th percentile",
+               BenchFormat("%.1f", doorMedian) + BenchFormat(" / %.1f us", Percentile(door, 0.99)),
+               BenchFormat("%.1f", minimalMedian) +
+                   BenchFormat(" / %.1f us (poll() echo)", Percentile(minimal, 0.99)),
+               "median within 1.5x: " + BenchFormat("%.2fx", doorMedian / minimalMedian)});
 }
 
 const BenchSection kEcho("echo", EchoLatency);

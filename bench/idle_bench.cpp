@@ -88,6 +88,8 @@ void IdleWait(int) {
   }
   std::printf("InputField idle for %d s on a pty: CPU %.3f ms, %ld wake-ups (goal under 5 ms a minute)\n",
               seconds, r.cpuMs, r.wakeUps);
+  BenchRecord({"idle: CPU of one InputField wait, per minute", BenchFormat("%.3f ms", r.cpuMs * 60 / seconds),
+               "0 ms", "under 5 ms"});
 }
 
 const BenchSection kIdle("idle", IdleWait);

@@ -54,7 +54,8 @@ fs::path MakeGameDirectory() {
 }
 
 // One run: start the door on a pty, stop it at its first byte, read its usage.
-Sample RunOnce(const fs::path& dir) {
+// program: the door, or a floor that sends one byte and nothing else.
+Sample RunOnce(const fs::path& dir, const char* program = MORROWVANE_BINARY) {
   Sample sample;
   int master = -1, slave = -1;
   struct winsize size = {};
@@ -73,7 +74,10 @@ Sample RunOnce(const fs::path& dir) {
     if (chdir(dir.c_str()) != 0) _exit(126);
     setenv("MORROWVANE_CLOCK", "2024-03-15 10:00:00", 1);
     setenv("MORROWVANE_SEED", "1", 1);
-    execl(MORROWVANE_BINARY, MORROWVANE_BINARY, "DOOR.CFG", "/FD", static_cast<char*>(nullptr));
+    if (std::string(program) == MORROWVANE_BINARY)
+      execl(program, program, "DOOR.CFG", "/FD", static_cast<char*>(nullptr));
+    else
+      execl(program, program, "-n", "x", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(slave);
@@ -101,7 +105,7 @@ void StartupToFirstByte(int runs) {
     std::printf("cannot make a game directory\n");
     return;
   }
-  std::vector<double> cpu;
+  std::vector<double> cpu, floorCpu;
   long peakRss = 0;
   int failed = 0;
   for (int i = 0; i < runs; ++i) {
@@ -112,6 +116,8 @@ void StartupToFirstByte(int runs) {
     }
     cpu.push_back(s.cpuMs);
     peakRss = std::max(peakRss, s.maxRssKiB);
+    Sample f = RunOnce(dir, "/bin/echo");
+    if (f.ok) floorCpu.push_back(f.cpuMs);
   }
   fs::remove_all(dir);
   if (cpu.empty()) {
@@ -123,6 +129,12 @@ void StartupToFirstByte(int runs) {
               cpu[cpu.size() / 2], cpu.front(), cpu.back());
   std::printf("peak RSS: %.2f MiB (goal under 4 MiB)\n", peakRss / 1024.0);
   if (failed > 0) std::printf("%d runs sent nothing\n", failed);
+  std::sort(floorCpu.begin(), floorCpu.end());
+  double floorMedian = floorCpu.empty() ? 0 : floorCpu[floorCpu.size() / 2];
+  std::printf("floor, /bin/echo to its first byte: median %.2f ms\n", floorMedian);
+  BenchRecord({"start-up: CPU from exec to the first byte (median)",
+               BenchFormat("%.2f ms", cpu[cpu.size() / 2]),
+               BenchFormat("%.2f ms (/bin/echo)", floorMedian), "under 5 ms"});
 }
 
 const BenchSection kStartup("startup", StartupToFirstByte);

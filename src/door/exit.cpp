@@ -3,6 +3,7 @@
 // and RunDoor, the frame that turns every error into TrapReport.
 #include "door/exit.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -202,6 +203,9 @@ int RunDoor(int argc, char** argv, void (*entry)()) {
     line += argv[i];
   }
   runtime.commandLine = line;
+  // At once: a board that hangs up while the door is still starting sends
+  // SIGHUP, which would otherwise kill it before the drop file goes back.
+  SerialInstallSignalHandlers();
   ClockInitFromEnvironment();
   RandomInitFromEnvironment();
   try {
@@ -217,5 +221,10 @@ int RunDoor(int argc, char** argv, void (*entry)()) {
     Trap(err::kIllegalFunctionCall, CurrentErrorLocation());
   }
   EndOfProgramCleanup();
+  // The call is over: a hang-up now changes nothing, and must not break
+  // into what runs after main (the sanitizers' leak check stops the world
+  // and can wait forever on a signal that arrives meanwhile).
+  signal(SIGHUP, SIG_IGN);
+  signal(SIGTERM, SIG_IGN);
   return 0;
 }

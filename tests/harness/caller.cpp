@@ -19,6 +19,9 @@ const std::vector<std::string>& LondonServices() {
 void ScriptedCaller::MaybeHangUp() {
   if (steps_ != hangUpAt_) return;
   hangUpAt_ = -1;
+  // A hang-up before the door's first byte may fall before the program runs
+  // at all, where no program can catch it: the call begins with that byte.
+  door_.ReadUntilAny({"Testing your terminal"}, 0, timeoutMs_);
   door_.ReadUntilAny({"\x01\x02\x03"}, door_.output().size(), hangUpDelayMs_);
   door_.HangUp();
 }

@@ -1,0 +1,43 @@
+// For the benchmarks that need the whole game: the real door binary on a pty
+// in a copy of the built game directory, driven to London's menu as a new
+// caller would be, with its CPU time read from /proc (nanoseconds).
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace benchdoor {
+
+// A fresh copy of the build's game directory with DOOR.CFG and DOOR.SYS
+// for a caller called `name`; "" when it cannot be made.
+std::string MakeGameCopy(const std::string& name = "BENCH CALLER");
+void RemoveGameCopy(const std::string& dir);
+
+class Door {
+ public:
+  ~Door();
+  // testClock: the door's clock stands still and jumps over its waits.
+  bool Start(const std::string& dir, bool testClock);
+  bool ReadUntil(const std::string& text, int timeoutMs = 10000);
+  void Send(const std::string& keys);
+  bool ToLondon();  // a new caller's first call, to London's menu
+  void ClearOutput() { output_.clear(); }
+  const std::string& output() const { return output_; }
+  double CpuMs() const;  // the door's CPU time so far (schedstat)
+  long RssKiB(const char* field) const;  // "VmRSS:", "VmHWM:" from status; "Pss:" from smaps_rollup
+  // Quits at London's menu and waits; the peak RSS from wait4, -1 on failure.
+  long QuitAndWait();
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  int master_ = -1;
+  std::string output_;
+  size_t scanned_ = 0;
+};
+
+double ProcessCpuMs(pid_t pid);  // from /proc/pid/schedstat
+
+}  // namespace benchdoor
