@@ -417,7 +417,10 @@ void ForestSearch(int mode, int areaScreen) {
     ForestEncounter(false, line);
   }
   ClearTextArea();
-  StreamFile(kAreaScreens[std::clamp(areaScreen, 1, 7) - 1], 0, 1);
+  // After a single encounter (a map walk's) the screen is the walk's map,
+  // which the walk reads back cell by cell: a redraw cut short by a key would
+  // open holes in its walls and doors, so only a forest visit's may be cut.
+  StreamFile(kAreaScreens[std::clamp(areaScreen, 1, 7) - 1], 0, mode == -1 ? 0 : 1);
 }
 
 void Trek(int days) {

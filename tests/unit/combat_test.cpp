@@ -208,6 +208,15 @@ TEST_F(FightTest, MonsterWithNoHitPointsDiesAtTheFirstAttack) {
   EXPECT_FALSE(ended_);
 }
 
+// The walk reads its map back off the screen, so a caller's keys during the
+// redraw after a walk's encounter must not cut the map short.
+TEST_F(FightTest, WalkEncounterRedrawsTheWholeMapWhateverTheCallerTypes) {
+  Monsters(0, 0, 0, 0, 0);
+  std::string seen = Play([] { ForestSearch(-1, 3); }, {{"proceed...", "\r     "}});
+  std::string map = File("screens/3a.ans");
+  EXPECT_NE(seen.find(map.substr(map.size() - 200)), std::string::npos);
+}
+
 TEST_F(FightTest, ForestVisitEndsWithTheAreaScreenAndKeepsRewards) {
   Monsters(1, 0, 0, 20, 10);
   Set(field::kGarlic, 3);  // every blow kills
