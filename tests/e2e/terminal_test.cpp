@@ -1,12 +1,17 @@
 // What the caller sees, rendered by a real terminal emulator (libvterm) from
 // the bytes the door sent: the title, London with its status panel figures
-// in their cells, a shop's list, the goodbye.
+// in their cells, a shop's list, a fight, a castle walk's marker, the goodbye.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "game/datafiles.h"
+#include "game/player.h"
+#include "harness/caller.h"
 #include "harness/harness.h"
 #include "harness/terminal.h"
 
@@ -17,11 +22,21 @@ using harness::DoorRun;
 class CallerTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
+    Prepare();
+    Start();
+  }
+  void Prepare() {
     door.CopyGameData();
     harness::CopyBuiltDataTo(door.dir());
     door.WriteConfig("DOOR.SYS");
     door.WriteDoorSys();
-    door.Start({"DOOR.CFG", "/FD"});
+  }
+  // A fixed clock and seed: the dice fall the same way on every run.
+  void Start() {
+    harness::RunOptions options;
+    options.clock = "2024-03-15 10:00:00";
+    options.seed = "1";
+    door.Start({"DOOR.CFG", "/FD"}, options);
   }
   // The screen as it stands now, with the emulator's view in any failure.
   void ExpectText(const CallerScreen& screen, int row, int col, const std::string& text) {
@@ -32,6 +47,20 @@ class CallerTerminal : public ::testing::Test {
   }
   DoorRun door;
 };
+
+// A returning player, placed by its file before the call starts.
+class ReturningPlayer : public CallerTerminal {
+ protected:
+  void SetUp() override {
+    Prepare();
+    WriteNewPlayer(Player(), "Johnny");  // JOHN SMITH / 555-1234
+  }
+  std::string Player() { return door.PathOf("users/MITH1234.dat"); }
+  std::string Screen(const std::string& relative) { return door.ReadFile(relative); }
+};
+
+// The cells a picture draws when it is shown on an empty screen.
+bool Drawn(const harness::ScreenCell& cell) { return cell.text != " "; }
 
 TEST_F(CallerTerminal, TitleShowsTheBannerAndItsPrompt) {
   door.ReadUntil("RipTerm? (y/N): ");
@@ -110,5 +139,132 @@ TEST_F(CallerTerminal, QuitLeavesTheGoodbyeOnAClearScreen) {
   ExpectText(screen, 2, 25, "Thank you for using Morrowvane");
   ExpectText(screen, 4, 22, "Please wait while Test BBS reloads.");
   for (int row : {1, 3, 5, 10, 22}) EXPECT_EQ(screen.Row(row), "") << screen.Dump();
+}
+TEST_F(ReturningPlayer, FightShowsItsPromptThePictureAndTheHitPoints) {
+  WriteNumberField(Player(), field::kLevel, 6);  // 15 searches: one finds
+  WriteNumberField(Player(), field::kHitPoints, 15);
+  WriteNumberField(Player(), field::kMaxHitPoints, 20);
+  Start();
+  harness::ScriptedCaller caller(door);
+  ASSERT_TRUE(caller.Answer("RipTerm? (y/N): ", "n"));
+  ASSERT_TRUE(caller.Answer("to continue... ", "\r"));
+  ASSERT_TRUE(caller.Answer("Your selection: ", "F"));
+  ASSERT_TRUE(caller.Answer("Press ENTER to continue...", "\r"));
+  // The prompt line ends in character 175; once it is there the turn waits.
+  ASSERT_EQ(caller.Await({"ttack  }\xf9}  <^I^>tem", "\xaf"}), 1) << door.output();
+  CallerScreen screen(door.output());
+
+  // The menu window holds the encounter and the prompt and nothing else.
+  const std::string encountered = "You have encountered a ";
+  ASSERT_EQ(screen.Text(3, 3, static_cast<int>(encountered.size())), encountered) << screen.Dump();
+  const int nameCol = 3 + static_cast<int>(encountered.size());
+  std::string rest = screen.Text(3, nameCol, 51 - nameCol);
+  size_t bangs = rest.find("!!");
+  ASSERT_NE(bangs, std::string::npos) << screen.Dump();
+  const std::string name = rest.substr(0, bangs);
+  ExpectText(screen, 4, 3, "<R>un  \u2219  <A>ttack  \u2219  <I>tem \u00bb");
+  for (int row : {2, 5, 6, 7, 8, 9})
+    EXPECT_EQ(screen.Text(row, 3, 49), std::string(49, ' ')) << "row " << row << "\n" << screen.Dump();
+  struct Colour {
+    int col, foreground;
+    bool bold;
+  };
+  // Green text, the name in bright red; cyan brackets, bright red keys,
+  // bright white bullets, the yellow arrow.
+  const Colour line3[] = {{3, 2, true}, {nameCol, 1, true}};
+  for (const Colour& c : line3) {
+    SCOPED_TRACE("row 3 col " + std::to_string(c.col));
+    EXPECT_EQ(screen.Cell(3, c.col).foreground, c.foreground);
+    EXPECT_EQ(screen.Cell(3, c.col).bold, c.bold);
+  }
+  const Colour line4[] = {{3, 6, false},  {4, 1, true},  {5, 6, false}, {10, 7, true},
+                          {13, 6, false}, {14, 1, true}, {23, 7, true}, {26, 6, false},
+                          {27, 1, true},  {33, 3, true}};
+  for (const Colour& c : line4) {
+    SCOPED_TRACE("row 4 col " + std::to_string(c.col));
+    EXPECT_EQ(screen.Cell(4, c.col).foreground, c.foreground);
+    EXPECT_EQ(screen.Cell(4, c.col).bold, c.bold);
+  }
+
+  // The message window shows the monster's own picture, the name among it.
+  int monster = 0;
+  for (int m = 1; m <= 5 && monster == 0; ++m)  // London's monsters
+    if (ReadMonster(door.PathOf(kMonstersFile), m).name == name) monster = m;
+  ASSERT_NE(monster, 0) << "\"" << name << "\" is none of London's monsters";
+  std::string picture = ReadMonster(door.PathOf(kMonstersFile), monster).pictureFile;
+  ASSERT_EQ(picture.rfind("screens\\", 0), 0u) << picture;
+  CallerScreen alone(Screen("screens/" + picture.substr(8)));
+  int drawn = 0;
+  for (int row = 12; row <= 21; ++row)
+    for (int col = 3; col <= 52; ++col) {
+      harness::ScreenCell want = alone.Cell(row, col), got = screen.Cell(row, col);
+      if (!Drawn(want)) continue;
+      ++drawn;
+      EXPECT_EQ(got.text, want.text) << row << "," << col << "\n" << screen.Dump();
+      EXPECT_EQ(got.foreground, want.foreground) << row << "," << col;
+      EXPECT_EQ(got.bold, want.bold) << row << "," << col;
+    }
+  EXPECT_GT(drawn, 50) << "the picture draws next to nothing";
+  int nameRow = 0;
+  for (int row = 12; row <= 21 && nameRow == 0; ++row)
+    if (screen.Row(row).find(name) != std::string::npos) nameRow = row;
+  EXPECT_NE(nameRow, 0) << "no \"" << name << "\" in the message window\n" << screen.Dump();
+
+  // The status panel's hit points end in column 67, the maximum after them.
+  ExpectText(screen, 3, 58, "Hits:   15/20");
+  for (int col : {66, 67}) {
+    EXPECT_EQ(screen.Cell(3, col).foreground, 2);
+    EXPECT_TRUE(screen.Cell(3, col).bold);
+  }
+}
+
+TEST_F(ReturningPlayer, CastleWalkShowsTheMarkerFromTheFirstKeyOn) {
+  WriteTextField(Player(), field::kArea, "3");
+  // Two steps up from the start cell are floor.
+  CallerScreen map(Screen("screens/3a.ans"));
+  for (int row : {17, 16, 15}) ASSERT_EQ(map.Cell(row, 4).text, " ") << map.Dump();
+  Start();
+  harness::ScriptedCaller caller(door);
+  ASSERT_TRUE(caller.Answer("RipTerm? (y/N): ", "n"));
+  ASSERT_TRUE(caller.Answer("to continue... ", "\r"));
+  ASSERT_TRUE(caller.Answer("Your selection: ", "M"));
+  ASSERT_EQ(caller.Await({"number 5 are operative."}), 0) << door.output();
+  {
+    CallerScreen screen(door.output());
+    ExpectText(screen, 6, 3, "number 5 are operative.");
+    EXPECT_EQ(screen.Find("\u263a").first, 0) << "a marker before the first key\n" << screen.Dump();
+  }
+  // Each key's marker is the first character 1 after the key; the screen is
+  // read up to it, before any encounter the step may roll.
+  auto stepTo = [&](const std::string& key) {
+    caller.Type(key);
+    size_t from = door.output().size();
+    int found = door.ReadUntilAny({"\x01"}, from);
+    if (found < 0) return std::string();
+    return door.output().substr(0, door.output().find('\x01', from) + 1);
+  };
+  const std::string first = stepTo("8");
+  ASSERT_FALSE(first.empty()) << "no marker after \"8\"\n" << door.output();
+  {
+    CallerScreen screen(first);
+    harness::ScreenCell marker = screen.Cell(16, 4), left = screen.Cell(17, 4);
+    EXPECT_EQ(marker.text, "\u263a") << screen.Dump();
+    EXPECT_EQ(marker.foreground, 7);
+    EXPECT_TRUE(marker.bold);
+    EXPECT_EQ(left.text, " ") << screen.Dump();
+    EXPECT_EQ(left.background, 0);
+  }
+  // The first step rolled no encounter (seed 1), so the walk waits for the
+  // next key: the marker moves on and the cell it left is floor again.
+  ASSERT_EQ(door.output().find("You have encountered", first.size()), std::string::npos)
+      << "the first step met a monster";
+  const std::string second = stepTo("8");
+  ASSERT_FALSE(second.empty()) << "no marker after the second \"8\"\n" << door.output();
+  CallerScreen screen(second);
+  EXPECT_EQ(screen.Cell(15, 4).text, "\u263a") << screen.Dump();
+  EXPECT_EQ(screen.Cell(16, 4).text, " ") << screen.Dump();
+  EXPECT_EQ(screen.Cell(17, 4).text, " ") << screen.Dump();
+  // The walls around are the map's own.
+  for (int row : {15, 16, 17}) EXPECT_EQ(screen.Cell(row, 5).text, map.Cell(row, 5).text);
 }
 }  // namespace
