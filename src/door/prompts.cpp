@@ -169,7 +169,10 @@ void StreamFile(const std::string& fileName, int afterMode, int interruptible) {
     bool last = pos + kStreamBlock >= size;
     std::string block = ReadFileBytes(name, pos, last ? size - pos : kStreamBlock);
     if (session.localDisplay == -1) LocalWrite(block);
-    if (session.localMode == 0) SerialSend(block);
+    if (session.localMode == 0) {
+      SerialSend(block);
+      SerialFlush();  // a block at a time, so a key can stop the file where it is
+    }
     if (last) break;
     pos += kStreamBlock;
   }

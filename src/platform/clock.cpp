@@ -16,6 +16,7 @@
 
 #include "platform/console.h"
 #include "platform/error.h"
+#include "platform/line.h"
 
 namespace {
 
@@ -153,6 +154,7 @@ void ClockInitFromEnvironment() {
 }
 
 int ClockWaitReadable(const int* fds, int count, int64_t timeoutMs) {
+  SerialFlush();
   LocalFlush();
   std::vector<pollfd> p;
   for (int i = 0; i < count; ++i) p.push_back({fds[i], POLLIN, 0});
@@ -165,6 +167,7 @@ int ClockWaitReadable(const int* fds, int count, int64_t timeoutMs) {
 }
 
 void ClockSleepMs(int64_t ms) {
+  SerialFlush();
   LocalFlush();
   if (ms <= 0) return;
   if (testClock.on) {

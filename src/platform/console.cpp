@@ -16,6 +16,7 @@
 
 #include "platform/clock.h"
 #include "platform/cp437.h"
+#include "platform/line.h"
 #include "platform/screen.h"
 
 namespace {
@@ -329,6 +330,7 @@ void LocalPushKey(std::string_view key) {
 void RunLocalShell() {
   Console& c = State();
   if (!c.attached || c.gone) return;
+  SerialFlush();  // the caller is told the sysop has left before the shell runs
   LocalFlush();
   ConsoleSuspend();
   const char* shell = std::getenv("SHELL");

@@ -30,6 +30,9 @@ constexpr int64_t kSendStallMs = 120000;
 // Poll slices while a send waits, so that a DCD drop is noticed.
 constexpr int kSendPollMs = 1000;
 constexpr int kPurgeReads = 64;
+// Output is gathered and written in one go before the door next waits (or
+// once this much is waiting): a screen is one write, not a hundred.
+constexpr size_t kOutputBatch = 16384;
 
 // A terminal whose settings we changed and give back at close.
 struct SavedTerminal {
@@ -47,6 +50,7 @@ struct Line {
   bool carrierDown = false;
   char input[kInputBufferSize];
   size_t head = 0, tail = 0;
+  std::string output;  // sent but not yet written
 };
 Line state;
 
@@ -304,6 +308,7 @@ void SerialOpen(int port, int16_t& inout, int dataBits, int parity, int32_t spee
 
 void SerialClose() {
   if (!state.open) return;
+  SerialFlush();
   RestoreTerminal(state.terminals[1]);
   RestoreTerminal(state.terminals[0]);
   if (state.outFd != state.inFd) RestoreFlags(state.outFd, state.savedOutFlags);
@@ -351,11 +356,23 @@ int SerialCarrierLost() {
 
 void SerialSend(std::string_view bytes) {
   if (!state.open) return;
+  if (state.carrierDown || hangupSignal) {
+    CarrierDownRaising();
+    return;
+  }
+  state.output.append(bytes);
+  CallerRenderer().Feed(bytes);
+  if (state.output.size() >= kOutputBatch) SerialFlush();
+}
+
+void SerialFlush() {
+  if (!state.open || state.output.empty()) return;
+  const std::string& out = state.output;
   size_t done = 0;
   int64_t lastProgress = SteadyMs();
-  while (done < bytes.size()) {
+  while (done < out.size()) {
     if (CarrierDownRaising()) break;
-    ssize_t n = WriteSome(bytes.data() + done, bytes.size() - done);
+    ssize_t n = WriteSome(out.data() + done, out.size() - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
       lastProgress = SteadyMs();
@@ -365,7 +382,7 @@ void SerialSend(std::string_view bytes) {
       DropCarrier();  // EPIPE, ECONNRESET, EIO, ...
     }
   }
-  CallerRenderer().Feed(bytes.substr(0, done));
+  state.output.clear();  // what a lost line did not take is lost with it
 }
 
 bool SerialIsOpen() { return state.open; }

@@ -29,7 +29,11 @@ void SerialPurgeInput();  // drops what the kernel and our buffer hold
 int SerialCharsWaiting(); // non-zero when a character waits; 0 and raises the event when carrier is down
 int SerialReadChar();     // next character 1-255 as read (0 is returned for a NUL too); 0 when none; never waits
 int SerialCarrierLost();  // non-zero when carrier is down
-void SerialSend(std::string_view bytes);  // all of it, waiting in poll(); stops when carrier drops
+// Queues the bytes; they are written (all of them, waiting in poll(), up to
+// a carrier drop) by SerialFlush, which every wait of the clock, SerialClose
+// and a program run on the line call first, so a screen goes out in one write.
+void SerialSend(std::string_view bytes);
+void SerialFlush();
 bool SerialIsOpen();
 int SerialPollFd();  // descriptor to wait on for input, -1 when closed
 int SerialOutFd();   // descriptor the line sends on, -1 when closed

@@ -9,6 +9,8 @@
 
 #include <cerrno>
 
+#include "platform/line.h"
+
 namespace {
 constexpr int kCannotExec = 127;
 
@@ -47,6 +49,7 @@ void RestoreFlags(int fd, int flags) {
 int RunOnLine(const std::string& program, const std::vector<std::string>& args, int inFd,
               int outFd) {
   if (access(program.c_str(), X_OK) != 0) return -1;
+  SerialFlush();  // what the caller was told must come before the program's own bytes
   int inFlags = MakeBlocking(inFd);
   int outFlags = outFd == inFd ? inFlags : MakeBlocking(outFd);
   pid_t pid = fork();

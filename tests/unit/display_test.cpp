@@ -211,6 +211,7 @@ class LineTest : public DisplayTest {
     close(fds_[1]);
   }
   std::string Received() {
+    SerialFlush();
     std::string got;
     char buf[4096];
     ssize_t n;

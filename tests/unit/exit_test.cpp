@@ -88,6 +88,7 @@ class ExitTest : public ::testing::Test {
     runtime.carrierArmed = true;
   }
   std::string CallerReceived() {
+    SerialFlush();
     std::string text;
     char buffer[4096];
     ssize_t n;

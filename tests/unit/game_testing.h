@@ -161,6 +161,7 @@ class GameTest : public ::testing::Test {
 
   // Everything the caller has received since the last call.
   std::string Received() {
+    SerialFlush();
     std::string out;
     char buf[4096];
     for (ssize_t n; (n = read(callerFd_, buf, sizeof buf)) > 0;) out.append(buf, n);

@@ -129,6 +129,7 @@ class LineTest : public ::testing::Test {
 
   // Everything the door has sent the caller so far.
   std::string Received() {
+    SerialFlush();
     std::string all;
     char buf[4096];
     for (ssize_t n; (n = read(callerIn_, buf, sizeof buf)) > 0;) all.append(buf, n);
@@ -137,6 +138,7 @@ class LineTest : public ::testing::Test {
 
   // One send as it arrived (Wire::Packets), "" when none waits.
   std::string NextPacket() {
+    SerialFlush();
     char buf[65536];
     ssize_t n = read(callerIn_, buf, sizeof buf);
     return n > 0 ? std::string(buf, n) : std::string();

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/screen.h"
 
@@ -95,6 +96,7 @@ class SocketLineTest : public ::testing::Test {
 TEST_F(SocketLineTest, BytesGoBothWaysUntranslated) {
   const std::string bytes = AllBytes() + "\r\n\n\r";
   SerialSend(bytes);
+  SerialFlush();
   EXPECT_EQ(ReadExactly(peer(), bytes.size()), bytes);
   ASSERT_EQ(write(peer(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   EXPECT_EQ(ReadFromLine(bytes.size()), bytes);
@@ -135,6 +137,7 @@ TEST_F(SocketLineTest, ClosedPeerIsCarrierLoss) {
 TEST_F(SocketLineTest, SendAfterPeerClosedStopsWithoutSigpipe) {
   ClosePeer();
   SerialSend(std::string(100000, 'x'));  // SIGPIPE would end the test here
+  SerialFlush();
   EXPECT_TRUE(CarrierLostEventPending());
   EXPECT_NE(SerialCarrierLost(), 0);
 }
@@ -152,6 +155,7 @@ TEST_F(SocketLineTest, LargeSendArrivesWhole) {
 
 TEST_F(SocketLineTest, SentBytesReachTheCallerScreenModel) {
   SerialSend("\x1b[2J\x1b[1;1HHello\x1b[3;5H\x01");
+  SerialFlush();
   EXPECT_EQ(CallerScreen().RowText(1).substr(0, 6), "Hello ");
   EXPECT_EQ(CallerScreen().at(3, 5).ch, 1);
   ReadExactly(peer(), 18);
@@ -168,6 +172,7 @@ TEST_F(SocketLineTest, CloseGivesTheDescriptorsBackAsTheyWere) {
   EXPECT_FALSE(flags & O_NONBLOCK);
   // A closed line takes nothing and gives nothing.
   SerialSend("lost");
+  SerialFlush();
   ASSERT_EQ(write(peer(), "k", 1), 1);
   EXPECT_EQ(SerialReadChar(), 0);
   EXPECT_EQ(SerialCharsWaiting(), 0);
@@ -186,6 +191,7 @@ int HangupSignalBody(const std::string& signalNumber) {
   if (!CarrierLostEventPending()) return 3;
   if (SerialCarrierLost() == 0) return 4;
   SerialSend("after the hang-up");
+  SerialFlush();
   char c;
   if (recv(fds[1], &c, 1, MSG_DONTWAIT) != -1) return 5;  // nothing went out
   return 0;
@@ -232,11 +238,13 @@ TEST_F(PtyLineTest, RawTerminalPassesEveryByte) {
   EXPECT_FALSE(t.c_iflag & (ICRNL | IXON | ISTRIP));
   const std::string bytes = AllBytes() + "\n\r";
   SerialSend(bytes);
+  SerialFlush();
   EXPECT_EQ(ReadExactly(master_, bytes.size()), bytes);
   ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   EXPECT_EQ(ReadFromLine(bytes.size()), bytes);
   // Echoed input would reach the master before this mark.
   SerialSend("!");
+  SerialFlush();
   EXPECT_EQ(ReadExactly(master_, 1), "!");
 }
 
@@ -249,6 +257,7 @@ TEST_F(PtyLineTest, ClosedMasterIsCarrierLoss) {
   EXPECT_TRUE(CarrierLostEventPending());
   EXPECT_NE(SerialCarrierLost(), 0);
   SerialSend("bye");  // must end, not wait
+  SerialFlush();
   SerialClose();
 }
 
@@ -315,6 +324,7 @@ TEST_F(PtyLineTest, UartPortIsTheDeviceNamedByComN) {
   EXPECT_EQ(open.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
   EXPECT_EQ(cfgetospeed(&open), cfgetospeed(&before));  // speed 0 keeps the line's
   SerialSend("ATH\xb0");
+  SerialFlush();
   EXPECT_EQ(ReadExactly(master_, 4), "ATH\xb0");
   ASSERT_EQ(write(master_, "\x13k", 2), 2);  // an XOFF/XON byte is flow control
   ASSERT_TRUE(WaitFor(SerialPollFd(), POLLIN));
@@ -352,4 +362,29 @@ TEST_F(PtyLineTest, MissingDeviceIsDeviceUnavailable) {
   unlink(tmpl);
 }
 
+}  // namespace
+
+namespace {
+// A screen's many sends reach the caller as one write, made before the
+// door next waits; a packet socket shows each write on its own.
+TEST(LineBatching, SendsGoOutAsOneWriteAtTheNextWait) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
+  SerialAttach(fds[0], fds[0]);
+  SerialSend("\x1b[1;1fWelcome");
+  SerialSend(" to London.");
+  char buf[256];
+  EXPECT_EQ(recv(fds[1], buf, sizeof buf, MSG_DONTWAIT), -1);  // nothing yet
+  ClockWaitReadable(nullptr, 0, 0);
+  ssize_t n = recv(fds[1], buf, sizeof buf, MSG_DONTWAIT);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(std::string(buf, n), "\x1b[1;1fWelcome to London.");
+  EXPECT_EQ(recv(fds[1], buf, sizeof buf, MSG_DONTWAIT), -1);  // and in one piece
+  SerialSend("bye");
+  SerialClose();  // closing writes what is left
+  n = recv(fds[1], buf, sizeof buf, MSG_DONTWAIT);
+  EXPECT_EQ(std::string(buf, n > 0 ? n : 0), "bye");
+  close(fds[0]);
+  close(fds[1]);
+}
 }  // namespace

@@ -304,6 +304,7 @@ class LimitsTest : public StatusTest {
     StatusTest::TearDown();
   }
   std::string Received() {
+    SerialFlush();
     std::string got;
     char buf[4096];
     ssize_t n;
@@ -393,6 +394,8 @@ TEST_F(LimitsTest, CarrierLostEndsTheSessionWithTheLocalMessage) {
   fds_[1] = -1;
   try {
     DisplayText("anyone there?", 7, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    SerialFlush();  // the door's next wait writes it and meets the hang-up
+    ServiceCarrierEvent();
     FAIL() << "the hang-up was not noticed";
   } catch (const SessionEnd&) {
   }
@@ -406,7 +409,8 @@ TEST_F(LimitsTest, CarrierEventOnlyWhenArmedAndNotAlreadyHandled) {
   close(fds_[1]);
   fds_[1] = -1;
   runtime.carrierArmed = false;
-  DisplayText("x", 7, 0, 0, 0, 0, 0, 0, 0, 0, 0);  // raises the event; not armed
+  DisplayText("x", 7, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  SerialFlush();  // the write meets the hang-up and raises the event; not armed
   EXPECT_TRUE(CarrierLostEventPending());
   runtime.carrierArmed = true;
   runtime.inCarrierLost = true;
