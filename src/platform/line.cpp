@@ -48,6 +48,7 @@ struct Line {
   int savedInFlags = -1, savedOutFlags = -1;
   SavedTerminal terminals[2];
   bool carrierDown = false;
+  bool noModemLines = false;  // TIOCMGET failed once (a pty, a socket): never ask again
   char input[kInputBufferSize];
   size_t head = 0, tail = 0;
   std::string output;  // sent but not yet written
@@ -141,10 +142,18 @@ void DropCarrier() { state.carrierDown = true; }
 // Data carrier detect, for a terminal that has modem lines and is told to
 // watch them (CLOCAL off). A pty has no modem lines: TIOCMGET fails there.
 bool DcdDown(int fd) {
+  if (state.noModemLines) return false;
   termios t;
-  if (tcgetattr(fd, &t) != 0 || (t.c_cflag & CLOCAL)) return false;
+  if (tcgetattr(fd, &t) != 0) {
+    state.noModemLines = true;  // not a terminal at all
+    return false;
+  }
+  if (t.c_cflag & CLOCAL) return false;
   int status = 0;
-  if (ioctl(fd, TIOCMGET, &status) != 0) return false;
+  if (ioctl(fd, TIOCMGET, &status) != 0) {
+    state.noModemLines = true;
+    return false;
+  }
   return !(status & TIOCM_CAR);
 }
 
