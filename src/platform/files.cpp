@@ -20,7 +20,7 @@ namespace {
 
 constexpr size_t kMaxLineLength = 32767;  // the longest text the door's strings hold
 constexpr int kOutOfStringSpace = 14;
-constexpr size_t kReadChunk = 64 * 1024;
+constexpr size_t kReadChunk = 8 * 1024;  // screens and drop files are small; a big buffer costs its zeroing
 constexpr char kDosEndOfFile = '\x1a';
 
 int failCountdown = 0;
