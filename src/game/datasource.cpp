@@ -70,21 +70,21 @@ const std::vector<FormatSpec>& Formats() {
 }
 
 const FormatSpec& SpecOf(DataFormat format) {
-  for (const FormatSpec& spec : Formats())
-    if (spec.format == format) return spec;
+  for (const FormatSpec& layout : Formats())
+    if (layout.format == format) return layout;
   throw DataSourceError("unknown data format");
 }
 
-bool IsShop(const FormatSpec& spec) { return spec.block == "goods"; }
+bool IsShop(const FormatSpec& layout) { return layout.block == "goods"; }
 
-int MaxOffset(const FormatSpec& spec) {
+int MaxOffset(const FormatSpec& layout) {
   int last = 0;
-  for (const FieldSpec& f : spec.fields) last = std::max(last, f.offset);
+  for (const FieldSpec& f : layout.fields) last = std::max(last, f.offset);
   return last;
 }
 
-int RecordCount(const FormatSpec& spec, int entries) {
-  return spec.stride * entries + MaxOffset(spec);
+int RecordCount(const FormatSpec& layout, int entries) {
+  return layout.stride * entries + MaxOffset(layout);
 }
 
 // --- Listing lines of the shops -------------------------------------------
@@ -208,14 +208,14 @@ int16_t ParseNumber(const SourceReader& in, int line, const std::string& key,
 
 std::string FormatList() {
   std::string list;
-  for (const FormatSpec& spec : Formats())
-    list += (list.empty() ? "" : ", ") + std::string(spec.name);
+  for (const FormatSpec& layout : Formats())
+    list += (list.empty() ? "" : ", ") + std::string(layout.name);
   return list;
 }
 
-std::string FieldList(const FormatSpec& spec) {
+std::string FieldList(const FormatSpec& layout) {
   std::string list;
-  for (const FieldSpec& f : spec.fields)
+  for (const FieldSpec& f : layout.fields)
     if (list.find(std::string(f.key)) == std::string::npos)
       list += (list.empty() ? "" : ", ") + std::string(f.key);
   return list;
@@ -235,11 +235,11 @@ const FormatSpec& ReadFormatLine(SourceReader& in) {
   return SpecOf(*format);
 }
 
-void StoreValue(const SourceReader& in, const FormatSpec& spec, Entry& entry, int line,
+void StoreValue(const SourceReader& in, const FormatSpec& layout, Entry& entry, int line,
                 const std::string& key, const std::string& raw) {
   bool known = false;
-  for (size_t f = 0; f < spec.fields.size(); ++f) {
-    const FieldSpec& field = spec.fields[f];
+  for (size_t f = 0; f < layout.fields.size(); ++f) {
+    const FieldSpec& field = layout.fields[f];
     if (field.key != key) continue;
     known = true;
     if (entry.values[f]) continue;  // a repeated key fills its next place
@@ -249,28 +249,28 @@ void StoreValue(const SourceReader& in, const FormatSpec& spec, Entry& entry, in
       value.number = ParseNumber(in, line, key, raw);
     } else {
       value.text = ParseText(in, line, key, raw);
-      if (value.text.size() > MaxTextLength(spec.recordSize))
+      if (value.text.size() > MaxTextLength(layout.recordSize))
         in.Fail(line, key + " is " + std::to_string(value.text.size()) +
                           " characters long; at most " +
-                          std::to_string(MaxTextLength(spec.recordSize)) + " fit");
+                          std::to_string(MaxTextLength(layout.recordSize)) + " fit");
     }
     entry.values[f] = value;
     return;
   }
   if (!known)
-    in.Fail(line, "unknown field '" + key + "' (" + std::string(spec.block) +
-                      " fields: " + FieldList(spec) + ")");
-  in.Fail(line, key + " given too often in this " + std::string(spec.block));
+    in.Fail(line, "unknown field '" + key + "' (" + std::string(layout.block) +
+                      " fields: " + FieldList(layout) + ")");
+  in.Fail(line, key + " given too often in this " + std::string(layout.block));
 }
 
 // The shop's name field stands for a listing line laid out in its columns.
-void SettleShopLine(const SourceReader& in, const FormatSpec& spec, Entry& entry, int goods) {
+void SettleShopLine(const SourceReader& in, const FormatSpec& layout, Entry& entry, int goods) {
   std::optional<Value>& name = entry.values[0];
   std::optional<Value>& line = entry.values[1];
   if (name && line) in.Fail(name->line, "give either name or line, not both");
   if (!name) return;
   if (!entry.values[2])
-    in.Fail(entry.line, std::string(spec.block) + " " + std::to_string(goods) + " has no price");
+    in.Fail(entry.line, std::string(layout.block) + " " + std::to_string(goods) + " has no price");
   if (name->text.size() > kMaxGoodsName)
     in.Fail(name->line, "name is longer than " + std::to_string(kMaxGoodsName) +
                             " characters and would run into the price column");
@@ -279,17 +279,17 @@ void SettleShopLine(const SourceReader& in, const FormatSpec& spec, Entry& entry
   line = built;
 }
 
-void CheckEntry(const SourceReader& in, const FormatSpec& spec, Entry& entry, int number) {
-  if (IsShop(spec)) SettleShopLine(in, spec, entry, number);
-  for (size_t f = 0; f < spec.fields.size(); ++f) {
-    const FieldSpec& field = spec.fields[f];
+void CheckEntry(const SourceReader& in, const FormatSpec& layout, Entry& entry, int number) {
+  if (IsShop(layout)) SettleShopLine(in, layout, entry, number);
+  for (size_t f = 0; f < layout.fields.size(); ++f) {
+    const FieldSpec& field = layout.fields[f];
     if (field.offset == kNotStored || entry.values[f]) continue;
-    std::string what = IsShop(spec) && field.key == "line" ? "name or line" : std::string(field.key);
-    in.Fail(entry.line, std::string(spec.block) + " " + std::to_string(number) + " has no " + what);
+    std::string what = IsShop(layout) && field.key == "line" ? "name or line" : std::string(field.key);
+    in.Fail(entry.line, std::string(layout.block) + " " + std::to_string(number) + " has no " + what);
   }
 }
 
-std::vector<Entry> ReadEntries(SourceReader& in, const FormatSpec& spec, int& lastLine) {
+std::vector<Entry> ReadEntries(SourceReader& in, const FormatSpec& layout, int& lastLine) {
   std::vector<Entry> entries;
   std::string text;
   int line = 0;
@@ -298,21 +298,21 @@ std::vector<Entry> ReadEntries(SourceReader& in, const FormatSpec& spec, int& la
     if (colon != std::string::npos) {
       std::string key = SourceReader::Trim(text.substr(0, colon));
       if (entries.empty())
-        in.Fail(line, key + " comes before the first '" + std::string(spec.block) + " 1'");
-      StoreValue(in, spec, entries.back(), line, key,
+        in.Fail(line, key + " comes before the first '" + std::string(layout.block) + " 1'");
+      StoreValue(in, layout, entries.back(), line, key,
                  SourceReader::Trim(text.substr(colon + 1)));
       continue;
     }
-    std::string expected = std::string(spec.block) + " " + std::to_string(entries.size() + 1);
+    std::string expected = std::string(layout.block) + " " + std::to_string(entries.size() + 1);
     size_t blank = text.find_first_of(" \t");
     if (blank != std::string::npos)
       text = text.substr(0, blank) + " " + SourceReader::Trim(text.substr(blank));
     if (text != expected)
       in.Fail(line, "expected '" + expected + "' or 'field: value', found '" + text + "'");
-    if (!entries.empty()) CheckEntry(in, spec, entries.back(), static_cast<int>(entries.size()));
-    entries.push_back({line, std::vector<std::optional<Value>>(spec.fields.size())});
+    if (!entries.empty()) CheckEntry(in, layout, entries.back(), static_cast<int>(entries.size()));
+    entries.push_back({line, std::vector<std::optional<Value>>(layout.fields.size())});
   }
-  if (!entries.empty()) CheckEntry(in, spec, entries.back(), static_cast<int>(entries.size()));
+  if (!entries.empty()) CheckEntry(in, layout, entries.back(), static_cast<int>(entries.size()));
   lastLine = line;
   return entries;
 }
@@ -342,23 +342,23 @@ std::string Quoted(std::string_view text) {
   throw DataSourceError(name + ": record " + std::to_string(record) + " " + why);
 }
 
-std::string_view RecordAt(std::string_view binary, const FormatSpec& spec, int record) {
-  return binary.substr(static_cast<size_t>(record - 1) * spec.recordSize, spec.recordSize);
+std::string_view RecordAt(std::string_view binary, const FormatSpec& layout, int record) {
+  return binary.substr(static_cast<size_t>(record - 1) * layout.recordSize, layout.recordSize);
 }
 
 // The value of a field record, which must be exactly what the builder writes.
-std::string DumpValue(std::string_view bytes, const FormatSpec& spec, Kind kind,
+std::string DumpValue(std::string_view bytes, const FormatSpec& layout, Kind kind,
                       const std::string& name, int record) {
   std::string value, canonical;
   try {
     if (kind == Kind::Number) {
       int16_t number = DecodeNumberRecord(bytes, name);
       value = std::to_string(number);
-      canonical = EncodeNumberRecord(number, spec.recordSize);
+      canonical = EncodeNumberRecord(number, layout.recordSize);
     } else {
-      std::string text = DecodeTextRecord(bytes, spec.recordSize, name);
+      std::string text = DecodeTextRecord(bytes, layout.recordSize, name);
       value = Quoted(text);
-      canonical = EncodeTextRecord(text, spec.recordSize);
+      canonical = EncodeTextRecord(text, layout.recordSize);
     }
   } catch (const DoorError&) {
     BadBinary(name, record, "holds a text length that runs past the record");
@@ -382,8 +382,8 @@ std::string DumpShopLine(const std::string& line, int16_t price, int goods) {
 }  // namespace
 
 std::optional<DataFormat> DataFormatNamed(std::string_view name) {
-  for (const FormatSpec& spec : Formats())
-    if (spec.name == name) return spec.format;
+  for (const FormatSpec& layout : Formats())
+    if (layout.name == name) return layout.format;
   return std::nullopt;
 }
 
@@ -399,26 +399,26 @@ std::string DataFormatName(DataFormat format) { return std::string(SpecOf(format
 
 std::string BuildDataFile(std::string_view source, const std::string& sourceName) {
   SourceReader in(source, sourceName);
-  const FormatSpec& spec = ReadFormatLine(in);
+  const FormatSpec& layout = ReadFormatLine(in);
   int lastLine = 0;
-  std::vector<Entry> entries = ReadEntries(in, spec, lastLine);
+  std::vector<Entry> entries = ReadEntries(in, layout, lastLine);
   int count = static_cast<int>(entries.size());
-  if (count < spec.minEntries || count > spec.maxEntries) {
-    std::string rule = spec.minEntries == spec.maxEntries
-                           ? "exactly " + std::to_string(spec.minEntries)
-                           : "at least " + std::to_string(spec.minEntries);
-    in.Fail(lastLine, std::to_string(count) + " " + std::string(spec.block) + " blocks; " +
-                          std::string(spec.reader) + " " + rule);
+  if (count < layout.minEntries || count > layout.maxEntries) {
+    std::string rule = layout.minEntries == layout.maxEntries
+                           ? "exactly " + std::to_string(layout.minEntries)
+                           : "at least " + std::to_string(layout.minEntries);
+    in.Fail(lastLine, std::to_string(count) + " " + std::string(layout.block) + " blocks; " +
+                          std::string(layout.reader) + " " + rule);
   }
-  std::vector<std::string> records(RecordCount(spec, count), std::string(spec.recordSize, '\0'));
+  std::vector<std::string> records(RecordCount(layout, count), std::string(layout.recordSize, '\0'));
   for (int e = 1; e <= count; ++e) {
-    for (size_t f = 0; f < spec.fields.size(); ++f) {
-      const FieldSpec& field = spec.fields[f];
+    for (size_t f = 0; f < layout.fields.size(); ++f) {
+      const FieldSpec& field = layout.fields[f];
       if (field.offset == kNotStored) continue;
       const Value& value = *entries[e - 1].values[f];
-      records[spec.stride * e + field.offset - 1] =
-          field.kind == Kind::Number ? EncodeNumberRecord(value.number, spec.recordSize)
-                                     : EncodeTextRecord(value.text, spec.recordSize);
+      records[layout.stride * e + field.offset - 1] =
+          field.kind == Kind::Number ? EncodeNumberRecord(value.number, layout.recordSize)
+                                     : EncodeTextRecord(value.text, layout.recordSize);
     }
   }
   std::string binary;
@@ -427,42 +427,42 @@ std::string BuildDataFile(std::string_view source, const std::string& sourceName
 }
 
 std::string DumpDataFile(std::string_view binary, DataFormat format, const std::string& binaryName) {
-  const FormatSpec& spec = SpecOf(format);
-  if (binary.size() % spec.recordSize != 0)
+  const FormatSpec& layout = SpecOf(format);
+  if (binary.size() % layout.recordSize != 0)
     throw DataSourceError(binaryName + ": " + std::to_string(binary.size()) +
-                          " bytes is not a whole number of " + std::to_string(spec.recordSize) +
+                          " bytes is not a whole number of " + std::to_string(layout.recordSize) +
                           "-byte records");
-  int records = static_cast<int>(binary.size() / spec.recordSize);
-  int entries = (records - MaxOffset(spec)) / spec.stride;
-  if (entries < 1 || RecordCount(spec, entries) != records)
+  int records = static_cast<int>(binary.size() / layout.recordSize);
+  int entries = (records - MaxOffset(layout)) / layout.stride;
+  if (entries < 1 || RecordCount(layout, entries) != records)
     throw DataSourceError(binaryName + ": " + std::to_string(records) + " records do not make whole " +
-                          std::string(spec.block) + " blocks of the " + std::string(spec.name) +
+                          std::string(layout.block) + " blocks of the " + std::string(layout.name) +
                           " layout");
   std::vector<bool> used(records + 1, false);
   std::string out = "# " + binaryName + " as text; mrwdata build turns it back into the same file.\n";
-  out += "format: " + std::string(spec.name) + "\n";
+  out += "format: " + std::string(layout.name) + "\n";
   for (int e = 1; e <= entries; ++e) {
-    out += "\n" + std::string(spec.block) + " " + std::to_string(e) + "\n";
+    out += "\n" + std::string(layout.block) + " " + std::to_string(e) + "\n";
     std::string shopLine;
-    for (const FieldSpec& field : spec.fields) {
+    for (const FieldSpec& field : layout.fields) {
       if (field.offset == kNotStored) continue;
-      int record = spec.stride * e + field.offset;
+      int record = layout.stride * e + field.offset;
       used[record] = true;
-      std::string value = DumpValue(RecordAt(binary, spec, record), spec, field.kind, binaryName, record);
-      if (IsShop(spec) && field.key == "line") {
-        shopLine = DecodeTextRecord(RecordAt(binary, spec, record), spec.recordSize, binaryName);
+      std::string value = DumpValue(RecordAt(binary, layout, record), layout, field.kind, binaryName, record);
+      if (IsShop(layout) && field.key == "line") {
+        shopLine = DecodeTextRecord(RecordAt(binary, layout, record), layout.recordSize, binaryName);
         continue;  // written with the price known
       }
-      if (IsShop(spec) && field.key == "price")
+      if (IsShop(layout) && field.key == "price")
         out += DumpShopLine(shopLine, static_cast<int16_t>(std::stoi(value)), e);
       out += std::string(field.key) + ": " + value + "\n";
     }
   }
   for (int record = 1; record <= records; ++record) {
     if (used[record]) continue;
-    std::string_view bytes = RecordAt(binary, spec, record);
+    std::string_view bytes = RecordAt(binary, layout, record);
     if (bytes.find_first_not_of('\0') != std::string_view::npos)
-      BadBinary(binaryName, record, "is not used by the " + std::string(spec.name) +
+      BadBinary(binaryName, record, "is not used by the " + std::string(layout.name) +
                                         " layout but is not empty");
   }
   return out;
