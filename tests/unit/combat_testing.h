@@ -87,24 +87,8 @@ class PlayerTest : public gametest::GameTest {
     ConnectCaller();
     ClockSetTest(ClockNow(), 150);
     BuildGameData();
-    gameState = GameState{};
-    gameState.playerFile = "TEST0001.dat";
-    WriteNewPlayer(Path(), "Sir Test");
-    LoadPlayer(gameState.playerFile);
+    NewPlayer();
   }
-  std::string Path() { return PlayerPath(gameState.playerFile); }
-  int16_t Number(int record) {
-    int16_t value;
-    ReadNumberField(Path(), record, value);
-    return value;
-  }
-  std::string Text(int record) {
-    std::string value;
-    ReadTextField(Path(), record, value);
-    return value;
-  }
-  void Set(int record, int16_t value) { WriteNumberField(Path(), record, value); }
-  void SetText(int record, const std::string& value) { WriteTextField(Path(), record, value); }
 };
 
 }  // namespace combattest

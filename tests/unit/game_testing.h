@@ -23,6 +23,7 @@
 #include "door/exit.h"
 #include "door/session.h"
 #include "door/status.h"
+#include "game/player.h"
 #include "platform/clock.h"
 #include "platform/line.h"
 
@@ -167,6 +168,27 @@ class GameTest : public ::testing::Test {
     for (ssize_t n; (n = read(callerFd_, buf, sizeof buf)) > 0;) out.append(buf, n);
     return out;
   }
+
+  // A new player, "Sir Test" in users\TEST0001.dat, loaded as the game would.
+  void NewPlayer() {
+    gameState = GameState{};
+    gameState.playerFile = "TEST0001.dat";
+    WriteNewPlayer(Path(), "Sir Test");
+    LoadPlayer(gameState.playerFile);
+  }
+  std::string Path() { return PlayerPath(gameState.playerFile); }
+  int16_t Number(int record) {
+    int16_t value;
+    ReadNumberField(Path(), record, value);
+    return value;
+  }
+  std::string Text(int record) {
+    std::string value;
+    ReadTextField(Path(), record, value);
+    return value;
+  }
+  void Set(int record, int16_t value) { WriteNumberField(Path(), record, value); }
+  void SetText(int record, const std::string& value) { WriteTextField(Path(), record, value); }
 
   std::string File(const std::string& name) { return ReadBytes(dir_ + "/" + name); }
   bool Exists(const std::string& name) { return std::filesystem::exists(dir_ + "/" + name); }

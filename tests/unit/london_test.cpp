@@ -17,21 +17,7 @@ class LondonTest : public GameTest {
   void SetUp() override {
     GameTest::SetUp();
     ConnectCaller();
-    gameState = GameState{};
-    gameState.playerFile = "TEST0001.dat";
-    WriteNewPlayer(Path(), "Sir Test");
-    LoadPlayer(gameState.playerFile);
-  }
-  std::string Path() { return PlayerPath(gameState.playerFile); }
-  int16_t Number(int record) {
-    int16_t value;
-    ReadNumberField(Path(), record, value);
-    return value;
-  }
-  std::string Text(int record) {
-    std::string value;
-    ReadTextField(Path(), record, value);
-    return value;
+    NewPlayer();
   }
   // Runs London with the scripted caller; returns what the caller saw.
   std::string Play(std::vector<Step> steps, size_t* done = nullptr) {

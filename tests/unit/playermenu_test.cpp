@@ -18,12 +18,8 @@ class PlayerMenuTest : public GameTest {
   void SetUp() override {
     GameTest::SetUp();
     ConnectCaller();
-    gameState = GameState{};
-    gameState.playerFile = "TEST0001.dat";
-    WriteNewPlayer(Path(), "Sir Test");
-    LoadPlayer(gameState.playerFile);
+    NewPlayer();
   }
-  std::string Path() { return PlayerPath(gameState.playerFile); }
   int16_t Experience() {
     int16_t value;
     ReadNumberField(Path(), field::kExperience, value);

@@ -41,17 +41,8 @@ class WildernessTest : public GameTest {
   void SetUp() override {
     GameTest::SetUp();
     ConnectCaller();
-    gameState = GameState{};
-    gameState.playerFile = "TEST0001.dat";
-    WriteNewPlayer(Path(), "Sir Test");
+    NewPlayer();
   }
-  std::string Path() { return PlayerPath(gameState.playerFile); }
-  int16_t Number(int record) {
-    int16_t value;
-    ReadNumberField(Path(), record, value);
-    return value;
-  }
-  void SetNumber(int record, int16_t value) { WriteNumberField(Path(), record, value); }
   std::string Area() {
     std::string value;
     ReadTextField(Path(), field::kArea, value);
@@ -179,7 +170,7 @@ class DraculaDoorTest : public WildernessTest {
  protected:
   void WalkIntoTheDoor(int16_t hasKey) {
     WriteScreen("5.ans", MapFile("LAND", {{{16, 5}, ')'}}));
-    SetNumber(field::kHasKey, hasKey);
+    Set(field::kHasKey, hasKey);
     EnterArea("5", "screens\\5.ans");
     QuietSeed(4, DraculaEncounter);
     std::vector<Step> steps = {{kDraculaLast, "6"}};
@@ -231,7 +222,7 @@ TEST_F(WildernessTest, BoulderPunchHalvesHitPointsHalfToEven) {
     int16_t hitPoints, after;
   } cases[] = {{1, 0}, {3, 2}, {8, 4}};
   for (const Case& c : cases) {
-    SetNumber(field::kHitPoints, c.hitPoints);
+    Set(field::kHitPoints, c.hitPoints);
     EnterArea("2", "screens\\2.ans");
     Play(Antigonia, {{"Your selection: ", "C"}, {"press a key...", "x"},
                      {"oh clumsy one: ", "P"}, {"shouldv'e used", "x"},
@@ -258,8 +249,8 @@ TEST_F(WildernessTest, InnTakesAnyKeyButN) {
   } cases[] = {{"N", 500, 500, 2}, {"n", 500, 500, 2}, {"y", 500, 325, 7},
                {"\r", 175, 0, 7},  {"x", 174, 174, 2}};
   for (const Case& c : cases) {
-    SetNumber(field::kGold, c.gold);
-    SetNumber(field::kHitPoints, 2);
+    Set(field::kGold, c.gold);
+    Set(field::kHitPoints, 2);
     EnterArea("4", "screens\\4.ans");
     std::vector<Step> steps = {{"Your selection: ", "T"}, {"Pay 175 GP for a rest? ", c.key}};
     if (c.gold < 175) steps.push_back({"No dough! Haha!", "x"});
@@ -275,8 +266,8 @@ TEST_F(WildernessTest, InnTakesAnyKeyButN) {
 
 TEST_F(WildernessTest, TentRestsOnlyWithATent) {
   for (int16_t tent : {0, 1}) {
-    SetNumber(field::kHasTent, tent);
-    SetNumber(field::kHitPoints, 1);
+    Set(field::kHasTent, tent);
+    Set(field::kHitPoints, 1);
     EnterArea("3", "screens\\3a.ans");
     std::string seen = Play(Castle, {{"Your selection: ", "T"},
                                      {tent ? "wake up refreshed." : "You don't have a tent!!", "x"},
