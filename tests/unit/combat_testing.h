@@ -41,15 +41,7 @@ class ReactiveCaller {
   }
 
  private:
-  bool ReadSome(int timeoutMs) {
-    pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, timeoutMs) <= 0) return false;
-    char buf[4096];
-    ssize_t n = read(fd_, buf, sizeof buf);
-    if (n <= 0) return false;
-    transcript_.append(buf, n);
-    return true;
-  }
+  bool ReadSome(int timeoutMs) { return gametest::ReadSome(fd_, transcript_, timeoutMs); }
   void Run() {
     size_t from = 0;
     while (!done_) {

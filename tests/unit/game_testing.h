@@ -41,6 +41,17 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
+// Appends what arrives on fd within timeoutMs to out; false when nothing did.
+inline bool ReadSome(int fd, std::string& out, int timeoutMs) {
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, timeoutMs) <= 0) return false;
+  char buf[4096];
+  ssize_t n = read(fd, buf, sizeof buf);
+  if (n <= 0) return false;
+  out.append(buf, n);
+  return true;
+}
+
 // A scripted caller: waits for each expected text to appear in what the
 // door sends, then types the step's keys. Every wait is bounded.
 struct Step {
@@ -64,15 +75,7 @@ class ScriptedCaller {
   size_t stepsDone() const { return stepsDone_; }
 
  private:
-  bool ReadSome(int timeoutMs) {
-    pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, timeoutMs) <= 0) return false;
-    char buf[4096];
-    ssize_t n = read(fd_, buf, sizeof buf);
-    if (n <= 0) return false;
-    transcript_.append(buf, n);
-    return true;
-  }
+  bool ReadSome(int timeoutMs) { return gametest::ReadSome(fd_, transcript_, timeoutMs); }
   void Run() {
     PlaySteps();
     while (!done_) ReadSome(20);
