@@ -119,18 +119,22 @@ void CommitSuicide() {
   ClearScreen(0);
   ExitDoor("y");
 }
+
+constexpr MenuLine kPlayerMenu[] = {
+    {"Player Menu.     ", 14, 2, 3},
+    {"(`O`)ther Warriors", 2, 3, 5},
+    {"(`S`)ay a Prayer", 2, 4, 5},
+    {"(`R`)eturn to Previous Menu", 2, 5, 5},
+    {"(%`C`)ommit Suicide", 2, 6, 5},
+    {"(^Q^)uit for now", 4, 7, 5},
+};
 }  // namespace
 
 void PlayerMenu() {
   bool prayedThisVisit = false;
   for (;;) {
     ClearMenuArea();
-    PrintText("Player Menu.     ", 14, 2, 3);
-    PrintText("(`O`)ther Warriors", 2, 3, 5);
-    PrintText("(`S`)ay a Prayer", 2, 4, 5);
-    PrintText("(`R`)eturn to Previous Menu", 2, 5, 5);
-    PrintText("(%`C`)ommit Suicide", 2, 6, 5);
-    PrintText("(^Q^)uit for now", 4, 7, 5);
+    ShowMenu(kPlayerMenu);
     PurgeInput(0);
     InputField(1, kMenuTimeout, 14, 0, 1, "Your selection: ", 15, 0, 4, 28, 1);
     session.answer = Upper(session.answer);

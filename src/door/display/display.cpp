@@ -249,3 +249,19 @@ void ClearScreen(int background) {
     StatusLine();
   }
 }
+
+void WriteClearing(int row, int col, const std::string& bytes) {
+  if (session.localDisplay == -1) {
+    // No line break after it: on row 23 it would scroll the local screen
+    // away from what the caller sees.
+    LocalLocate(row, col);
+    LocalWrite(bytes);
+  }
+  if (session.localMode == 0) {
+    DisplayText("", 0, 0, 0, 0, row, col, 0, 0, 0, 0);
+    SerialSend(bytes);
+    ServiceCarrierEvent();
+  }
+  DisplayText("", 0, 0, 0, 0, session.cursorRow, session.cursorCol, 0, 0, 0, 0);
+  LocalLocate(session.cursorRow, session.cursorCol);
+}

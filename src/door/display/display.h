@@ -13,6 +13,9 @@ void NewLines(int count);
 void ClearScreen(int background);
 void ClearLines(int row, int col, int count, int background);  // clrmol.cpp
 void ClrEol(int row, int col, int background);                  // clreol.cpp
+// What ClearLines and ClrEol share: the clearing bytes written at (row, col)
+// on both screens, then the engine's cursor put back where it was.
+void WriteClearing(int row, int col, const std::string& bytes);
 
 // The pure part of DisplayText, for tests: the coloured text T and the
 // plain text V of one call (before positioning).
