@@ -4,6 +4,7 @@
 #include "platform/screen.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -48,7 +49,8 @@ void ScreenModel::ClearCells(int r, int fromCol, int toCol) {
   if (r < 1 || r > kRows) return;
   fromCol = std::max(fromCol, 1);
   toCol = std::min(toCol, static_cast<int>(kCols));
-  for (int c = fromCol; c <= toCol; ++c) at(r, c) = Cell{' ', attr};
+  if (fromCol <= toCol)
+    std::fill(cells[r - 1].begin() + (fromCol - 1), cells[r - 1].begin() + toCol, Cell{' ', attr});
 }
 
 void ScreenModel::ClearWindow() {
@@ -89,9 +91,80 @@ void ScreenModel::NewLine() {
   LineFeed();
 }
 
+namespace {
+// Bytes that are not glyphs on the screen; everything else goes into cells.
+constexpr std::array<bool, 256> kControl = [] {
+  std::array<bool, 256> table{};
+  for (uint8_t b : {kEsc, uint8_t('\r'), uint8_t('\n'), uint8_t('\b'), uint8_t('\t'), uint8_t('\a')})
+    table[b] = true;
+  return table;
+}();
+}  // namespace
+
+// Nearly all output is text between sequences: it goes into the row a
+// stretch at a time instead of a byte at a time.
+const char* AnsiRenderer::PlainRun(const char* from, const char* end) {
+  ScreenModel& m = model_;
+  m.MoveTo(m.row, m.col);
+  const uint8_t attr = m.attr;  // a local: the cell stores cannot change it
+  while (from < end && !kControl[static_cast<uint8_t>(*from)]) {
+    Cell* const cells = m.cells[m.row - 1].data();
+    int c = m.col;
+    for (; from < end && c <= ScreenModel::kCols; ++c, ++from) {
+      const auto b = static_cast<uint8_t>(*from);
+      if (kControl[b]) break;
+      cells[c - 1] = Cell{b, attr};
+    }
+    if (c > ScreenModel::kCols) {
+      m.col = 1;
+      m.LineFeed();
+    } else {
+      m.col = c;
+    }
+  }
+  return from;
+}
+
+// The parameters of ESC [ as they arrive; returns where they stopped.
+const char* AnsiRenderer::Parameters(const char* from, const char* end) {
+  int current = current_, count = count_, bytes = paramBytes_;
+  bool ignored = ignored_;
+  for (; from < end; ++from) {
+    const auto b = static_cast<uint8_t>(*from);
+    if (b < 0x20 || b > 0x3F) break;  // parameter and intermediate bytes only
+    if (bytes >= kMaxParams) {
+      ignored = true;
+      continue;
+    }
+    ++bytes;
+    if (b >= '0' && b <= '9') {
+      current = std::min((current == kDefault ? 0 : current) * 10 + (b - '0'), kMaxParamValue);
+    } else if (b == ';') {
+      values_[count++] = current;
+      current = kDefault;
+    } else {
+      // Private (ESC [ ? ...) and intermediate or sub-parameter forms are not ANSI.SYS's.
+      ignored = true;
+    }
+  }
+  current_ = current;
+  count_ = count;
+  paramBytes_ = bytes;
+  ignored_ = ignored;
+  return from;
+}
+
 void AnsiRenderer::Feed(std::string_view bytes) {
-  for (char c : bytes) {
-    const auto b = static_cast<uint8_t>(c);
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while (p < end) {
+    if (state_ == State::Text) {
+      p = PlainRun(p, end);
+    } else if (state_ == State::Csi) {
+      p = Parameters(p, end);
+    }
+    if (p == end) break;
+    const auto b = static_cast<uint8_t>(*p++);
     switch (state_) {
       case State::Text:
         if (b == kEsc)
@@ -102,22 +175,19 @@ void AnsiRenderer::Feed(std::string_view bytes) {
       case State::Esc:
         if (b == '[') {
           state_ = State::Csi;
-          params_.clear();
-          overlong_ = false;
+          count_ = 0;
+          current_ = kDefault;
+          paramBytes_ = 0;
+          ignored_ = false;
         } else if (b != kEsc) {  // a stray ESC is dropped, what follows is text
           state_ = State::Text;
           Text(b);
         }
         break;
       case State::Csi:
-        if (b >= 0x20 && b <= 0x3F) {  // parameter and intermediate bytes
-          if (params_.size() < kMaxParams)
-            params_ += static_cast<char>(b);
-          else
-            overlong_ = true;
-        } else if (b >= 0x40 && b <= 0x7E) {
+        if (b >= 0x40 && b <= 0x7E) {
           state_ = State::Text;
-          if (!overlong_) Dispatch(static_cast<char>(b));
+          if (!ignored_) Dispatch(static_cast<char>(b));
         } else {  // broken sequence: forget it, keep the byte
           state_ = b == kEsc ? State::Esc : State::Text;
           if (b != kEsc) Text(b);
@@ -151,23 +221,9 @@ void AnsiRenderer::Text(uint8_t ch) {
 }
 
 void AnsiRenderer::Dispatch(char final) {
-  // Private (ESC [ ? ...) and intermediate or sub-parameter forms are not ANSI.SYS's.
-  if (!params_.empty() && std::string_view("<=>?").find(params_[0]) != std::string_view::npos)
-    return;
-  int values[kMaxParams + 1];  // one more than the separators
-  int count = 0;
-  int current = kDefault;
-  for (char c : params_) {
-    if (c >= '0' && c <= '9') {
-      current = std::min((current == kDefault ? 0 : current) * 10 + (c - '0'), kMaxParamValue);
-    } else if (c == ';') {
-      values[count++] = current;
-      current = kDefault;
-    } else {
-      return;
-    }
-  }
-  values[count++] = current;
+  int* const values = values_;
+  values[count_] = current_;
+  const int count = count_ + 1;
   const int first = values[0];
   const int second = count > 1 ? values[1] : kDefault;
 

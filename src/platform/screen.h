@@ -48,13 +48,19 @@ class AnsiRenderer {
   int bells() const { return bells_; }
 
  private:
+  const char* PlainRun(const char* from, const char* end);
   void Text(uint8_t ch);
+  const char* Parameters(const char* from, const char* end);
   void Dispatch(char final);
   void SelectGraphicRendition(const int* values, int count);
-  static constexpr size_t kMaxParams = 64;  // longer parameter strings are ignored
+  static constexpr int kMaxParams = 64;  // longer parameter strings are ignored
   ScreenModel& model_;
   enum class State { Text, Esc, Csi } state_ = State::Text;
-  std::string params_;
-  bool overlong_ = false;
+  // The parameters are read as they arrive: a sequence is never stored.
+  int values_[kMaxParams + 1];  // one more than the separators
+  int count_ = 0;
+  int current_ = 0;
+  int paramBytes_ = 0;
+  bool ignored_ = false;  // overlong, private (ESC [ ?) or with intermediate bytes
   int bells_ = 0;
 };
