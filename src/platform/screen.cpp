@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 
 namespace {
 
@@ -101,78 +102,44 @@ constexpr std::array<bool, 256> kControl = [] {
 }();
 }  // namespace
 
-// Nearly all output is text between sequences: it goes into the row a
-// stretch at a time instead of a byte at a time.
-const char* AnsiRenderer::PlainRun(const char* from, const char* end) {
-  ScreenModel& m = model_;
-  m.MoveTo(m.row, m.col);
-  const uint8_t attr = m.attr;  // a local: the cell stores cannot change it
-  while (from < end && !kControl[static_cast<uint8_t>(*from)]) {
-    Cell* const cells = m.cells[m.row - 1].data();
-    int c = m.col;
-    for (; from < end && c <= ScreenModel::kCols; ++c, ++from) {
-      const auto b = static_cast<uint8_t>(*from);
-      if (kControl[b]) break;
-      cells[c - 1] = Cell{b, attr};
-    }
-    if (c > ScreenModel::kCols) {
-      m.col = 1;
-      m.LineFeed();
-    } else {
-      m.col = c;
-    }
-  }
-  return from;
-}
-
-// The parameters of ESC [ as they arrive; returns where they stopped.
-const char* AnsiRenderer::Parameters(const char* from, const char* end) {
-  int current = current_, count = count_, bytes = paramBytes_;
-  bool ignored = ignored_;
-  for (; from < end; ++from) {
-    const auto b = static_cast<uint8_t>(*from);
-    if (b < 0x20 || b > 0x3F) break;  // parameter and intermediate bytes only
-    if (bytes >= kMaxParams) {
-      ignored = true;
-      continue;
-    }
-    ++bytes;
-    if (b >= '0' && b <= '9') {
-      current = std::min((current == kDefault ? 0 : current) * 10 + (b - '0'), kMaxParamValue);
-    } else if (b == ';') {
-      values_[count++] = current;
-      current = kDefault;
-    } else {
-      // Private (ESC [ ? ...) and intermediate or sub-parameter forms are not ANSI.SYS's.
-      ignored = true;
-    }
-  }
-  current_ = current;
-  count_ = count;
-  paramBytes_ = bytes;
-  ignored_ = ignored;
-  return from;
-}
-
+// One pass with the state in locals: nearly all output is short stretches
+// of text between colour and cursor sequences, and both go through here
+// twice (the sysop's screen and the caller's).
 void AnsiRenderer::Feed(std::string_view bytes) {
-  const char* p = bytes.data();
-  const char* const end = p + bytes.size();
+  auto p = reinterpret_cast<const uint8_t*>(bytes.data());
+  const auto end = p + bytes.size();
+  ScreenModel& m = model_;
   while (p < end) {
-    if (state_ == State::Text) {
-      p = PlainRun(p, end);
-    } else if (state_ == State::Csi) {
-      p = Parameters(p, end);
-    }
-    if (p == end) break;
-    const auto b = static_cast<uint8_t>(*p++);
     switch (state_) {
-      case State::Text:
-        if (b == kEsc)
-          state_ = State::Esc;
-        else
-          Text(b);
+      case State::Text: {
+        uint8_t b = *p;
+        if (kControl[b]) {
+          ++p;
+          if (b == kEsc)
+            state_ = State::Esc;
+          else
+            Text(b);
+          break;
+        }
+        m.MoveTo(m.row, m.col);
+        const uint8_t attr = m.attr;  // a local: the cell stores cannot change it
+        Cell* cells = m.cells[m.row - 1].data();
+        int col = m.col;
+        for (;;) {
+          cells[col - 1] = Cell{b, attr};
+          if (++col > ScreenModel::kCols) {
+            m.col = 1;
+            m.LineFeed();
+            cells = m.cells[m.row - 1].data();
+            col = 1;
+          }
+          if (++p == end || kControl[b = *p]) break;
+        }
+        m.col = col;
         break;
-      case State::Esc:
+      }
+      case State::Esc: {
+        const uint8_t b = *p++;
         if (b == '[') {
           state_ = State::Csi;
           count_ = 0;
@@ -184,15 +151,50 @@ void AnsiRenderer::Feed(std::string_view bytes) {
           Text(b);
         }
         break;
-      case State::Csi:
+      }
+      case State::Csi: {
+        int current = current_, count = count_;
+        bool ignored = ignored_;
+        // Past kMaxParams parameter bytes the sequence is ignored; until then
+        // no byte needs counting.
+        const uint8_t* const counted =
+            p + std::min<std::ptrdiff_t>(end - p, kMaxParams - paramBytes_);
+        const uint8_t* const from = p;
+        uint8_t b = 0;
+        for (; p < counted; ++p) {
+          b = *p;
+          const unsigned digit = b - unsigned{'0'};
+          if (digit <= 9) {
+            current = (current < 0 ? 0 : current) * 10 + static_cast<int>(digit);
+            if (current > kMaxParamValue) current = kMaxParamValue;
+          } else if (b == ';') {
+            values_[count++] = current;
+            current = kDefault;
+          } else if (b >= 0x20 && b <= 0x3F) {
+            // Private (ESC [ ? ...) and intermediate or sub-parameter forms are not ANSI.SYS's.
+            ignored = true;
+          } else {
+            break;
+          }
+        }
+        paramBytes_ += static_cast<int>(p - from);
+        if (p == counted) {
+          for (; p < end && (b = *p) >= 0x20 && b <= 0x3F; ++p) ignored = true;
+        }
+        current_ = current;
+        count_ = count;
+        ignored_ = ignored;
+        if (p == end) break;  // the rest comes with the next piece
+        ++p;
         if (b >= 0x40 && b <= 0x7E) {
           state_ = State::Text;
-          if (!ignored_) Dispatch(static_cast<char>(b));
+          if (!ignored) Dispatch(static_cast<char>(b));
         } else {  // broken sequence: forget it, keep the byte
           state_ = b == kEsc ? State::Esc : State::Text;
           if (b != kEsc) Text(b);
         }
         break;
+      }
     }
   }
 }

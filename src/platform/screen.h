@@ -48,9 +48,7 @@ class AnsiRenderer {
   int bells() const { return bells_; }
 
  private:
-  const char* PlainRun(const char* from, const char* end);
   void Text(uint8_t ch);
-  const char* Parameters(const char* from, const char* end);
   void Dispatch(char final);
   void SelectGraphicRendition(const int* values, int count);
   static constexpr int kMaxParams = 64;  // longer parameter strings are ignored
