@@ -136,8 +136,15 @@ void ScreenCost(int runs) {
   }
   std::string file = dir + "/london.bytes";
   std::ofstream(file, std::ios::binary) << bytes;
-  // cat's own start-up is taken off: the floor is the sending alone.
-  double catMs = (CatCpuMs(file, screens) - CatCpuMs("/dev/null", 1)) / screens;
+  // cat's own start-up is taken off: the floor is the sending alone. One
+  // run of cat is a few hundred microseconds with noise of the same size as
+  // the floor itself, so it sends many copies and the middle of five runs counts.
+  const int copies = std::max(screens, 100);
+  std::vector<double> catRuns;
+  for (int i = 0; i < 5; ++i)
+    catRuns.push_back((CatCpuMs(file, copies) - CatCpuMs("/dev/null", 1)) / copies);
+  std::sort(catRuns.begin(), catRuns.end());
+  double catMs = catRuns[catRuns.size() / 2];
   benchdoor::RemoveGameCopy(dir);
   double perScreen = used / done;
   std::printf("London's full screen (%zu bytes), %d times: %.3f ms CPU each; cat %.3f ms\n",

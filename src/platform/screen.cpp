@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 
 namespace {
 
@@ -101,99 +102,112 @@ constexpr std::array<bool, 256> kControl = [] {
 }();
 }  // namespace
 
-// Nearly all output is text between sequences: it goes into the row a
-// stretch at a time instead of a byte at a time.
-const char* AnsiRenderer::PlainRun(const char* from, const char* end) {
-  ScreenModel& m = model_;
-  m.MoveTo(m.row, m.col);
-  const uint8_t attr = m.attr;  // a local: the cell stores cannot change it
-  while (from < end && !kControl[static_cast<uint8_t>(*from)]) {
-    Cell* const cells = m.cells[m.row - 1].data();
-    int c = m.col;
-    for (; from < end && c <= ScreenModel::kCols; ++c, ++from) {
-      const auto b = static_cast<uint8_t>(*from);
-      if (kControl[b]) break;
-      cells[c - 1] = Cell{b, attr};
-    }
-    if (c > ScreenModel::kCols) {
-      m.col = 1;
-      m.LineFeed();
-    } else {
-      m.col = c;
-    }
-  }
-  return from;
-}
-
-// The parameters of ESC [ as they arrive; returns where they stopped.
-const char* AnsiRenderer::Parameters(const char* from, const char* end) {
-  int current = current_, count = count_, bytes = paramBytes_;
-  bool ignored = ignored_;
-  for (; from < end; ++from) {
-    const auto b = static_cast<uint8_t>(*from);
-    if (b < 0x20 || b > 0x3F) break;  // parameter and intermediate bytes only
-    if (bytes >= kMaxParams) {
-      ignored = true;
-      continue;
-    }
-    ++bytes;
-    if (b >= '0' && b <= '9') {
-      current = std::min((current == kDefault ? 0 : current) * 10 + (b - '0'), kMaxParamValue);
+// Reads parameter bytes of ESC [ from p on; stops at the first other byte
+// or at the end of the piece. Past kMaxParams bytes the sequence is ignored.
+[[gnu::always_inline]] inline const uint8_t* AnsiRenderer::Parameters(const uint8_t* p, const uint8_t* end, Sequence& q) {
+  int current = q.current, count = q.count;
+  bool ignored = q.ignored;
+  const uint8_t* const counted = p + std::min<std::ptrdiff_t>(end - p, kMaxParams - q.taken);
+  const uint8_t* const from = p;
+  for (; p < counted; ++p) {
+    const uint8_t b = *p;
+    const unsigned digit = b - unsigned{'0'};
+    if (digit <= 9) {
+      current = (current < 0 ? 0 : current) * 10 + static_cast<int>(digit);
+      if (current > kMaxParamValue) current = kMaxParamValue;
     } else if (b == ';') {
-      values_[count++] = current;
+      q.values[count++] = current;
       current = kDefault;
-    } else {
+    } else if (b >= 0x20 && b <= 0x3F) {
       // Private (ESC [ ? ...) and intermediate or sub-parameter forms are not ANSI.SYS's.
       ignored = true;
+    } else {
+      break;
     }
   }
-  current_ = current;
-  count_ = count;
-  paramBytes_ = bytes;
-  ignored_ = ignored;
-  return from;
+  q.taken += static_cast<int>(p - from);
+  if (p == counted)
+    for (; p < end && *p >= 0x20 && *p <= 0x3F; ++p) ignored = true;
+  q.current = current;
+  q.count = count;
+  q.ignored = ignored;
+  return p;
 }
 
+// Ends a sequence at the byte after its parameters, which is at p < end.
+const uint8_t* AnsiRenderer::EndSequence(const uint8_t* p, Sequence& q) {
+  const uint8_t b = *p;
+  if (b >= 0x40 && b <= 0x7E) {
+    q.values[q.count] = q.current;
+    if (!q.ignored) Dispatch(static_cast<char>(b), q.values, q.count + 1);
+    return p + 1;
+  }
+  return p;  // broken sequence: forget it; the byte that broke it is read as usual
+}
+
+// Nearly all output is short stretches of text between colour and cursor
+// sequences, and both go through here twice (the sysop's screen and the
+// caller's): a sequence that arrives whole is read in one go with its state
+// on the stack; only one cut by the end of a piece keeps state for the next.
 void AnsiRenderer::Feed(std::string_view bytes) {
-  const char* p = bytes.data();
-  const char* const end = p + bytes.size();
+  auto p = reinterpret_cast<const uint8_t*>(bytes.data());
+  const auto end = p + bytes.size();
+  ScreenModel& m = model_;
+  if (p < end && state_ == State::Esc) {
+    state_ = State::Text;  // anything but "[" is read as usual below
+    if (*p == '[') {
+      pending_ = Sequence{};
+      state_ = State::Csi;
+      ++p;
+    }
+  }
+  if (p < end && state_ == State::Csi) {
+    p = Parameters(p, end, pending_);
+    if (p == end) return;
+    state_ = State::Text;
+    p = EndSequence(p, pending_);
+  }
   while (p < end) {
-    if (state_ == State::Text) {
-      p = PlainRun(p, end);
-    } else if (state_ == State::Csi) {
-      p = Parameters(p, end);
+    uint8_t b = *p;
+    if (kControl[b]) {
+      if (b != kEsc) {
+        ++p;
+        Text(b);
+        continue;
+      }
+      if (end - p < 2) {
+        state_ = State::Esc;
+        return;
+      }
+      if (p[1] != '[') {  // a stray ESC is dropped; what follows is read as usual
+        ++p;
+        continue;
+      }
+      Sequence q;
+      p = Parameters(p + 2, end, q);
+      if (p == end) {
+        pending_ = q;
+        state_ = State::Csi;
+        return;
+      }
+      p = EndSequence(p, q);
+      continue;
     }
-    if (p == end) break;
-    const auto b = static_cast<uint8_t>(*p++);
-    switch (state_) {
-      case State::Text:
-        if (b == kEsc)
-          state_ = State::Esc;
-        else
-          Text(b);
-        break;
-      case State::Esc:
-        if (b == '[') {
-          state_ = State::Csi;
-          count_ = 0;
-          current_ = kDefault;
-          paramBytes_ = 0;
-          ignored_ = false;
-        } else if (b != kEsc) {  // a stray ESC is dropped, what follows is text
-          state_ = State::Text;
-          Text(b);
-        }
-        break;
-      case State::Csi:
-        if (b >= 0x40 && b <= 0x7E) {
-          state_ = State::Text;
-          if (!ignored_) Dispatch(static_cast<char>(b));
-        } else {  // broken sequence: forget it, keep the byte
-          state_ = b == kEsc ? State::Esc : State::Text;
-          if (b != kEsc) Text(b);
-        }
-        break;
+    m.MoveTo(m.row, m.col);
+    const uint8_t attr = m.attr;  // a local: the cell stores cannot change it
+    Cell* cells = m.cells[m.row - 1].data();
+    int col = m.col;
+    for (;;) {
+      cells[col - 1] = Cell{b, attr};
+      if (++col > ScreenModel::kCols) {
+        m.col = 1;
+        m.LineFeed();
+        cells = m.cells[m.row - 1].data();
+        col = 1;
+      }
+      if (++p == end || kControl[b = *p]) break;
     }
+    m.col = col;
   }
 }
 
@@ -220,10 +234,7 @@ void AnsiRenderer::Text(uint8_t ch) {
   }
 }
 
-void AnsiRenderer::Dispatch(char final) {
-  int* const values = values_;
-  values[count_] = current_;
-  const int count = count_ + 1;
+void AnsiRenderer::Dispatch(char final, const int* values, int count) {
   const int first = values[0];
   const int second = count > 1 ? values[1] : kDefault;
 
@@ -281,30 +292,32 @@ void AnsiRenderer::Dispatch(char final) {
 
 // SGR - ECMA-48 8.3.117, the subset ANSI.SYS knows, on a PC attribute.
 void AnsiRenderer::SelectGraphicRendition(const int* values, int count) {
-  uint8_t& attr = model_.attr;
+  uint8_t attr = model_.attr;
   for (int i = 0; i < count; ++i) {
-    const int v = values[i] == kDefault ? 0 : values[i];
-    if (v == 0) {
-      attr = kDefaultAttr;
-    } else if (v == 1) {
-      attr |= kBold;
-    } else if (v == 5 || v == 6) {
-      attr |= kBlink;
-    } else if (v == 7) {
-      const uint8_t fg = attr & kFgMask, bg = (attr & kBgMask) >> 4;
-      attr = static_cast<uint8_t>((attr & (kBold | kBlink)) | (fg << 4) | bg);
-    } else if (v == 22) {
-      attr &= ~kBold;
-    } else if (v == 25) {
-      attr &= ~kBlink;
-    } else if (v >= 30 && v <= 37) {
-      attr = static_cast<uint8_t>((attr & ~kFgMask) | kAnsiToPc[v - 30]);
-    } else if (v == 39) {
-      attr = static_cast<uint8_t>((attr & ~kFgMask) | (kDefaultAttr & kFgMask));
-    } else if (v >= 40 && v <= 47) {
-      attr = static_cast<uint8_t>((attr & ~kBgMask) | (kAnsiToPc[v - 40] << 4));
-    } else if (v == 49) {
-      attr &= ~kBgMask;
+    const int v = values[i];
+    switch (v) {
+      case kDefault:
+      case 0: attr = kDefaultAttr; break;
+      case 1: attr |= kBold; break;
+      case 5:
+      case 6: attr |= kBlink; break;
+      case 7: {
+        const uint8_t fg = attr & kFgMask, bg = (attr & kBgMask) >> 4;
+        attr = static_cast<uint8_t>((attr & (kBold | kBlink)) | (fg << 4) | bg);
+        break;
+      }
+      case 22: attr &= ~kBold; break;
+      case 25: attr &= ~kBlink; break;
+      case 30: case 31: case 32: case 33: case 34: case 35: case 36: case 37:
+        attr = static_cast<uint8_t>((attr & ~kFgMask) | kAnsiToPc[v - 30]);
+        break;
+      case 39: attr = static_cast<uint8_t>((attr & ~kFgMask) | (kDefaultAttr & kFgMask)); break;
+      case 40: case 41: case 42: case 43: case 44: case 45: case 46: case 47:
+        attr = static_cast<uint8_t>((attr & ~kBgMask) | (kAnsiToPc[v - 40] << 4));
+        break;
+      case 49: attr &= ~kBgMask; break;
+      default: break;
     }
   }
+  model_.attr = attr;
 }

@@ -48,19 +48,21 @@ class AnsiRenderer {
   int bells() const { return bells_; }
 
  private:
-  const char* PlainRun(const char* from, const char* end);
-  void Text(uint8_t ch);
-  const char* Parameters(const char* from, const char* end);
-  void Dispatch(char final);
-  void SelectGraphicRendition(const int* values, int count);
   static constexpr int kMaxParams = 64;  // longer parameter strings are ignored
+  struct Sequence {  // ESC [ read so far; the bytes themselves are never kept
+    int values[kMaxParams + 1];  // one more than the separators
+    int count = 0;  // values ended by ";"
+    int current = -1;  // the value being read; -1 when left out
+    int taken = 0;  // parameter bytes
+    bool ignored = false;  // overlong, private (ESC [ ?) or with intermediate bytes
+  };
+  const uint8_t* Parameters(const uint8_t* p, const uint8_t* end, Sequence& q);
+  const uint8_t* EndSequence(const uint8_t* p, Sequence& q);
+  void Text(uint8_t ch);
+  void Dispatch(char final, const int* values, int count);
+  void SelectGraphicRendition(const int* values, int count);
   ScreenModel& model_;
   enum class State { Text, Esc, Csi } state_ = State::Text;
-  // The parameters are read as they arrive: a sequence is never stored.
-  int values_[kMaxParams + 1];  // one more than the separators
-  int count_ = 0;
-  int current_ = 0;
-  int paramBytes_ = 0;
-  bool ignored_ = false;  // overlong, private (ESC [ ?) or with intermediate bytes
+  Sequence pending_;  // one cut by the end of a piece
   int bells_ = 0;
 };

@@ -6,7 +6,13 @@
 #include <unistd.h>
 #include <poll.h>
 
+#include <algorithm>
+#include <cctype>
+#include <array>
+#include <cstdint>
+#include <random>
 #include <string>
+#include <string_view>
 
 #include "door/display/display.h"
 #include "door/session.h"
@@ -134,6 +140,167 @@ TEST_F(DisplayTest, EveryCodeCharacterAndItsDarkColour) {
     EXPECT_EQ(RenderMarkup("X*" + pair, 7, 0, 0, 1).coloured, k7 + "X" + R + E + c.dark + "y" + R + k7)
         << c.code;
     EXPECT_EQ(RenderMarkup("X*" + pair, 7, 0, 0, 1).plain, "Xy") << c.code;
+  }
+}
+
+// The pair scan exactly as the markup is defined: every pair rebuilds the
+// coloured copy, and marks say which characters came from the text. The
+// engine's one-pass scan must agree with it on every input.
+namespace literal {
+
+int CodeColour(char c) {
+  switch (c) {
+    case '@': return 11;
+    case '^': return 12;
+    case '|': return 13;
+    case '{': return 14;
+    case '}': return 15;
+    case '~': return 9;
+    case '`': return 10;
+    default: return 0;
+  }
+}
+
+struct Marked {
+  std::string text, shown;
+  void Append(const std::string& s, char mark) {
+    text += s;
+    shown.append(s.size(), mark);
+  }
+  void Append(const Marked& m, size_t from, size_t count = std::string::npos) {
+    text += m.text.substr(from, count);
+    shown += m.shown.substr(from, count);
+  }
+};
+
+std::string Sequence(int fg, int bg) {
+  auto [f, b] = ColorSequence(fg, bg);
+  return f + b;
+}
+
+void Blink(Marked& s, int colour, int bg) {
+  if (colour > 7) {
+    Marked out;
+    out.Append(Sequence(colour, bg), 0);
+    out.Append(s, 0);
+    s = out;
+    s.text[12] = '5';
+  } else {
+    s.text[2] = '5';
+  }
+}
+
+Marked Coloured(int colour, int bg, bool blink, const Marked& from, size_t pos, size_t count) {
+  Marked m;
+  m.Append(Sequence(colour, bg), 0);
+  m.Append(from, pos, count);
+  if (blink) Blink(m, colour, bg);
+  return m;
+}
+
+size_t NextPairStart(const std::string& t, size_t start) {
+  for (size_t p = start; p < t.size(); ++p) {
+    if (CodeColour(t[p]) != 0 && t.rfind(t[p]) > p && t.rfind(t[p]) != std::string::npos) return p;
+  }
+  return std::string::npos;
+}
+
+size_t ReplacePair(Marked& t, size_t p, int fg, int bg, int blink) {
+  const char code = t.text[p];
+  const size_t q = t.text.find(code, p + 1);
+  int colour = CodeColour(code);
+  bool blinking = false;
+  size_t keep = p;
+  const std::string before = t.text.substr(p - 2, 2);
+  if (before == "%*" || before == "*%") {
+    keep = p - 2;
+    colour -= 8;
+    blinking = true;
+  } else if (before[1] == '*') {
+    keep = p - 1;
+    colour -= 8;
+  } else if (before[1] == '%') {
+    keep = p - 1;
+    blinking = true;
+  }
+  const std::string reset = E + "[0m";
+  Marked out;
+  out.Append(t, 0, keep);
+  out.Append(reset, 0);
+  out.Append(Coloured(colour, bg, blinking, t, p + 1, q - p - 1), 0);
+  out.Append(reset, 0);
+  out.Append(Coloured(fg, bg, blink != 0, t, q + 1, std::string::npos), 0);
+  t = out;
+  return p + 1;
+}
+
+MarkedText RenderMarkup(const std::string& text, int fg, int bg, int blink, int colourCodes) {
+  Marked t;
+  t.Append(Sequence(fg, bg), 0);
+  t.Append(text, 1);
+  if (blink != 0) Blink(t, fg, bg);
+  if (colourCodes == 0) return {t.text, text};
+  size_t pos = 0;
+  while ((pos = NextPairStart(t.text, pos)) != std::string::npos) {
+    pos = ReplacePair(t, pos, fg, bg, blink);
+  }
+  std::string plain;
+  for (size_t i = 0; i < t.text.size(); ++i) {
+    if (t.shown[i]) plain += t.text[i];
+  }
+  return {t.text, plain};
+}
+
+}  // namespace literal
+
+// Texts drawn from the code characters, the modifiers, letters of both
+// cases, blanks and what a sequence is made of; seeded, so every run draws
+// the same texts.
+class TextSource {
+ public:
+  explicit TextSource(uint32_t seed) : random_(seed) {}
+  uint32_t Below(uint32_t n) { return static_cast<uint32_t>(random_() % n); }
+  std::string Text(size_t maxLength) {
+    static constexpr std::string_view kAlphabet = "@^|{}~`**%%aZm5; ";
+    std::string s(Below(static_cast<uint32_t>(maxLength + 1)), ' ');
+    for (char& c : s) c = kAlphabet[Below(kAlphabet.size())];
+    return s;
+  }
+
+ private:
+  std::mt19937 random_;
+};
+
+const char* const kTrickyTexts[] = {
+    "", "}", "}}", "}}}", "}}}}", "*}", "%}", "*%}", "%*}", "**}}", "%%}x}", "*%*}x}",
+    "@a^b@c^", "@a^b^c@", "}a{b}c{d}", "*}a*}b}", "%}a%}b}c}", "x*@y@*", "*@*@*", "%*%*@@",
+    "@@@@@", "*%@a@%*^b^", "{*}a}*{", "50% off, 2*3", "%}ENTER}", "~*~*~*~", "a`b`c`d`e",
+    "*|%|*|%|", "{}{}{}", "}*{%}*{%"};
+
+TEST_F(DisplayTest, MarkupAgreesWithThePairScanAsDefined) {
+  struct Call {
+    int fg, bg, blink, codes;
+  };
+  const Call calls[] = {{7, 0, 0, 1}, {14, 1, 1, 1}, {2, 3, 1, 1}, {-1, 0, 1, 1},
+                        {16, 9, 1, 1}, {8, 7, 0, 1}, {15, 2, 1, 0}, {0, 0, 1, 1}};
+  auto check = [](const std::string& text, const Call& c) {
+    const MarkedText want = literal::RenderMarkup(text, c.fg, c.bg, c.blink, c.codes);
+    const MarkedText got = RenderMarkup(text, c.fg, c.bg, c.blink, c.codes);
+    EXPECT_EQ(got.coloured, want.coloured) << '"' << text << "\" fg " << c.fg;
+    EXPECT_EQ(got.plain, want.plain) << '"' << text << "\" fg " << c.fg;
+    return got.coloured == want.coloured && got.plain == want.plain;
+  };
+  for (int color : {-1, 0}) {
+    session.color = static_cast<int16_t>(color);
+    for (const char* text : kTrickyTexts) {
+      for (const Call& c : calls) check(text, c);
+    }
+  }
+  session.color = -1;
+  TextSource source(20240611);
+  for (int i = 0; i < 4000; ++i) {
+    const std::string text = source.Text(i < 3000 ? 12 : 60);
+    if (!check(text, calls[source.Below(std::size(calls))])) break;
   }
 }
 
@@ -281,6 +448,46 @@ INSTANTIATE_TEST_SUITE_P(
         SendCase{"LocalSessionSendsNothing", -1, -1, 1, "hi", 7, 0, 1, 0, 0, 0, 0, 0, 1, "", 4,
                  8}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What DisplayText sends, built from the pair scan as defined: positioning,
+// the coloured or plain copy, the reset, the bell; and where the cursor ends.
+TEST_F(LineTest, DisplayTextAgreesWithThePairScanAsDefined) {
+  TextSource source(77);
+  for (int i = 0; i < 1500; ++i) {
+    const std::string text = source.Text(i % 3 == 0 ? 100 : 20);
+    const int16_t ansi = source.Below(2) ? -1 : 0, color = source.Below(2) ? -1 : 0;
+    const int fg = static_cast<int>(source.Below(18)) - 1, blink = source.Below(2);
+    const int beep = source.Below(4) == 0, centre = source.Below(2);
+    const int caseMode = static_cast<int>(source.Below(3)) - 1, codes = source.Below(4) != 0;
+    const int row = static_cast<int>(source.Below(26)), col = static_cast<int>(source.Below(84));
+    session.ansi = ansi;
+    session.color = color;
+    session.cursorRow = 7;
+    session.cursorCol = 9;
+
+    std::string cased = text;
+    for (char& c : cased) {
+      if (caseMode == 1) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (caseMode == -1) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    const MarkedText m = literal::RenderMarkup(cased, fg, 0, blink, codes);
+    int wantRow = std::clamp(row != 0 ? row : 7, 1, 23);
+    int wantCol = std::clamp(col != 0 ? col : 9, 1, 80);
+    const int length = static_cast<int>(m.plain.size());
+    if (centre == 1 && length < 81) wantCol = 80 - length <= 1 ? 1 : (80 - length) / 2;
+    std::string want = m.plain;
+    if (ansi == -1) {
+      want = E + "[" + std::to_string(wantRow) + ";" + std::to_string(wantCol) + "f" +
+             (color == -1 ? m.coloured : m.plain) + R;
+    }
+    if (beep) want += "\a";
+
+    DisplayText(text, fg, 0, blink, beep, row, col, 0, centre, caseMode, codes);
+    ASSERT_EQ(Received(), want) << '"' << text << '"';
+    ASSERT_EQ(session.cursorRow, wantRow) << '"' << text << '"';
+    ASSERT_EQ(session.cursorCol, std::min(wantCol + length, 80)) << '"' << text << '"';
+  }
+}
 
 TEST_F(LineTest, NewLinesScrollTheCallerUnlessTheAnswerWasCr) {
   session.cursorRow = 22;

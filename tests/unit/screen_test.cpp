@@ -237,6 +237,20 @@ TEST(AnsiRenderer, UnknownAndPrivateSequencesAreIgnored) {
   }
 }
 
+TEST(AnsiRenderer, ParametersCountUpToSixtyFourBytesInAnyPieces) {
+  // 64 parameter bytes still move the cursor; one more and the sequence is ignored.
+  const std::string longest = "\x1b[" + std::string(61, '0') + "3;5H";
+  const std::string overlong = "\x1b[" + std::string(62, '0') + "3;5H";
+  for (size_t split = 0; split <= longest.size(); ++split) {
+    SCOPED_TRACE(split);
+    Screen fits, ignored;
+    fits.Push(longest.substr(0, split)).Push(longest.substr(split)).Push("A");
+    EXPECT_EQ(fits.Row(3), "    A");
+    ignored.Push(overlong.substr(0, split)).Push(overlong.substr(split)).Push("A");
+    EXPECT_EQ(ignored.Row(1), "A");
+  }
+}
+
 TEST(AnsiRenderer, ABrokenSequenceKeepsTheByteThatBrokeIt) {
   Screen s;
   s.Push("\x1b[1;3\rA\x1b[2\x01");

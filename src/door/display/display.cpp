@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstdint>
 #include <string_view>
 
 #include "door/session.h"
@@ -20,183 +22,225 @@ constexpr int kLastCol = 80;
 constexpr int kWhite = 15;
 // In "ESC[n;3f;4bm" the intensity digit is the third character.
 constexpr size_t kIntensityDigit = 2;
-constexpr size_t kSequenceLength = 10;
+// The ANSI colour digit of each PC colour 0-7 (PC blue is ANSI 4, etc.).
+constexpr std::string_view kAnsiDigit = "04261537";
+constexpr std::string_view kReset = "\x1b[0m";
 
-const std::array<const char*, 16> kForeground = {
-    "[0;30;", "[0;34;", "[0;32;", "[0;36;", "[0;31;", "[0;35;", "[0;33;", "[0;37;",
-    "[1;30;", "[1;34;", "[1;32;", "[1;36;", "[1;31;", "[1;35;", "[1;33;", "[1;37;"};
-const std::array<const char*, 8> kBackground = {"40m", "44m", "42m", "46m",
-                                                "41m", "45m", "43m", "47m"};
+// The colour each code character encloses text in, and its slot among the
+// seven codes (both 0 / -1 for any other character).
+struct CodeTable {
+  std::array<int8_t, 256> colour{};
+  std::array<int8_t, 256> slot{};
+  constexpr CodeTable() {
+    slot.fill(-1);
+    constexpr std::string_view codes = "@^|{}~`";
+    constexpr int8_t colours[] = {11, 12, 13, 14, 15, 9, 10};
+    for (size_t i = 0; i < codes.size(); ++i) {
+      const auto c = static_cast<unsigned char>(codes[i]);
+      colour[c] = colours[i];
+      slot[c] = static_cast<int8_t>(i);
+    }
+  }
+};
+constexpr CodeTable kCodes;
+constexpr size_t kCodeCount = 7;
 
-const std::string kReset = std::string(1, chars::kEsc) + "[0m";
+int Slot(char c) { return kCodes.slot[static_cast<unsigned char>(c)]; }
 
-// The code characters and the colour each encloses text in.
-int CodeColour(char c) {
-  switch (c) {
-    case '@': return 11;
-    case '^': return 12;
-    case '|': return 13;
-    case '{': return 14;
-    case '}': return 15;
-    case '~': return 9;
-    case '`': return 10;
-    default: return 0;
+// A colour sequence, bright and blinking as asked: bright colours blink
+// through a second sequence whose intensity digit is 5 (ANSI has no
+// bright-and-blink digit); dark ones change their own digit.
+void AppendOpening(std::string& out, int colour, int bg, bool blink) {
+  const size_t at = out.size();
+  AppendColorSequence(out, colour, bg);
+  if (!blink) return;
+  if (colour > 7) {
+    AppendColorSequence(out, colour, bg);
+    out[at + kColorSequenceLength + kIntensityDigit] = '5';
+  } else {
+    out[at + kIntensityDigit] = '5';
   }
 }
-bool IsCode(char c) { return CodeColour(c) != 0; }
 
-// The coloured copy under construction. `shown` marks, character by
-// character, what came from the caller's text (1) rather than from a colour
-// sequence (0), so the plain copy is exactly what the colours enclose.
-struct Marked {
-  std::string text;
-  std::string shown;
-
-  void Append(std::string_view s, char mark) {
-    text += s;
-    shown.append(s.size(), mark);
+void AppendCased(std::string& out, std::string_view s, int caseMode) {
+  const size_t at = out.size();
+  out += s;
+  if (caseMode != 1 && caseMode != -1) return;
+  const char from = caseMode == 1 ? 'a' : 'A', to = caseMode == 1 ? 'A' : 'a';
+  for (size_t i = at; i < out.size(); ++i) {
+    if (out[i] >= from && out[i] <= from + 25) out[i] = static_cast<char>(out[i] - from + to);
   }
-  void Append(const Marked& m, size_t from, size_t count = std::string::npos) {
-    text += m.text.substr(from, count);
-    shown += m.shown.substr(from, count);
+}
+
+// One text in the markup, ready to scan: how often each code character
+// occurs decides which occurrences pair up.
+struct Markup {
+  std::string_view text;
+  int caseMode, fg, bg;
+  bool blink;
+  bool pairs = false;  // some code character occurs twice
+  std::array<uint32_t, kCodeCount> total{};
+
+  Markup(std::string_view t, int mode, int f, int b, int blinking, int colourCodes)
+      : text(t), caseMode(mode), fg(f), bg(b), blink(blinking != 0) {
+    if (colourCodes == 0) return;
+    for (char c : text) {
+      const int slot = Slot(c);
+      if (slot >= 0 && ++total[slot] == 2) pairs = true;
+    }
   }
 };
 
-std::string Sequence(int fg, int bg) {
-  auto [f, b] = ColorSequence(fg, bg);
-  return f + b;
-}
+// Where the scan's output goes: the coloured copy, the plain copy (either
+// may be absent) and the plain length.
+struct Sink {
+  std::string* coloured = nullptr;
+  std::string* plain = nullptr;
+  size_t length = 0;
 
-// Bright colours blink through a second sequence whose intensity digit is 5
-// (ANSI has no bright-and-blink digit); dark ones change their own digit.
-void Blink(Marked& s, int colour, int bg) {
-  if (colour > 7) {
-    Marked out;
-    out.Append(Sequence(colour, bg), 0);
-    out.Append(s, 0);
-    s = std::move(out);
-    s.text[kSequenceLength + kIntensityDigit] = '5';
-  } else {
-    s.text[kIntensityDigit] = '5';
+  void Text(std::string_view s, int caseMode) {
+    if (coloured) AppendCased(*coloured, s, caseMode);
+    if (plain) AppendCased(*plain, s, caseMode);
+    length += s.size();
   }
-}
-
-Marked Coloured(int colour, int bg, bool blink, const Marked& from, size_t pos, size_t count) {
-  Marked m;
-  m.Append(Sequence(colour, bg), 0);
-  m.Append(from, pos, count);
-  if (blink) Blink(m, colour, bg);
-  return m;
-}
-
-// The first position from `start` holding a code character that occurs again
-// later, or npos.
-size_t NextPairStart(const std::string& t, size_t start) {
-  std::array<size_t, 128> last{};
-  last.fill(std::string::npos);
-  for (char c : std::string_view("@^|{}~`")) last[static_cast<unsigned char>(c)] = t.rfind(c);
-  for (size_t p = start; p < t.size(); ++p) {
-    unsigned char c = static_cast<unsigned char>(t[p]);
-    if (c < 128 && IsCode(t[p]) && last[c] != std::string::npos && last[c] > p) return p;
+  void Drop(size_t n) {
+    if (coloured) coloured->resize(coloured->size() - n);
+    if (plain) plain->resize(plain->size() - n);
+    length -= n;
   }
-  return std::string::npos;
+  void Colour(int colour, int bg, bool blink) {
+    if (!coloured) return;
+    *coloured += kReset;
+    AppendOpening(*coloured, colour, bg, blink);
+  }
+};
+
+// The pair scan in one pass. Each code character pairs its occurrences in
+// order (first with second, third with fourth); an odd last one stays text.
+// A pair's opening code, with the "*" / "%" modifiers just before it in the
+// coloured copy, becomes a reset and the pair's colour; its closing code a
+// reset and the call's colour again. The coloured copy's last two
+// characters decide the modifiers, so they are tracked here for the sinks
+// that do not keep it.
+void Scan(const Markup& m, Sink& sink) {
+  if (!m.pairs) {
+    sink.Text(m.text, m.caseMode);
+    return;
+  }
+  std::array<uint32_t, kCodeCount> seen{};
+  constexpr char kSequenceEnd = 'm';
+  char last = kSequenceEnd, beforeLast = kSequenceEnd;
+  auto shown = [&](std::string_view s) {
+    if (s.empty()) return;
+    sink.Text(s, m.caseMode);
+    beforeLast = s.size() >= 2 ? s[s.size() - 2] : last;
+    last = s.back();
+  };
+  size_t run = 0;
+  for (size_t i = 0; i < m.text.size(); ++i) {
+    const int slot = Slot(m.text[i]);
+    if (slot < 0) continue;
+    shown(m.text.substr(run, i - run));
+    run = i + 1;
+    const uint32_t n = seen[slot]++;
+    if (n % 2 == 1) {
+      sink.Colour(m.fg, m.bg, m.blink);
+    } else if (n + 1 < m.total[slot]) {
+      int colour = kCodes.colour[static_cast<unsigned char>(m.text[i])];
+      const bool dark = last == '*' || (last == '%' && beforeLast == '*');
+      const bool blinking = last == '%' || (last == '*' && beforeLast == '%');
+      sink.Drop((dark ? 1 : 0) + (blinking ? 1 : 0));
+      if (dark) colour -= 8;
+      sink.Colour(colour, m.bg, blinking);
+    } else {
+      shown(m.text.substr(i, 1));
+      continue;
+    }
+    last = beforeLast = kSequenceEnd;
+  }
+  shown(m.text.substr(run));
 }
 
-// One step of the pair scan: replaces the pair opening at p; returns the
-// position to go on from.
-size_t ReplacePair(Marked& t, size_t p, int fg, int bg, int blink) {
-  const char code = t.text[p];
-  const size_t q = t.text.find(code, p + 1);
-  int colour = CodeColour(code);
-  bool blinking = false;
-  size_t keep = p;  // characters of T kept before the pair
-  auto before = [&](size_t back) { return t.text[p - back]; };
-  if (p >= 2 && ((before(2) == '%' && before(1) == '*') || (before(2) == '*' && before(1) == '%'))) {
-    keep = p - 2;
-    colour -= 8;
-    blinking = true;
-  } else if (p >= 1 && before(1) == '*') {
-    keep = p - 1;
-    colour -= 8;
-  } else if (p >= 1 && before(1) == '%') {
-    keep = p - 1;
-    blinking = true;
-  }
-  Marked out;
-  out.Append(t, 0, keep);
-  out.Append(kReset, 0);
-  out.Append(Coloured(colour, bg, blinking, t, p + 1, q - p - 1), 0);
-  out.Append(kReset, 0);
-  out.Append(Coloured(fg, bg, blink != 0, t, q + 1, std::string::npos), 0);
-  t = std::move(out);
-  return p + 1;
+size_t PlainLength(const Markup& m) {
+  if (!m.pairs) return m.text.size();
+  Sink count;
+  Scan(m, count);
+  return count.length;
 }
 
-std::string ApplyCase(const std::string& text, int caseMode) {
-  std::string s = text;
-  for (char& c : s) {
-    if (caseMode == 1 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (caseMode == -1 && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
+void AppendNumber(std::string& out, int n) {
+  char digits[12];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(digits, end);
 }
+
+// The output of one call is built in a buffer kept between calls; a call
+// made while another is sending (a carrier loss handled there) gets its own.
+class OutputBuffer {
+ public:
+  OutputBuffer() : text_(busy_ ? own_ : shared_) {
+    if (&text_ == &shared_) busy_ = true;
+    text_.clear();
+  }
+  ~OutputBuffer() {
+    if (&text_ != &shared_) return;
+    busy_ = false;
+    if (shared_.capacity() > kKeptCapacity) std::string().swap(shared_);
+  }
+  OutputBuffer(const OutputBuffer&) = delete;
+  OutputBuffer& operator=(const OutputBuffer&) = delete;
+  std::string& text() { return text_; }
+
+ private:
+  static constexpr size_t kKeptCapacity = 1 << 16;
+  static inline std::string shared_;
+  static inline bool busy_ = false;
+  std::string own_;
+  std::string& text_;
+};
 
 void Send(std::string_view bytes) {
   SerialSend(bytes);
   ServiceCarrierEvent();
 }
 
-}  // namespace
-
-std::pair<std::string, std::string> ColorSequence(int fg, int bg) {
-  if (session.color == 0) {
-    fg = kWhite;
-    bg = 0;
-  }
-  const char* f = (fg >= 0 && fg < 16) ? kForeground[fg] : kForeground[kWhite];
-  const char* b = (bg >= 0 && bg < 8) ? kBackground[bg] : kBackground[0];
-  return {std::string(1, chars::kEsc) + f, b};
-}
-
-MarkedText RenderMarkup(const std::string& text, int fg, int bg, int blink, int colourCodes) {
-  Marked t;
-  t.Append(Sequence(fg, bg), 0);
-  t.Append(text, 1);
-  if (blink != 0) Blink(t, fg, bg);
-  if (colourCodes == 0) return {t.text, text};
-
-  size_t pos = 0;
-  while ((pos = NextPairStart(t.text, pos)) != std::string::npos) {
-    pos = ReplacePair(t, pos, fg, bg, blink);
-  }
-  std::string plain;
-  for (size_t i = 0; i < t.text.size(); ++i) {
-    if (t.shown[i]) plain += t.text[i];
-  }
-  return {t.text, plain};
-}
-
-void DisplayText(const std::string& text, int fg, int bg, int blink, int beep, int row, int col,
-                 int newline, int centre, int caseMode, int colourCodes) {
+void Display(std::string_view text, int fg, int bg, int blink, int beep, int row, int col,
+             int newline, int centre, int caseMode, int colourCodes) {
   if (row != 0) session.cursorRow = static_cast<int16_t>(std::clamp(row, -32768, 32767));
   if (col != 0) session.cursorCol = static_cast<int16_t>(std::clamp(col, -32768, 32767));
-  const MarkedText m = RenderMarkup(ApplyCase(text, caseMode), fg, bg, blink, colourCodes);
-  const int length = static_cast<int>(m.plain.size());
+  const Markup m(text, caseMode, fg, bg, blink, colourCodes);
 
   session.cursorRow = static_cast<int16_t>(std::clamp<int>(session.cursorRow, 1, kLastRow));
   session.cursorCol = static_cast<int16_t>(std::clamp<int>(session.cursorCol, 1, kLastCol));
-  if (centre == 1 && length < 81) {
-    const int spare = kLastCol - length;
-    session.cursorCol = static_cast<int16_t>(spare <= 1 ? 1 : spare / 2);
+  if (centre == 1) {
+    const size_t length = PlainLength(m);
+    if (length < 81) {
+      const int spare = kLastCol - static_cast<int>(length);
+      session.cursorCol = static_cast<int16_t>(spare <= 1 ? 1 : spare / 2);
+    }
   }
 
-  std::string out;
+  OutputBuffer buffer;
+  std::string& out = buffer.text();
+  Sink sink;
   if (session.ansi == -1) {
-    out = std::string(1, chars::kEsc) + "[" + std::to_string(session.cursorRow) + ";" +
-          std::to_string(session.cursorCol) + "f" + (session.color == -1 ? m.coloured : m.plain) +
-          kReset;
+    out += chars::kEsc;
+    out += '[';
+    AppendNumber(out, session.cursorRow);
+    out += ';';
+    AppendNumber(out, session.cursorCol);
+    out += 'f';
+    if (session.color == -1) {
+      AppendOpening(out, fg, bg, blink != 0);
+      sink.coloured = &out;
+    } else {
+      sink.plain = &out;
+    }
+    Scan(m, sink);
+    out += kReset;
   } else {
-    out = m.plain;
+    sink.plain = &out;
+    Scan(m, sink);
   }
   if (session.localDisplay == -1) {
     LocalLocate(session.cursorRow, session.cursorCol);
@@ -206,9 +250,53 @@ void DisplayText(const std::string& text, int fg, int bg, int blink, int beep, i
     if (beep != 0) out += chars::kBell;
     Send(out);
   }
+  const int length = static_cast<int>(std::min<size_t>(sink.length, kLastCol));
   session.cursorCol = static_cast<int16_t>(std::min(session.cursorCol + length, kLastCol));
   if (newline != 0) NewLines(1);
   LocalSetColor(kWhite, 0);
+}
+
+}  // namespace
+
+void WriteColorSequence(char* to, int fg, int bg) {
+  if (session.color == 0) {
+    fg = kWhite;
+    bg = 0;
+  }
+  if (fg < 0 || fg >= 16) fg = kWhite;
+  if (bg < 0 || bg >= 8) bg = 0;
+  const char sequence[kColorSequenceLength] = {
+      chars::kEsc, '[', fg > 7 ? '1' : '0', ';', '3', kAnsiDigit[fg & 7], ';', '4',
+      kAnsiDigit[bg], 'm'};
+  std::copy(std::begin(sequence), std::end(sequence), to);
+}
+
+void AppendColorSequence(std::string& out, int fg, int bg) {
+  char sequence[kColorSequenceLength];
+  WriteColorSequence(sequence, fg, bg);
+  out.append(sequence, kColorSequenceLength);
+}
+
+std::pair<std::string, std::string> ColorSequence(int fg, int bg) {
+  // ESC and "[n;3f;" stand before the background's "4bm".
+  constexpr size_t kForegroundLength = 7;
+  char sequence[kColorSequenceLength];
+  WriteColorSequence(sequence, fg, bg);
+  return {std::string(sequence, kForegroundLength),
+          std::string(sequence + kForegroundLength, kColorSequenceLength - kForegroundLength)};
+}
+
+MarkedText RenderMarkup(const std::string& text, int fg, int bg, int blink, int colourCodes) {
+  MarkedText out;
+  AppendOpening(out.coloured, fg, bg, blink != 0);
+  Sink sink{&out.coloured, &out.plain};
+  Scan(Markup(text, 0, fg, bg, blink, colourCodes), sink);
+  return out;
+}
+
+void DisplayText(std::string_view text, int fg, int bg, int blink, int beep, int row, int col,
+                 int newline, int centre, int caseMode, int colourCodes) {
+  Display(text, fg, bg, blink, beep, row, col, newline, centre, caseMode, colourCodes);
 }
 
 void NewLines(int count) {
@@ -220,7 +308,7 @@ void NewLines(int count) {
     if (session.cursorRow > kLastRow) {
       // The caller's screen scrolls one more line; a lone CR answer has
       // already moved it.
-      if (session.answer != std::string(1, chars::kCr)) Send(chars::kLineBreak);
+      if (session.answer != std::string_view(&chars::kCr, 1)) Send(chars::kLineBreak);
       session.cursorRow = kLastRow;
     }
   }
@@ -234,7 +322,9 @@ void ClearScreen(int background) {
   else if (background >= 16 && background <= 23) background -= 16;
   else if (background >= 24 && background <= 31) background -= 24;
   else if (background > 31) background = 0;
-  const std::string clear = Sequence(kWhite, background) + std::string(1, chars::kEsc) + "[2J";
+  std::string clear;
+  AppendColorSequence(clear, kWhite, background);
+  clear += "\x1b[2J";
   if (session.localMode == 0) {
     Send(session.ansi == -1 ? clear : std::string(1, chars::kFormFeed));
   }
@@ -250,7 +340,7 @@ void ClearScreen(int background) {
   }
 }
 
-void WriteClearing(int row, int col, const std::string& bytes) {
+void WriteClearing(int row, int col, std::string_view bytes) {
   if (session.localDisplay == -1) {
     // No line break after it: on row 23 it would scroll the local screen
     // away from what the caller sees.
@@ -258,10 +348,10 @@ void WriteClearing(int row, int col, const std::string& bytes) {
     LocalWrite(bytes);
   }
   if (session.localMode == 0) {
-    DisplayText("", 0, 0, 0, 0, row, col, 0, 0, 0, 0);
+    Display({}, 0, 0, 0, 0, row, col, 0, 0, 0, 0);
     SerialSend(bytes);
     ServiceCarrierEvent();
   }
-  DisplayText("", 0, 0, 0, 0, session.cursorRow, session.cursorCol, 0, 0, 0, 0);
+  Display({}, 0, 0, 0, 0, session.cursorRow, session.cursorCol, 0, 0, 0, 0);
   LocalLocate(session.cursorRow, session.cursorCol);
 }

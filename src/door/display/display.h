@@ -3,19 +3,25 @@
 // on an 80 x 23 area whose cursor (session.cursorRow/Col) the engine tracks.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 
-void DisplayText(const std::string& text, int fg, int bg, int blink, int beep, int row, int col,
+void DisplayText(std::string_view text, int fg, int bg, int blink, int beep, int row, int col,
                  int newline, int centre, int caseMode, int colourCodes);
 std::pair<std::string, std::string> ColorSequence(int fg, int bg);
+// Both parts of ColorSequence as one sequence, written without a string.
+constexpr size_t kColorSequenceLength = 10;
+void WriteColorSequence(char* to, int fg, int bg);  // kColorSequenceLength characters
+void AppendColorSequence(std::string& out, int fg, int bg);
 void NewLines(int count);
 void ClearScreen(int background);
 void ClearLines(int row, int col, int count, int background);  // clrmol.cpp
 void ClrEol(int row, int col, int background);                  // clreol.cpp
 // What ClearLines and ClrEol share: the clearing bytes written at (row, col)
 // on both screens, then the engine's cursor put back where it was.
-void WriteClearing(int row, int col, const std::string& bytes);
+void WriteClearing(int row, int col, std::string_view bytes);
 
 // The pure part of DisplayText, for tests: the coloured text T and the
 // plain text V of one call (before positioning).
