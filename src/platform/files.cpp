@@ -280,20 +280,67 @@ class LineSplitter {
   bool sawLineEnd_ = false;
 };
 
+// Slashes for backslashes, the drive letter dropped: the path as written.
+std::string AsWritten(std::string_view dosPath) {
+  std::string path(dosPath);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])))
+    path.erase(0, 2);
+  return path;
+}
+
+// Without doubled or trailing slashes HostPath gives such a path back as it
+// is whenever it exists; the others it tidies.
+bool Tidy(const std::string& path) {
+  return !path.empty() && path.back() != '/' && path.find("//") == std::string::npos;
+}
+
+// Opens dosPath for reading as HostPath(dosPath) would name it, with path
+// set to that name: the path as written is tried first, since it is
+// HostPath's answer whenever it opens, and the case-blind walk runs only
+// when it does not. One file operation for the fault countdown, as SysOpen.
+int OpenForReading(std::string_view dosPath, std::string& path) {
+  if (InjectedFault()) {
+    path = HostPath(dosPath);
+    return -1;
+  }
+  auto open = [](const std::string& p) {
+    int fd;
+    do fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+  };
+  path = AsWritten(dosPath);
+  if (Tidy(path)) {
+    int fd = open(path);
+    if (fd >= 0) return fd;
+  }
+  path = HostPath(dosPath);
+  return open(path);
+}
+
+// OpenForReading that fails as OpenOrFail does, a directory included.
+int OpenForReadingOrFail(std::string_view dosPath, std::string& path) {
+  int fd = OpenForReading(dosPath, path);
+  if (fd < 0) Fail("opening", path, errno);
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    Fail("opening", path, EISDIR);
+  }
+  return fd;
+}
+
 const char* EndText(LineEnd lineEnd) { return lineEnd == LineEnd::Lf ? "\n" : "\r\n"; }
 
 }  // namespace
 
 std::string HostPath(std::string_view dosPath) {
-  std::string path(dosPath);
-  std::replace(path.begin(), path.end(), '\\', '/');
-  if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])))
-    path.erase(0, 2);
+  std::string path = AsWritten(dosPath);
   if (path.empty()) return path;
   // A path that exists as written is its own answer: one lstat instead of
-  // one per component. Doubled or trailing slashes take the walk, which
-  // tidies them.
-  if (path.back() != '/' && path.find("//") == std::string::npos) {
+  // one per component.
+  if (Tidy(path)) {
     struct stat st;
     if (lstat(path.c_str(), &st) == 0) return path;
   }
@@ -349,8 +396,8 @@ int ErrorFromErrno(int errnoValue, bool directoryMissing) {
 
 bool CanOpenForRead(std::string_view dosPath) {
   if (dosPath.empty()) return false;
-  std::string path = HostPath(dosPath);
-  int fd = SysOpen(path, O_RDONLY | O_NONBLOCK);
+  std::string path;
+  int fd = OpenForReading(dosPath, path);
   if (fd < 0) return false;
   struct stat st;
   bool file = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
@@ -365,8 +412,8 @@ bool PathExists(std::string_view dosPath) {
 }
 
 TextFile ReadTextFile(std::string_view dosPath, size_t maxLines) {
-  std::string path = HostPath(dosPath);
-  Fd f(OpenOrFail(path, O_RDONLY));
+  std::string path;
+  Fd f(OpenForReadingOrFail(dosPath, path));
   TextFile file;
   LineSplitter splitter(file, maxLines, path);
   std::string buf(kReadChunk, '\0');
@@ -392,9 +439,9 @@ TextFile SplitTextLines(std::string_view bytes, std::string_view path, size_t ma
 bool ReadFileIfOpenable(std::string_view dosPath, std::string& bytes, std::string* hostPath) {
   bytes.clear();
   if (dosPath.empty()) return false;
-  std::string path = HostPath(dosPath);
+  std::string path;
+  int fd = OpenForReading(dosPath, path);
   if (hostPath != nullptr) *hostPath = path;
-  int fd = SysOpen(path, O_RDONLY | O_NONBLOCK);
   if (fd < 0) return false;
   Fd f(fd);
   struct stat st;
@@ -433,8 +480,8 @@ void AppendTextLine(std::string_view dosPath, std::string_view line, LineEnd lin
 }
 
 std::string ReadBinaryFile(std::string_view dosPath) {
-  std::string path = HostPath(dosPath);
-  Fd f(OpenOrFail(path, O_RDONLY));
+  std::string path;
+  Fd f(OpenForReadingOrFail(dosPath, path));
   std::string bytes;
   std::string buf(kReadChunk, '\0');
   for (;;) {
@@ -450,9 +497,10 @@ void WriteBinaryFile(std::string_view dosPath, std::string_view bytes) {
 }
 
 std::string ReadFileBytes(std::string_view dosPath, int64_t offset, size_t len) {
-  std::string path = HostPath(dosPath);
-  if (offset < 0) RaiseError(err::kBadRecordNumber, "reading " + path + " before its start");
-  Fd f(OpenOrFail(path, O_RDONLY));
+  if (offset < 0)
+    RaiseError(err::kBadRecordNumber, "reading " + HostPath(dosPath) + " before its start");
+  std::string path;
+  Fd f(OpenForReadingOrFail(dosPath, path));
   std::string bytes(len, '\0');
   size_t done = 0;
   while (done < len) {
