@@ -251,11 +251,13 @@ void InputField(int maxLen, int32_t timeout, int echoFg, int echoBg, int autoEnt
     std::string local = ReadLocalKey();
     int localChar = local.size() == 1 ? static_cast<unsigned char>(local[0]) : 0;
     int remote = 0;
+    bool lineAsked = false;
     if (session.localMode == 0) {
       ServiceCarrierEvent();
       if (SerialCarrierLost()) CarrierLost();
       if (!IsEditingChar(localChar)) {
         remote = ReadRemoteChar();
+        lineAsked = true;
         session.lastKey = static_cast<int16_t>(remote);
       }
     }
@@ -277,7 +279,11 @@ void InputField(int maxLen, int32_t timeout, int echoFg, int echoBg, int autoEnt
     }
     // Every byte that waits is taken before the next wait. A NUL reads as
     // nothing, and what the line has buffered no longer shows in poll().
-    bool moreWaiting = session.localMode == 0 && remote == 0 && SerialCharsWaiting() != 0;
+    // When the read above has just asked the kernel and nothing ran since,
+    // only the buffer can hold more: the wait wakes for anything newer.
+    bool moreWaiting = false;
+    if (session.localMode == 0 && remote == 0)
+      moreWaiting = (lineAsked && local.empty() ? SerialCharsBuffered() : SerialCharsWaiting()) != 0;
     if (local.empty() && remote == 0 && !moreWaiting)
       quietPause = WaitForNextThing(fieldDeadlineMs, quietPause);
     else

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
 
 #include "door/display/display.h"
 #include "door/input.h"
@@ -14,6 +15,7 @@
 #include "dropfile/convert.h"
 #include "dropfile/dropfile.h"
 #include "platform/console.h"
+#include "platform/error.h"
 #include "platform/files.h"
 #include "platform/line.h"
 
@@ -27,19 +29,44 @@ constexpr int64_t kStreamBlock = 256;
 constexpr int64_t kMaxOnePieceBytes = 1 << 20;
 
 
+// A screen file read once. opened is false exactly where CanOpenFile is;
+// a read that fails after the open is kept for Bytes(), so that it is
+// raised where the file is used, after the screen was prepared for it.
+struct ScreenFile {
+  bool opened = false;
+  std::string path;  // on the host, for error texts
+  std::string bytes;
+  std::exception_ptr readError;
+
+  explicit ScreenFile(const std::string& name) {
+    try {
+      opened = ReadFileIfOpenable(name, bytes, &path);
+    } catch (const DoorError&) {
+      opened = true;
+      readError = std::current_exception();
+    }
+  }
+  const std::string& Bytes() const {
+    if (readError) std::rethrow_exception(readError);
+    return bytes;
+  }
+};
+
 void FileNotFound() {
   NewLines(1);
   DisplayText("File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
   DelaySeconds(2);
 }
 
-// Cursor up, down, right, left and (upper-cased) save-cursor.
+// Cursor up, down, right, left and save-cursor, in either letter case.
 bool MovesCursor(const std::vector<std::string>& lines) {
-  static const char* const kMoves[] = {"\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D", "\x1b[S"};
   for (const std::string& line : lines) {
-    std::string upper = Upper(line);
-    for (const char* move : kMoves)
-      if (upper.find(move) != std::string::npos) return true;
+    for (size_t at = line.find('\x1b'); at != std::string::npos; at = line.find('\x1b', at + 1)) {
+      if (at + 2 >= line.size() || line[at + 1] != '[') continue;
+      char c = line[at + 2];
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (c == 'A' || c == 'B' || c == 'C' || c == 'D' || c == 'S') return true;
+    }
   }
   return false;
 }
@@ -137,8 +164,8 @@ void ContinueOrExit() {
 }
 
 void ShowFile(const std::string& fileName, int pauseAfter, int mode) {
-  std::string name = Trim(fileName);
-  if (!CanOpenFile(name)) {
+  ScreenFile screen(Trim(fileName));
+  if (!screen.opened) {
     FileNotFound();
     return;
   }
@@ -147,8 +174,9 @@ void ShowFile(const std::string& fileName, int pauseAfter, int mode) {
   else
     DisplayText("", 15, 0, 0, 0, 1, 1, 0, 0, 0, 0);
 
-  TextFile file = ReadTextFile(name);
-  if (FileSize(name) <= kMaxOnePieceBytes && MovesCursor(file.lines))
+  const std::string& bytes = screen.Bytes();
+  TextFile file = SplitTextLines(bytes, screen.path);
+  if (static_cast<int64_t>(bytes.size()) <= kMaxOnePieceBytes && MovesCursor(file.lines))
     SendInOnePiece(file.lines);
   else
     SendLineByLine(file.lines);
@@ -156,18 +184,19 @@ void ShowFile(const std::string& fileName, int pauseAfter, int mode) {
 }
 
 void StreamFile(const std::string& fileName, int afterMode, int interruptible) {
-  std::string name = Trim(fileName);
-  if (!CanOpenFile(name)) {
+  ScreenFile screen(Trim(fileName));
+  if (!screen.opened) {
     FileNotFound();
     return;
   }
   LocalSetWindow(1, 25);
-  int64_t size = FileSize(name);
+  const std::string& bytes = screen.Bytes();
+  int64_t size = static_cast<int64_t>(bytes.size());
   for (int64_t pos = 0; pos <= size;) {
     if (interruptible == 1 && StreamInterrupted()) break;
     ServiceCarrierEvent();
     bool last = pos + kStreamBlock >= size;
-    std::string block = ReadFileBytes(name, pos, last ? size - pos : kStreamBlock);
+    std::string_view block(bytes.data() + pos, static_cast<size_t>(last ? size - pos : kStreamBlock));
     if (session.localDisplay == -1) LocalWrite(block);
     if (session.localMode == 0) {
       SerialSend(block);

@@ -142,13 +142,14 @@ void FindOrCreatePlayer() {
 [[noreturn]] void MainLoop() {
   for (;;) {
     PlayerValues player = LoadPlayer(gameState.playerFile);
+    uint64_t loadedAt = ClockWaitCount();
     const AreaRow* row = nullptr;
     for (const AreaRow& r : kAreas)
       if (player.area == r.area) row = &r;
     if (row == nullptr) FatalAreaError();
     if (player.area == "1") NewLines(1);
     ShowRip(row->ripScreen);
-    RefreshStatus();
+    RefreshStatus(player, loadedAt);
     ClearTextArea();
     ShowFile(row->ansiScreen, 0, 0);
     row->handler();

@@ -8,6 +8,7 @@
 #include "door/prompts.h"
 #include "game/console.h"
 #include "game/player.h"
+#include "platform/clock.h"
 #include "platform/console.h"
 
 namespace {
@@ -22,21 +23,36 @@ struct Place {
 constexpr Place kRose[] = {{"N", 13, 66},  {"NE", 15, 71}, {"E", 17, 75}, {"SE", 19, 71},
                            {"S", 21, 66},  {"SW", 19, 60}, {"W", 17, 57}, {"NW", 15, 60}};
 
-void DrawLoadedPlayer() {
-  PlayerValues p = LoadPlayer(gameState.playerFile);
+void DrawPlayer(const PlayerValues& p) {
   DrawStatusPanel(p.maxHitPointsText, p.hitPointsText, p.experienceText, p.levelText,
                   p.goldText, p.garlicText, p.strength, p.defence);
   CompassRose();
 }
-}  // namespace
 
-void RefreshStatus() {
+void DrawLoadedPlayer() { DrawPlayer(LoadPlayer(gameState.playerFile)); }
+
+void DrawFrame() {
   PrintGraphic("\r!|w0000270O10|#|#");
   PrintText("        ", 7, 1, 1);
   LocalClearWindow();
   ClearScreen(0);
   ShowFile("screens\\status.ans", 0, 1);
+}
+}  // namespace
+
+void RefreshStatus() {
+  DrawFrame();
   DrawLoadedPlayer();
+}
+
+// Values read before the frame went out are as good as a second read while
+// the door has not waited: no other node has had a moment to change them.
+void RefreshStatus(const PlayerValues& loaded, uint64_t waitsAtLoad) {
+  DrawFrame();
+  if (ClockWaitCount() == waitsAtLoad)
+    DrawPlayer(loaded);
+  else
+    DrawLoadedPlayer();
 }
 
 void UpdateStatusPanel() { DrawLoadedPlayer(); }

@@ -2,9 +2,16 @@
 // player's figures in the panel on the right and the compass rose.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+struct PlayerValues;
+
 void RefreshStatus();
+// For a caller that has just loaded the player: the panel shows `loaded`
+// while nothing has waited since (ClockWaitCount() still waitsAtLoad), and
+// the player file read afresh otherwise.
+void RefreshStatus(const PlayerValues& loaded, uint64_t waitsAtLoad);
 void UpdateStatusPanel();
 void DrawStatusPanel(const std::string& maxHitPoints, const std::string& hitPoints,
                      const std::string& experience, const std::string& level,

@@ -26,6 +26,7 @@ struct TestClock {
   int graceMs = 0;
 };
 TestClock testClock;
+uint64_t waitsBegun = 0;
 
 constexpr int kDefaultGraceMs = 300;
 
@@ -154,6 +155,7 @@ void ClockInitFromEnvironment() {
 }
 
 int ClockWaitReadable(const int* fds, int count, int64_t timeoutMs) {
+  ++waitsBegun;
   SerialFlush();
   LocalFlush();
   std::vector<pollfd> p;
@@ -167,6 +169,7 @@ int ClockWaitReadable(const int* fds, int count, int64_t timeoutMs) {
 }
 
 void ClockSleepMs(int64_t ms) {
+  ++waitsBegun;
   SerialFlush();
   LocalFlush();
   if (ms <= 0) return;
@@ -177,3 +180,5 @@ void ClockSleepMs(int64_t ms) {
   std::vector<pollfd> none;
   PollFor(none, ms);  // a signal ends the pause early, as it ends every wait
 }
+
+uint64_t ClockWaitCount() { return waitsBegun; }

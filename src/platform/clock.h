@@ -36,3 +36,6 @@ void ClockInitFromEnvironment();
 // (returning 0) so that a hang-up is noticed at once.
 int ClockWaitReadable(const int* fds, int count, int64_t timeoutMs);
 void ClockSleepMs(int64_t ms);
+// How many waits (the two above) the door has begun. Unchanged between two
+// points, it says that no time was given to the caller or to anyone else.
+uint64_t ClockWaitCount();

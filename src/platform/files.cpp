@@ -290,6 +290,13 @@ std::string HostPath(std::string_view dosPath) {
   if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])))
     path.erase(0, 2);
   if (path.empty()) return path;
+  // A path that exists as written is its own answer: one lstat instead of
+  // one per component. Doubled or trailing slashes take the walk, which
+  // tidies them.
+  if (path.back() != '/' && path.find("//") == std::string::npos) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0) return path;
+  }
 
   std::string result = path[0] == '/' ? "/" : "";
   bool matching = true;
@@ -371,6 +378,43 @@ TextFile ReadTextFile(std::string_view dosPath, size_t maxLines) {
   }
   splitter.Finish();
   return file;
+}
+
+TextFile SplitTextLines(std::string_view bytes, std::string_view path, size_t maxLines) {
+  TextFile file;
+  std::string name(path);
+  LineSplitter splitter(file, maxLines, name);
+  splitter.Feed(bytes);
+  splitter.Finish();
+  return file;
+}
+
+bool ReadFileIfOpenable(std::string_view dosPath, std::string& bytes, std::string* hostPath) {
+  bytes.clear();
+  if (dosPath.empty()) return false;
+  std::string path = HostPath(dosPath);
+  if (hostPath != nullptr) *hostPath = path;
+  int fd = SysOpen(path, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return false;
+  Fd f(fd);
+  struct stat st;
+  if (fstat(f.fd, &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  // A regular file's size is known: one read takes it all, and a short read
+  // is its end. Anything else is read until it says no more.
+  bool regular = S_ISREG(st.st_mode);
+  size_t want = regular ? static_cast<size_t>(st.st_size) + 1 : kReadChunk;
+  for (;;) {
+    size_t done = bytes.size();
+    bytes.resize(done + want);
+    ssize_t n = SysRead(f.fd, bytes.data() + done, want);
+    if (n < 0) {
+      bytes.clear();
+      Fail("reading", path, errno);
+    }
+    bytes.resize(done + static_cast<size_t>(n));
+    if (n == 0 || (regular && static_cast<size_t>(n) < want)) return true;
+    want = kReadChunk;
+  }
 }
 
 void WriteTextFile(std::string_view dosPath, const std::vector<std::string>& lines,

@@ -31,6 +31,13 @@ bool PathExists(std::string_view dosPath);      // never raises
 TextFile ReadTextFile(std::string_view dosPath, size_t maxLines = 0);
 // Replaces the file's contents with the lines, each followed by the line end.
 // The whole text is built first and written in one go.
+// Text already read, split as ReadTextFile splits it; path names it in errors.
+TextFile SplitTextLines(std::string_view bytes, std::string_view path, size_t maxLines = 0);
+// The whole file in one open: false, and nothing raised, exactly where
+// CanOpenForRead is false; a failing read raises as ReadBinaryFile does.
+// hostPath, when given, receives HostPath(dosPath).
+bool ReadFileIfOpenable(std::string_view dosPath, std::string& bytes,
+                        std::string* hostPath = nullptr);
 void WriteTextFile(std::string_view dosPath, const std::vector<std::string>& lines,
                    LineEnd lineEnd = LineEnd::CrLf);
 void AppendTextLine(std::string_view dosPath, std::string_view line,

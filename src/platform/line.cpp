@@ -49,6 +49,7 @@ struct Line {
   SavedTerminal terminals[2];
   bool carrierDown = false;
   bool noModemLines = false;  // TIOCMGET failed once (a pty, a socket): never ask again
+  bool inIsTerminal = false;  // asked once: a descriptor stays what it is while open
   char input[kInputBufferSize];
   size_t head = 0, tail = 0;
   std::string output;  // sent but not yet written
@@ -129,7 +130,8 @@ void UseDescriptors(int inFd, int outFd) {
   state.inFd = inFd;
   state.outFd = outFd;
   state.outIsSocket = IsSocket(outFd);
-  if (isatty(inFd)) SaveAndMakeRaw(state.terminals[0], inFd);
+  state.inIsTerminal = isatty(inFd);
+  if (state.inIsTerminal) SaveAndMakeRaw(state.terminals[0], inFd);
   if (outFd != inFd && isatty(outFd) && !SameDevice(inFd, outFd))
     SaveAndMakeRaw(state.terminals[1], outFd);
   MakeNonBlocking(inFd, state.savedInFlags);
@@ -287,6 +289,7 @@ void OpenDevice(int port, int dataBits, int parity, int32_t speed, int flow) {
   state.inFd = state.outFd = fd;  // opened non-blocking, and closed again at the end
   state.ownsDevice = true;
   SetUpDevice(fd, path, dataBits, parity, speed, flow);
+  state.inIsTerminal = true;  // SetUpDevice raises for anything but a terminal
   state.open = true;
 }
 
@@ -331,7 +334,7 @@ void SerialClose() {
 void SerialPurgeInput() {
   state.head = state.tail = 0;
   if (!state.open) return;
-  if (isatty(state.inFd)) {
+  if (state.inIsTerminal) {
     tcflush(state.inFd, TCIFLUSH);
     return;
   }
@@ -356,6 +359,8 @@ int SerialReadChar() {
   if (state.head == state.tail) return 0;
   return static_cast<unsigned char>(state.input[state.head++]);
 }
+
+int SerialCharsBuffered() { return state.open ? static_cast<int>(state.tail - state.head) : 0; }
 
 int SerialCarrierLost() {
   if (!state.open) return hangupSignal ? 1 : 0;

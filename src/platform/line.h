@@ -29,6 +29,7 @@ void SerialPurgeInput();  // drops what the kernel and our buffer hold
 int SerialCharsWaiting(); // non-zero when a character waits; 0 and raises the event when carrier is down
 int SerialReadChar();     // next character 1-255 as read (0 is returned for a NUL too); 0 when none; never waits
 int SerialCarrierLost();  // non-zero when carrier is down
+int SerialCharsBuffered();  // what SerialReadChar hands out without asking the kernel
 // Queues the bytes; they are written (all of them, waiting in poll(), up to
 // a carrier drop) by SerialFlush, which every wait of the clock, SerialClose
 // and a program run on the line call first, so a screen goes out in one write.

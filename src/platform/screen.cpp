@@ -104,7 +104,7 @@ constexpr std::array<bool, 256> kControl = [] {
 
 // Reads parameter bytes of ESC [ from p on; stops at the first other byte
 // or at the end of the piece. Past kMaxParams bytes the sequence is ignored.
-const uint8_t* AnsiRenderer::Parameters(const uint8_t* p, const uint8_t* end, Sequence& q) {
+[[gnu::always_inline]] inline const uint8_t* AnsiRenderer::Parameters(const uint8_t* p, const uint8_t* end, Sequence& q) {
   int current = q.current, count = q.count;
   bool ignored = q.ignored;
   const uint8_t* const counted = p + std::min<std::ptrdiff_t>(end - p, kMaxParams - q.taken);

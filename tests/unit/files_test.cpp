@@ -67,6 +67,9 @@ TEST_F(FilesTest, HostPathMapsDosPaths) {
       // Missing parts are kept as written, from the first one on.
       {dir_ + "/NODE1/NEW.SYS", dir_ + "/node1/NEW.SYS"},
       {dir_ + "/NODE2/DOOR.SYS", dir_ + "/NODE2/DOOR.SYS"},
+      // A path that is there as written comes back as written.
+      {dir_ + "/node1/./../Screens/Weap.ans", dir_ + "/node1/./../Screens/Weap.ans"},
+      {dir_ + "/Screens/../NODE1/door.sys", dir_ + "/Screens/../node1/door.sys"},
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(HostPath(c.dos), c.host) << c.dos;
@@ -110,6 +113,9 @@ TEST_F(FilesTest, ReadTextFileSplitsLines) {
     TextFile f = ReadTextFile(P("t.txt"));
     EXPECT_EQ(f.lines, c.lines) << c.name;
     EXPECT_EQ(f.lineEnd, c.lineEnd) << c.name;
+    TextFile split = SplitTextLines(c.bytes, "t.txt");
+    EXPECT_EQ(split.lines, c.lines) << c.name << " split";
+    EXPECT_EQ(split.lineEnd, c.lineEnd) << c.name << " split";
   }
 }
 
@@ -283,6 +289,48 @@ TEST_F(FilesTest, ExistenceTestsNeverRaise) {
   EXPECT_FALSE(PathExists(P("nope/x")));
   FilesFailAfter(1, EIO);
   EXPECT_FALSE(CanOpenForRead(P("x")));
+}
+
+// One open for a screen file: false wherever CanOpenForRead is false, the
+// whole file otherwise (in letter-case-blind names too), and a read that
+// fails after the open raises.
+TEST_F(FilesTest, ReadFileIfOpenableIsCanOpenForReadPlusTheBytes) {
+  Mkdir("Screens");
+  Put("Screens/Big.ans", std::string(20000, 'b') + "\x1a");
+  Put("Screens/empty.ans", "");
+  ASSERT_EQ(mkfifo(P("fifo").c_str(), 0644), 0);
+  struct Case {
+    std::string dos;
+    bool opened;
+    size_t size;
+  } cases[] = {
+      {dir_ + "\\SCREENS\\BIG.ANS", true, 20001}, {P("screens/EMPTY.ANS"), true, 0},
+      {P("Screens"), false, 0},                  {P("missing.ans"), false, 0},
+      {P("Screens/Big.ans/x"), false, 0},        {"", false, 0},
+      {P("fifo"), true, 0},  // no writer: an empty read, as ReadBinaryFile gives
+  };
+  for (const Case& c : cases) {
+    std::string bytes = "left over", host;
+    EXPECT_EQ(ReadFileIfOpenable(c.dos, bytes, &host), c.opened) << c.dos;
+    EXPECT_EQ(CanOpenForRead(c.dos), c.opened) << c.dos;
+    EXPECT_EQ(bytes.size(), c.size) << c.dos;
+    if (!c.dos.empty()) {
+      EXPECT_EQ(host, HostPath(c.dos)) << c.dos;
+    }
+  }
+  std::string bytes;
+  ASSERT_TRUE(ReadFileIfOpenable(P("screens/big.ans"), bytes));
+  EXPECT_EQ(bytes, std::string(20000, 'b') + "\x1a");
+
+  FilesFailAfter(1, EIO);  // the open: not there, nothing raised
+  EXPECT_FALSE(ReadFileIfOpenable(P("Screens/Big.ans"), bytes));
+  FilesFailAfter(2, EIO);  // the read after it
+  EXPECT_EQ(ErrorOf([](const std::string& p) {
+              std::string b;
+              ReadFileIfOpenable(p, b);
+            },
+                    P("Screens/Big.ans")),
+            57);
 }
 
 TEST_F(FilesTest, FailuresCarryTheDoorsErrorNumbers) {

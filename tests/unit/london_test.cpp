@@ -5,6 +5,7 @@
 #include "game/player.h"
 #include "game/statusscreen.h"
 #include "game_testing.h"
+#include "platform/clock.h"
 #include "platform/screen.h"
 
 namespace {
@@ -138,6 +139,24 @@ TEST_F(StatusPanelTest, CompassOrTheNoticeForIt) {
   Received();
   EXPECT_EQ(CallerScreen().at(13, 66).ch, 'N');
   EXPECT_EQ(CallerScreen().RowText(19).substr(59, 2), "SW");
+}
+
+// The main loop hands its fresh load to the status screen; once the door has
+// waited in between, another node may have changed the file: read it again.
+TEST_F(StatusPanelTest, ValuesLoadedBeforeTheFrameAreReadAgainAfterAWait) {
+  PlayerValues loaded = LoadPlayer(gameState.playerFile);
+  WriteNumberField(Path(), field::kGold, 4321);
+  auto goldShown = [this] {
+    Received();
+    return CallerScreen().RowText(5).substr(63, 4);
+  };
+  RefreshStatus(loaded, ClockWaitCount());
+  EXPECT_EQ(goldShown(), "250 ");
+  uint64_t before = ClockWaitCount();
+  ClockSleepMs(0);
+  RefreshStatus(loaded, before);
+  EXPECT_EQ(goldShown(), "4321");
+  EXPECT_EQ(gameState.gold, 4321);
 }
 
 class RipProbeTest : public LondonTest {};

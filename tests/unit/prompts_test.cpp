@@ -137,6 +137,35 @@ TEST_F(ShowFileTest, MissingFileIsReportedWithAPause) {
   EXPECT_EQ(ClockSecondsSinceMidnight(), kNoon + 1);  // 36 ticks of 1/18.2 s
 }
 
+// Whatever cannot be opened for reading is "not found", by either way of
+// showing; a name in another letter case is found.
+TEST_F(ShowFileTest, NotFoundExactlyWhereTheFileCannotBeOpened) {
+  session.ansi = 0;
+  WriteFile("screens/Weap.ans", "Sword\r\n");
+  WriteFile("screens/empty.ans", "");
+  struct Case {
+    const char* name;
+    bool found;
+  } cases[] = {
+      {"nothere.ans", false}, {"screens", false},          {"  ", false},
+      {"nodir\\weap.ans", false}, {"SCREENS\\WEAP.ANS", true}, {" screens\\empty.ans ", true},
+  };
+  for (const Case& c : cases) {
+    for (int stream = 0; stream <= 1; ++stream) {
+      if (stream == 1)
+        StreamFile(c.name, 0, 0);
+      else
+        ShowFile(c.name, 0, 1);
+      std::string received = Received();
+      EXPECT_EQ(received.find("File not found!") == std::string::npos, c.found)
+          << c.name << (stream == 1 ? " streamed" : " shown");
+      if (c.found && std::string(c.name).find("WEAP") != std::string::npos) {
+        EXPECT_NE(received.find("Sword"), std::string::npos) << c.name;
+      }
+    }
+  }
+}
+
 TEST_F(ShowFileTest, ClearsFirstAndPausesAfter) {
   session.ansi = 0;
   WriteNumbered("two.txt", 2);
