@@ -12,7 +12,7 @@
 #include "platform/line.h"
 
 
-void PrintText(const std::string& text, int colour, int row, int col) {
+void PrintText(std::string_view text, int colour, int row, int col) {
   DisplayText(text, colour, 0, 0, 0, row, col, 1, 0, 0, 1);
 }
 

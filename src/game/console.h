@@ -4,13 +4,14 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace region {
 constexpr int kMenuTop = 2, kMenuBottom = 9, kMenuLeft = 3, kMenuWidth = 49;
 constexpr int kTextTop = 12, kTextBottom = 21, kTextLeft = 3, kTextWidth = 50;
 }  // namespace region
 
-void PrintText(const std::string& text, int colour, int row, int col);
+void PrintText(std::string_view text, int colour, int row, int col);
 // A menu as data: each line shown with PrintText at its place.
 struct MenuLine {
   const char* text;

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdint>
 #include <string_view>
 
@@ -168,10 +167,21 @@ size_t PlainLength(const Markup& m) {
   return count.length;
 }
 
-void AppendNumber(std::string& out, int n) {
-  char digits[12];
-  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-  out.append(digits, end);
+// ESC "[row;colf", written to `to`; returns its length. The engine's cursor
+// is always within 1..23 and 1..80.
+size_t WritePosition(char* to, int row, int col) {
+  char* p = to;
+  auto number = [&p](int n) {
+    if (n >= 10) *p++ = static_cast<char>('0' + n / 10);
+    *p++ = static_cast<char>('0' + n % 10);
+  };
+  *p++ = chars::kEsc;
+  *p++ = '[';
+  number(row);
+  *p++ = ';';
+  number(col);
+  *p++ = 'f';
+  return static_cast<size_t>(p - to);
 }
 
 // The output of one call is built in a buffer kept between calls; a call
@@ -224,12 +234,8 @@ void Display(std::string_view text, int fg, int bg, int blink, int beep, int row
   std::string& out = buffer.text();
   Sink sink;
   if (session.ansi == -1) {
-    out += chars::kEsc;
-    out += '[';
-    AppendNumber(out, session.cursorRow);
-    out += ';';
-    AppendNumber(out, session.cursorCol);
-    out += 'f';
+    char position[8];
+    out.append(position, WritePosition(position, session.cursorRow, session.cursorCol));
     if (session.color == -1) {
       AppendOpening(out, fg, bg, blink != 0);
       sink.coloured = &out;
