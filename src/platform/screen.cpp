@@ -100,6 +100,7 @@ constexpr std::array<bool, 256> kControl = [] {
     table[b] = true;
   return table;
 }();
+bool IsDigit(uint8_t b) { return b >= '0' && b <= '9'; }
 }  // namespace
 
 // Reads parameter bytes of ESC [ from p on; stops at the first other byte
@@ -181,6 +182,20 @@ void AnsiRenderer::Feed(std::string_view bytes) {
       }
       if (p[1] != '[') {  // a stray ESC is dropped; what follows is read as usual
         ++p;
+        continue;
+      }
+      // The display engine's own colour sequences, ESC [ i ; 3 f ; 4 b m and
+      // ESC [ 0 m, are most of what is sent: read them at a glance.
+      if (end - p >= 10 && p[3] == ';' && p[4] == '3' && p[6] == ';' && p[7] == '4' &&
+          p[9] == 'm' && IsDigit(p[2]) && IsDigit(p[5]) && IsDigit(p[8])) {
+        const int values[3] = {p[2] - '0', 30 + (p[5] - '0'), 40 + (p[8] - '0')};
+        SelectGraphicRendition(values, 3);
+        p += 10;
+        continue;
+      }
+      if (end - p >= 4 && p[2] == '0' && p[3] == 'm') {
+        m.attr = kDefaultAttr;
+        p += 4;
         continue;
       }
       Sequence q;
