@@ -106,7 +106,7 @@ double CatCpuMs(const std::string& file, int copies) {
 }
 
 void ScreenCost(int runs) {
-  const int screens = std::max(runs, 20);
+  const int screens = std::max(runs, 100);
   std::string dir = benchdoor::MakeGameCopy();
   Door door;
   if (dir.empty() || !door.Start(dir, true) || !door.ToLondon()) {
@@ -139,7 +139,7 @@ void ScreenCost(int runs) {
   // cat's own start-up is taken off: the floor is the sending alone. One
   // run of cat is a few hundred microseconds with noise of the same size as
   // the floor itself, so it sends many copies and the middle of five runs counts.
-  const int copies = std::max(screens, 100);
+  const int copies = screens;
   std::vector<double> catRuns;
   for (int i = 0; i < 5; ++i)
     catRuns.push_back((CatCpuMs(file, copies) - CatCpuMs("/dev/null", 1)) / copies);

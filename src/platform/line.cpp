@@ -70,9 +70,10 @@ int64_t SteadyMs() {
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-AnsiRenderer& CallerRenderer() {
-  static AnsiRenderer renderer(CallerScreen());
-  return renderer;
+// Read back only by the map walks: rendered when read (see DeferredScreen).
+DeferredScreen& CallerCopy() {
+  static DeferredScreen screen;
+  return screen;
 }
 
 void MakeRaw(termios& t) {
@@ -375,7 +376,7 @@ void SerialSend(std::string_view bytes) {
     return;
   }
   state.output.append(bytes);
-  CallerRenderer().Feed(bytes);
+  CallerCopy().Feed(bytes);
   if (state.output.size() >= kOutputBatch) SerialFlush();
 }
 
@@ -424,7 +425,4 @@ void SerialInstallSignalHandlers() {
   signal(SIGPIPE, SIG_IGN);
 }
 
-ScreenModel& CallerScreen() {
-  static ScreenModel model;
-  return model;
-}
+ScreenModel& CallerScreen() { return CallerCopy().Model(); }

@@ -336,3 +336,39 @@ void AnsiRenderer::SelectGraphicRendition(const int* values, int count) {
   }
   model_.attr = attr;
 }
+
+void DeferredScreen::Feed(std::string_view bytes) {
+  pending_.append(bytes);
+  if (pending_.size() > kMaxPending) Compact();
+}
+
+ScreenModel& DeferredScreen::Model() {
+  if (!pending_.empty()) {
+    renderer_.Feed(pending_);
+    pending_.clear();
+  }
+  return model_;
+}
+
+// After ESC [ 0 m the colour no longer depends on anything earlier (every
+// ESC starts a sequence afresh, whatever came before), and ESC [ 2 J ESC [ s
+// with the whole screen as the window sets every cell, the cursor and the
+// saved cursor: from an ESC [ 0 m before such a clear on, the screen is the
+// same whatever was sent before it, so that need not be rendered.
+void DeferredScreen::Compact() {
+  constexpr std::string_view kClear = "\x1b[2J\x1b[s", kReset = "\x1b[0m";
+  const std::string_view pending = pending_;
+  const size_t clear = pending.rfind(kClear);
+  const bool wholeWindow = model_.windowTop == 1 && model_.windowBottom == ScreenModel::kRows;
+  if (clear != std::string_view::npos && clear >= kReset.size() && wholeWindow) {
+    const size_t reset = pending.rfind(kReset, clear - kReset.size());
+    if (reset != std::string_view::npos) {
+      const bool cursorVisible = model_.cursorVisible;  // not the renderer's to change
+      model_ = ScreenModel{};
+      model_.cursorVisible = cursorVisible;
+      renderer_.Restart();
+      pending_.erase(0, reset);
+    }
+  }
+  if (pending_.size() > kMaxPending / 2) Model();
+}

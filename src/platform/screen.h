@@ -46,6 +46,7 @@ class AnsiRenderer {
   explicit AnsiRenderer(ScreenModel& model) : model_(model) {}
   void Feed(std::string_view bytes);
   int bells() const { return bells_; }
+  void Restart() { state_ = State::Text; }  // a sequence cut off is forgotten
 
  private:
   static constexpr int kMaxParams = 64;  // longer parameter strings are ignored
@@ -65,4 +66,24 @@ class AnsiRenderer {
   enum class State { Text, Esc, Csi } state_ = State::Text;
   Sequence pending_;  // one cut by the end of a piece
   int bells_ = 0;
+};
+
+// A screen model that may go unread for a long while (the copy of the
+// caller's screen the map walks read back): what is fed waits until the
+// model is read, and what a later full clear wipes out is never rendered.
+// Model() is always exactly what rendering every byte would give.
+class DeferredScreen {
+ public:
+  DeferredScreen() = default;
+  DeferredScreen(const DeferredScreen&) = delete;
+  DeferredScreen& operator=(const DeferredScreen&) = delete;
+  void Feed(std::string_view bytes);
+  ScreenModel& Model();
+
+ private:
+  void Compact();
+  static constexpr size_t kMaxPending = 32 * 1024;
+  ScreenModel model_;
+  AnsiRenderer renderer_{model_};
+  std::string pending_;
 };

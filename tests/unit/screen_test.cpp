@@ -300,6 +300,79 @@ TEST(AnsiRenderer, GarbageNeverLeavesTheScreen) {
   EXPECT_EQ(s.Row(2).substr(1, 2), "ok");
 }
 
+// The deferred copy must equal a model that rendered every byte, whatever
+// the pieces, the reads in between and the stretches that clear the screen.
+TEST(DeferredScreen, AlwaysEqualsRenderingEveryByte) {
+  const std::vector<std::string> fragments = {
+      "\x1b[0m", "\x1b[2J", "\x1b[s", "\x1b[u", "\x1b[2J\x1b[s", "\x1b[0m\r\n\x1b[1;37;40m\x1b[2J\x1b[s",
+      "\x1b[5;31;44m", "\x1b[7m", "\x1b[1;37;40m", "\x1b[12", "\x1b", "\x1b[", "\x1b[?25l", "\r\n",
+      "\n", "\r", "\b", "\t", "Morrowvane", "\xc9\xcd\xcd\xbb", "\x1b[10;20H", "\x1b[24;80f", "\x1b[K",
+      "\x1b[1J", "\x1b[3A", "\x1b[40C", std::string(81, 'x')};
+  for (unsigned seed : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    Screen eager;
+    DeferredScreen deferred;
+    for (int step = 0; step < 60000; ++step) {
+      std::string piece;
+      if (random() % 8 == 0) {
+        piece.assign(1 + random() % 6, '\0');
+        for (char& c : piece) c = static_cast<char>(random() % 256);
+      } else {
+        piece = fragments[random() % fragments.size()];
+      }
+      // Now and then a piece ends inside the next one's sequence.
+      const size_t cut = random() % 4 == 0 ? random() % (piece.size() + 1) : piece.size();
+      for (std::string_view part : {std::string_view(piece).substr(0, cut), std::string_view(piece).substr(cut)}) {
+        eager.Push(part);
+        deferred.Feed(part);
+      }
+      // Reads are rare, as in play: long stretches go unread and get compacted.
+      if (random() % 10000 == 0 || step == 59999) {
+        const ScreenModel& m = deferred.Model();
+        ASSERT_EQ(m.cells, eager.m.cells) << step;
+        ASSERT_EQ(m.row, eager.m.row);
+        ASSERT_EQ(m.col, eager.m.col);
+        ASSERT_EQ(m.attr, eager.m.attr);
+        ASSERT_EQ(m.savedRow, eager.m.savedRow);
+        ASSERT_EQ(m.savedCol, eager.m.savedCol);
+        // And the two go on from the same parser state.
+        eager.Push("\x31\x1b[u\x32");
+        deferred.Feed("\x31\x1b[u\x32");
+        ASSERT_EQ(deferred.Model().cells, eager.m.cells) << step;
+      }
+    }
+  }
+}
+
+// Long unread stretches around clears that do and do not make the earlier
+// output irrelevant: the colour (blink stays through "1;37;40m") and the
+// saved cursor must come through.
+TEST(DeferredScreen, KeepsWhatAClearDoesNotWipe) {
+  const std::string filler = [] {
+    std::string text;
+    while (text.size() < 40000) text += "line of text\r\n";
+    return text;
+  }();
+  const std::vector<std::string> scripts = {
+      "\x1b[5;31;44m" + filler + "\x1b[1;37;40m\x1b[2J\x1b[s" + filler + "x",
+      "\x1b[5;5H\x1b[s" + filler + "\x1b[0m\x1b[2J" + filler + "\x1b[uy",
+      "\x1b[5;31;44m\x1b[7;7H\x1b[s" + filler + "\x1b[0m\r\n\x1b[1;37;40m\x1b[2J\x1b[s" + filler +
+          "\x1b[uz\x1b[0;1;33;44mw",
+      filler + "\x1b[0m\x1b[2J\x1b[s\x1b[1" + filler + "v"};
+  for (const std::string& script : scripts) {
+    Screen eager;
+    eager.Push(script);
+    DeferredScreen deferred;
+    for (size_t at = 0; at < script.size(); at += 1000)
+      deferred.Feed(std::string_view(script).substr(at, 1000));
+    const ScreenModel& m = deferred.Model();
+    EXPECT_EQ(m.cells, eager.m.cells);
+    EXPECT_EQ(m.attr, eager.m.attr);
+    ExpectCursor(m, eager.m.row, eager.m.col);
+  }
+}
+
 TEST(ScreenModel, ClearWindowAndNewLine) {
   ScreenModel m;
   m.windowBottom = 23;
