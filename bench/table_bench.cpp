@@ -105,8 +105,19 @@ double CatCpuMs(const std::string& file, int copies) {
          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
 }
 
+double Middle(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 void ScreenCost(int runs) {
-  const int screens = std::max(runs, 100);
+  // Five rounds, each the door's screens and then cat's copies, so both see
+  // the same state of the machine; the middle round of each counts. A run of
+  // cat is a few hundred microseconds with noise the size of the floor
+  // itself, so each round sends many copies and takes off cat's own start-up.
+  constexpr int kRounds = 5;
+  const int screens = std::max(runs, 20);
+  const int copies = 100;
   std::string dir = benchdoor::MakeGameCopy();
   Door door;
   if (dir.empty() || !door.Start(dir, true) || !door.ToLondon()) {
@@ -114,41 +125,40 @@ void ScreenCost(int runs) {
     benchdoor::RemoveGameCopy(dir);
     return;
   }
-  // A key London's menu does not know rebuilds the whole screen.
+  // The game directory was copied a moment ago; an installed game's screens
+  // are older than the 2 s a file must stand unchanged before the door keeps it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  const std::string file = dir + "/london.bytes";
   std::string bytes;
-  double used = 0;
-  int done = 0;
-  for (int i = 0; i < screens; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    door.ClearOutput();
-    double before = door.CpuMs();
-    door.Send("x");
-    if (!door.ReadUntil("Your selection: ")) break;
-    used += door.CpuMs() - before;
-    ++done;
-    bytes = door.output();
+  std::vector<double> doorRounds, catRounds;
+  for (int round = 0; round < kRounds; ++round) {
+    double used = 0;
+    int done = 0;
+    for (int i = 0; i < screens; ++i) {
+      // A key London's menu does not know rebuilds the whole screen.
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      door.ClearOutput();
+      double before = door.CpuMs();
+      door.Send("x");
+      if (!door.ReadUntil("Your selection: ")) break;
+      used += door.CpuMs() - before;
+      ++done;
+      bytes = door.output();
+    }
+    if (done < screens) break;
+    doorRounds.push_back(used / done);
+    if (round == 0) std::ofstream(file, std::ios::binary) << bytes;
+    catRounds.push_back((CatCpuMs(file, copies) - CatCpuMs("/dev/null", 1)) / copies);
   }
   door.QuitAndWait();
-  if (done == 0) {
+  benchdoor::RemoveGameCopy(dir);
+  if (doorRounds.size() < kRounds) {
     std::printf("London's screen did not come back\n");
-    benchdoor::RemoveGameCopy(dir);
     return;
   }
-  std::string file = dir + "/london.bytes";
-  std::ofstream(file, std::ios::binary) << bytes;
-  // cat's own start-up is taken off: the floor is the sending alone. One
-  // run of cat is a few hundred microseconds with noise of the same size as
-  // the floor itself, so it sends many copies and the middle of five runs counts.
-  const int copies = screens;
-  std::vector<double> catRuns;
-  for (int i = 0; i < 5; ++i)
-    catRuns.push_back((CatCpuMs(file, copies) - CatCpuMs("/dev/null", 1)) / copies);
-  std::sort(catRuns.begin(), catRuns.end());
-  double catMs = catRuns[catRuns.size() / 2];
-  benchdoor::RemoveGameCopy(dir);
-  double perScreen = used / done;
-  std::printf("London's full screen (%zu bytes), %d times: %.3f ms CPU each; cat %.3f ms\n",
-              bytes.size(), done, perScreen, catMs);
+  const double perScreen = Middle(doorRounds), catMs = Middle(catRounds);
+  std::printf("London's full screen (%zu bytes), %d rounds of %d: %.3f ms CPU each; cat %.3f ms\n",
+              bytes.size(), kRounds, screens, perScreen, catMs);
   BenchRecord({"screen: CPU to send London's full screen (" + std::to_string(bytes.size()) +
                    " bytes)",
                BenchFormat("%.3f ms", perScreen), BenchFormat("%.3f ms (cat)", catMs),

@@ -40,7 +40,7 @@ struct ScreenFile {
 
   explicit ScreenFile(const std::string& name) {
     try {
-      opened = ReadFileIfOpenable(name, bytes, &path);
+      opened = ReadKnownFileIfOpenable(name, bytes, &path);
     } catch (const DoorError&) {
       opened = true;
       readError = std::current_exception();

@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <vector>
+#include <ctime>
 
 #include "platform/error.h"
 
@@ -464,6 +466,79 @@ bool ReadFileIfOpenable(std::string_view dosPath, std::string& bytes, std::strin
   }
 }
 
+namespace {
+
+// Screens are read again and again (London's on every stray key). A file
+// that is still the same file with the same size, modification and
+// status-change times (an edit, a chmod or a replacement changes one of
+// them) comes from memory after one stat. A file changed within the last
+// seconds is not kept: file times are coarse, and a second change inside
+// one tick would not show.
+struct KnownFile {
+  std::string dosPath, path;
+  struct stat status;
+  std::string bytes;
+};
+constexpr size_t kKnownFiles = 8;
+constexpr off_t kLargestKnown = 64 * 1024;
+time_t settledSeconds = 2;  // tests shorten it
+
+std::vector<KnownFile>& KnownFiles() {
+  static std::vector<KnownFile> files;
+  return files;
+}
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool Unchanged(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mode == b.st_mode && SameTime(a.st_mtim, b.st_mtim) && SameTime(a.st_ctim, b.st_ctim);
+}
+
+bool Settled(const struct stat& st) {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return S_ISREG(st.st_mode) && st.st_size <= kLargestKnown &&
+         now.tv_sec - std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec) >= settledSeconds;
+}
+
+}  // namespace
+
+bool ReadKnownFileIfOpenable(std::string_view dosPath, std::string& bytes, std::string* hostPath) {
+  std::vector<KnownFile>& known = KnownFiles();
+  auto it = std::find_if(known.begin(), known.end(),
+                         [&](const KnownFile& k) { return k.dosPath == dosPath; });
+  if (it != known.end()) {
+    struct stat st;
+    if (InjectedFault()) {  // counted and failing as the open would
+      if (hostPath != nullptr) *hostPath = it->path;
+      bytes.clear();
+      return false;
+    }
+    if (stat(it->path.c_str(), &st) == 0 && Unchanged(st, it->status)) {
+      bytes = it->bytes;
+      if (hostPath != nullptr) *hostPath = it->path;
+      std::rotate(known.begin(), it, it + 1);  // the most recent first
+      return true;
+    }
+    known.erase(it);
+  }
+  std::string path;
+  const bool readable = ReadFileIfOpenable(dosPath, bytes, &path);
+  if (hostPath != nullptr) *hostPath = path;
+  // Taken after the read: a change during or after it is too recent to be
+  // settled, so what is kept is what the file holds.
+  struct stat after;
+  if (readable && stat(path.c_str(), &after) == 0 && Settled(after) &&
+      after.st_size == static_cast<off_t>(bytes.size())) {
+    if (known.size() >= kKnownFiles) known.pop_back();
+    known.insert(known.begin(), KnownFile{std::string(dosPath), path, after, bytes});
+  }
+  return readable;
+}
+
 void WriteTextFile(std::string_view dosPath, const std::vector<std::string>& lines,
                    LineEnd lineEnd) {
   std::string text;
@@ -557,6 +632,11 @@ std::vector<std::string> ListDirectory(std::string_view dosPath) {
   closedir(d);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+void FilesKeepAfterSeconds(int seconds) {
+  settledSeconds = seconds;
+  KnownFiles().clear();
 }
 
 void FilesFailAfter(int n, int errnoValue) {

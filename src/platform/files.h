@@ -38,6 +38,10 @@ TextFile SplitTextLines(std::string_view bytes, std::string_view path, size_t ma
 // hostPath, when given, receives HostPath(dosPath).
 bool ReadFileIfOpenable(std::string_view dosPath, std::string& bytes,
                         std::string* hostPath = nullptr);
+// ReadFileIfOpenable for files read again and again (the screens): one
+// that has not changed since it was last read is not read again.
+bool ReadKnownFileIfOpenable(std::string_view dosPath, std::string& bytes,
+                             std::string* hostPath = nullptr);
 void WriteTextFile(std::string_view dosPath, const std::vector<std::string>& lines,
                    LineEnd lineEnd = LineEnd::CrLf);
 void AppendTextLine(std::string_view dosPath, std::string_view line,
@@ -56,3 +60,6 @@ std::vector<std::string> ListDirectory(std::string_view dosPath);  // names, sor
 // Fault injection for tests: the n-th file operation from now (1 = the next)
 // fails with errnoValue; 0 turns it off.
 void FilesFailAfter(int n, int errnoValue);
+// Tests: how old a file must be before ReadKnownFileIfOpenable keeps it
+// (2 s unless set); forgets what it kept.
+void FilesKeepAfterSeconds(int seconds);

@@ -333,6 +333,54 @@ TEST_F(FilesTest, ReadFileIfOpenableIsCanOpenForReadPlusTheBytes) {
             57);
 }
 
+// Screens shown again and again are kept, but never past a change: a new
+// size, other file times (as "cp -p" leaves them), a removal, a directory in
+// its place, an injected fault; and a file changed a moment ago is read anew.
+TEST_F(FilesTest, AKeptFileIsNeverOlderThanTheFile) {
+  FilesKeepAfterSeconds(0);
+  Mkdir("screens");
+  const std::string dos = P("SCREENS/S.ANS");
+  std::string bytes, host;
+  Put("screens/s.ans", "one");
+  ASSERT_TRUE(ReadKnownFileIfOpenable(dos, bytes, &host));
+  EXPECT_EQ(bytes, "one");
+  EXPECT_EQ(host, HostPath(dos));
+  ASSERT_TRUE(ReadKnownFileIfOpenable(dos, bytes, &host));
+  EXPECT_EQ(bytes, "one");
+  EXPECT_EQ(host, HostPath(dos));
+
+  Put("screens/s.ans", "two!!");
+  ASSERT_TRUE(ReadKnownFileIfOpenable(dos, bytes));
+  EXPECT_EQ(bytes, "two!!");
+
+  Put("screens/s.ans", "six!!");
+  const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, P("screens/s.ans").c_str(), times, 0), 0);
+  ASSERT_TRUE(ReadKnownFileIfOpenable(dos, bytes));
+  EXPECT_EQ(bytes, "six!!");
+
+  FilesFailAfter(1, EIO);  // counted as the open it stands for
+  EXPECT_FALSE(ReadKnownFileIfOpenable(dos, bytes));
+  EXPECT_TRUE(bytes.empty());
+  ASSERT_TRUE(ReadKnownFileIfOpenable(dos, bytes));
+  EXPECT_EQ(bytes, "six!!");
+
+  ASSERT_EQ(unlink(P("screens/s.ans").c_str()), 0);
+  EXPECT_FALSE(ReadKnownFileIfOpenable(dos, bytes));
+  Mkdir("screens/s.ans");
+  EXPECT_FALSE(ReadKnownFileIfOpenable(dos, bytes));
+
+  // Kept only once settled: the same size rewritten within one clock tick
+  // would otherwise go unseen.
+  FilesKeepAfterSeconds(3600);
+  Put("t.ans", "abc");
+  ASSERT_TRUE(ReadKnownFileIfOpenable(P("t.ans"), bytes));
+  Put("t.ans", "xyz");
+  ASSERT_TRUE(ReadKnownFileIfOpenable(P("t.ans"), bytes));
+  EXPECT_EQ(bytes, "xyz");
+  FilesKeepAfterSeconds(2);
+}
+
 TEST_F(FilesTest, FailuresCarryTheDoorsErrorNumbers) {
   Mkdir("d");
   Put("f", "x");
