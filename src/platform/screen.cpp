@@ -101,6 +101,7 @@ constexpr std::array<bool, 256> kControl = [] {
   return table;
 }();
 bool IsDigit(uint8_t b) { return b >= '0' && b <= '9'; }
+bool IsColour(uint8_t b) { return b >= '0' && b <= '7'; }
 }  // namespace
 
 // Reads parameter bytes of ESC [ from p on; stops at the first other byte
@@ -187,10 +188,25 @@ void AnsiRenderer::Feed(std::string_view bytes) {
       // The display engine's own colour sequences, ESC [ i ; 3 f ; 4 b m and
       // ESC [ 0 m, are most of what is sent: read them at a glance.
       if (end - p >= 10 && p[3] == ';' && p[4] == '3' && p[6] == ';' && p[7] == '4' &&
-          p[9] == 'm' && IsDigit(p[2]) && IsDigit(p[5]) && IsDigit(p[8])) {
-        const int values[3] = {p[2] - '0', 30 + (p[5] - '0'), 40 + (p[8] - '0')};
-        SelectGraphicRendition(values, 3);
+          p[9] == 'm' && IsDigit(p[2]) && IsColour(p[5]) && IsColour(p[8])) {
+        const uint8_t colours = static_cast<uint8_t>(kAnsiToPc[p[5] - '0'] | (kAnsiToPc[p[8] - '0'] << 4));
+        if (p[2] == '0') {
+          m.attr = colours;
+        } else if (p[2] == '1') {
+          m.attr = static_cast<uint8_t>((m.attr & kBlink) | kBold | colours);
+        } else {
+          const int values[3] = {p[2] - '0', 30 + (p[5] - '0'), 40 + (p[8] - '0')};
+          SelectGraphicRendition(values, 3);
+        }
         p += 10;
+        continue;
+      }
+      // ESC [ 0 ; 1 ; 3 f ; 4 b m, as drawn screens have it.
+      if (end - p >= 12 && p[2] == '0' && p[3] == ';' && p[4] == '1' && p[5] == ';' &&
+          p[6] == '3' && p[8] == ';' && p[9] == '4' && p[11] == 'm' && IsColour(p[7]) &&
+          IsColour(p[10])) {
+        m.attr = static_cast<uint8_t>(kBold | kAnsiToPc[p[7] - '0'] | (kAnsiToPc[p[10] - '0'] << 4));
+        p += 12;
         continue;
       }
       if (end - p >= 4 && p[2] == '0' && p[3] == 'm') {

@@ -261,7 +261,8 @@ TEST(AnsiRenderer, SequencesSplitAnywhereGiveTheSameScreen) {
   const std::string script =
       "\x1b[2J\x1b[1;33;44mHello\x1b[5;10f\x1b[0;35mworld\x1b[s\x1b[3B\x1b[2D\xc4\xc4"
       "\x1b[u\x1b[K\x1b[1;37;41m!\r\n\t\x01\x1b[24;1Hstatus"
-      "\x1b[5;39;49mb\x1b[7;38;42mr\x1b[9;30;47mx\x1b[0mo\x1b[22;31;40m.";
+      "\x1b[5;39;49mb\x1b[7;38;42mr\x1b[9;30;47mx\x1b[0mo\x1b[22;31;40m."
+      "\x1b[0;1;36;44mq\x1b[0;32;41mr\x1b[5m\x1b[1;32;40ms\x1b[0;1;38;44mt";
   Screen whole;
   whole.m.windowBottom = 23;
   whole.Push(script);
