@@ -131,7 +131,9 @@ void ScreenCost(int runs) {
   const std::string file = dir + "/london.bytes";
   std::string bytes;
   std::vector<double> doorRounds, catRounds;
-  for (int round = 0; round < kRounds; ++round) {
+  // Round -1 only warms up: after the minute-long idle sections the machine
+  // starts cold, for the door and cat alike.
+  for (int round = -1; round < kRounds; ++round) {
     double used = 0;
     int done = 0;
     for (int i = 0; i < screens; ++i) {
@@ -146,9 +148,11 @@ void ScreenCost(int runs) {
       bytes = door.output();
     }
     if (done < screens) break;
+    if (round == -1) std::ofstream(file, std::ios::binary) << bytes;
+    const double catMs = (CatCpuMs(file, copies) - CatCpuMs("/dev/null", 1)) / copies;
+    if (round < 0) continue;
     doorRounds.push_back(used / done);
-    if (round == 0) std::ofstream(file, std::ios::binary) << bytes;
-    catRounds.push_back((CatCpuMs(file, copies) - CatCpuMs("/dev/null", 1)) / copies);
+    catRounds.push_back(catMs);
   }
   door.QuitAndWait();
   benchdoor::RemoveGameCopy(dir);

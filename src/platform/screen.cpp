@@ -1,6 +1,7 @@
-// The 80 x 25 screen model and the ANSI.SYS renderer that drives it. Rows
-// and columns count from 1; the cursor is kept inside the screen and output
-// scrolls only inside the text window, so the status rows never move.
+// The 80 x 25 screen model, the ANSI.SYS renderer that drives it, and the
+// deferred model for a screen that is rarely read. Rows and columns count
+// from 1; the cursor is kept inside the screen and output scrolls only
+// inside the text window, so the status rows never move.
 #include "platform/screen.h"
 
 #include <algorithm>
