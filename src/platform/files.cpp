@@ -480,7 +480,7 @@ struct KnownFile {
   std::string bytes;
 };
 constexpr size_t kKnownFiles = 8;
-constexpr off_t kLargestKnown = 64 * 1024;
+constexpr off_t kLargestKnown = 16 * 1024;  // the shipped screens are under 3 KiB
 time_t settledSeconds = 2;  // tests shorten it
 
 std::vector<KnownFile>& KnownFiles() {
