@@ -148,6 +148,36 @@ const uint8_t* AnsiRenderer::EndSequence(const uint8_t* p, Sequence& q) {
   return p;  // broken sequence: forget it; the byte that broke it is read as usual
 }
 
+// The display engine's own colour sequences, ESC [ i ; 3 f ; 4 b m and
+// ESC [ 0 m, and the drawn screens' ESC [ 0 ; 1 ; 3 f ; 4 b m are most of
+// what is sent: read at a glance. Null when p (at ESC [) holds none of them.
+[[gnu::always_inline]] inline const uint8_t* AnsiRenderer::CommonColour(const uint8_t* p, const uint8_t* end) {
+  uint8_t& attr = model_.attr;
+  if (end - p >= 10 && p[3] == ';' && p[4] == '3' && p[6] == ';' && p[7] == '4' && p[9] == 'm' &&
+      IsDigit(p[2]) && IsColour(p[5]) && IsColour(p[8])) {
+    const uint8_t colours = static_cast<uint8_t>(kAnsiToPc[p[5] - '0'] | (kAnsiToPc[p[8] - '0'] << 4));
+    if (p[2] == '0') {
+      attr = colours;
+    } else if (p[2] == '1') {
+      attr = static_cast<uint8_t>((attr & kBlink) | kBold | colours);
+    } else {
+      const int values[3] = {p[2] - '0', 30 + (p[5] - '0'), 40 + (p[8] - '0')};
+      SelectGraphicRendition(values, 3);
+    }
+    return p + 10;
+  }
+  if (end - p >= 12 && p[2] == '0' && p[3] == ';' && p[4] == '1' && p[5] == ';' && p[6] == '3' &&
+      p[8] == ';' && p[9] == '4' && p[11] == 'm' && IsColour(p[7]) && IsColour(p[10])) {
+    attr = static_cast<uint8_t>(kBold | kAnsiToPc[p[7] - '0'] | (kAnsiToPc[p[10] - '0'] << 4));
+    return p + 12;
+  }
+  if (end - p >= 4 && p[2] == '0' && p[3] == 'm') {
+    attr = kDefaultAttr;
+    return p + 4;
+  }
+  return nullptr;
+}
+
 // Nearly all output is short stretches of text between colour and cursor
 // sequences, and both go through here twice (the sysop's screen and the
 // caller's): a sequence that arrives whole is read in one go with its state
@@ -186,33 +216,8 @@ void AnsiRenderer::Feed(std::string_view bytes) {
         ++p;
         continue;
       }
-      // The display engine's own colour sequences, ESC [ i ; 3 f ; 4 b m and
-      // ESC [ 0 m, are most of what is sent: read them at a glance.
-      if (end - p >= 10 && p[3] == ';' && p[4] == '3' && p[6] == ';' && p[7] == '4' &&
-          p[9] == 'm' && IsDigit(p[2]) && IsColour(p[5]) && IsColour(p[8])) {
-        const uint8_t colours = static_cast<uint8_t>(kAnsiToPc[p[5] - '0'] | (kAnsiToPc[p[8] - '0'] << 4));
-        if (p[2] == '0') {
-          m.attr = colours;
-        } else if (p[2] == '1') {
-          m.attr = static_cast<uint8_t>((m.attr & kBlink) | kBold | colours);
-        } else {
-          const int values[3] = {p[2] - '0', 30 + (p[5] - '0'), 40 + (p[8] - '0')};
-          SelectGraphicRendition(values, 3);
-        }
-        p += 10;
-        continue;
-      }
-      // ESC [ 0 ; 1 ; 3 f ; 4 b m, as drawn screens have it.
-      if (end - p >= 12 && p[2] == '0' && p[3] == ';' && p[4] == '1' && p[5] == ';' &&
-          p[6] == '3' && p[8] == ';' && p[9] == '4' && p[11] == 'm' && IsColour(p[7]) &&
-          IsColour(p[10])) {
-        m.attr = static_cast<uint8_t>(kBold | kAnsiToPc[p[7] - '0'] | (kAnsiToPc[p[10] - '0'] << 4));
-        p += 12;
-        continue;
-      }
-      if (end - p >= 4 && p[2] == '0' && p[3] == 'm') {
-        m.attr = kDefaultAttr;
-        p += 4;
+      if (const uint8_t* after = CommonColour(p, end)) {
+        p = after;
         continue;
       }
       Sequence q;

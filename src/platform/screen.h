@@ -59,6 +59,7 @@ class AnsiRenderer {
   };
   const uint8_t* Parameters(const uint8_t* p, const uint8_t* end, Sequence& q);
   const uint8_t* EndSequence(const uint8_t* p, Sequence& q);
+  const uint8_t* CommonColour(const uint8_t* p, const uint8_t* end);
   void Text(uint8_t ch);
   void Dispatch(char final, const int* values, int count);
   void SelectGraphicRendition(const int* values, int count);
