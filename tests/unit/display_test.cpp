@@ -19,6 +19,7 @@
 #include "platform/console.h"
 #include "platform/line.h"
 #include "platform/screen.h"
+#include "line_testing.h"
 
 namespace {
 
@@ -377,14 +378,7 @@ class LineTest : public DisplayTest {
     close(fds_[0]);
     close(fds_[1]);
   }
-  std::string Received() {
-    SerialFlush();
-    std::string got;
-    char buf[4096];
-    ssize_t n;
-    while ((n = recv(fds_[1], buf, sizeof buf, MSG_DONTWAIT)) > 0) got.append(buf, n);
-    return got;
-  }
+  std::string Received() { return ReceivedAt(fds_[1]); }
   int fds_[2] = {-1, -1};
 };
 

@@ -26,6 +26,7 @@
 #include "game/player.h"
 #include "platform/clock.h"
 #include "platform/line.h"
+#include "line_testing.h"
 
 namespace gametest {
 
@@ -164,13 +165,7 @@ class GameTest : public ::testing::Test {
   }
 
   // Everything the caller has received since the last call.
-  std::string Received() {
-    SerialFlush();
-    std::string out;
-    char buf[4096];
-    for (ssize_t n; (n = read(callerFd_, buf, sizeof buf)) > 0;) out.append(buf, n);
-    return out;
-  }
+  std::string Received() { return ReceivedAt(callerFd_); }
 
   // A new player, "Sir Test" in users\TEST0001.dat, loaded as the game would.
   void NewPlayer() {

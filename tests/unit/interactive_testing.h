@@ -21,6 +21,7 @@
 #include "platform/console.h"
 #include "platform/line.h"
 #include "platform/screen.h"
+#include "line_testing.h"
 
 namespace keytest {
 
@@ -128,13 +129,7 @@ class LineTest : public ::testing::Test {
   }
 
   // Everything the door has sent the caller so far.
-  std::string Received() {
-    SerialFlush();
-    std::string all;
-    char buf[4096];
-    for (ssize_t n; (n = read(callerIn_, buf, sizeof buf)) > 0;) all.append(buf, n);
-    return all;
-  }
+  std::string Received() { return ReceivedAt(callerIn_); }
 
   // One send as it arrived (Wire::Packets), "" when none waits.
   std::string NextPacket() {

@@ -18,6 +18,7 @@
 #include "platform/console.h"
 #include "platform/line.h"
 #include "platform/screen.h"
+#include "line_testing.h"
 
 namespace {
 
@@ -303,14 +304,7 @@ class LimitsTest : public StatusTest {
     close(fds_[1]);
     StatusTest::TearDown();
   }
-  std::string Received() {
-    SerialFlush();
-    std::string got;
-    char buf[4096];
-    ssize_t n;
-    while ((n = recv(fds_[1], buf, sizeof buf, MSG_DONTWAIT)) > 0) got.append(buf, n);
-    return got;
-  }
+  std::string Received() { return ReceivedAt(fds_[1]); }
   // CheckTimeouts, true when it ended the session.
   bool Check() {
     try {
