@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
 
-#include "game/datasource.h"
 #include "game/player.h"
 #include "harness/harness.h"
 
@@ -17,13 +15,7 @@ class LondonRun : public ::testing::Test {
  protected:
   void SetUp() override {
     door.CopyGameData();
-    namespace fs = std::filesystem;
-    for (const auto& entry : fs::directory_iterator(door.PathOf("src"))) {
-      if (entry.path().extension() != ".txt") continue;
-      door.WriteFile(entry.path().stem().string() + ".dat",
-                     BuildDataFile(door.ReadFile("src/" + entry.path().filename().string()),
-                                   entry.path().filename().string()));
-    }
+    harness::CopyBuiltDataTo(door.dir());
     door.WriteConfig("DOOR.SYS");
     door.WriteDoorSys();
     WriteNewPlayer(Player(), "Johnny");  // JOHN SMITH / 555-1234

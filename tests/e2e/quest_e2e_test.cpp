@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <queue>
@@ -14,7 +13,6 @@
 #include <vector>
 
 #include "game/datafiles.h"
-#include "game/datasource.h"
 #include "game/mapwalk.h"
 #include "game/player.h"
 #include "game/shops.h"
@@ -279,13 +277,7 @@ class Quest : public ::testing::Test {
  protected:
   void SetUp() override {
     door.CopyGameData();
-    namespace fs = std::filesystem;
-    for (const auto& entry : fs::directory_iterator(door.PathOf("src"))) {
-      if (entry.path().extension() != ".txt") continue;
-      door.WriteFile(entry.path().stem().string() + ".dat",
-                     BuildDataFile(door.ReadFile("src/" + entry.path().filename().string()),
-                                   entry.path().filename().string()));
-    }
+    harness::CopyBuiltDataTo(door.dir());
     door.WriteConfig("DOOR.SYS");
   }
 
