@@ -81,9 +81,10 @@ std::string TimesOnText(int timesOn) {
 bool PcboardFlags() { return session.dropType == 1 || session.dropType == 2; }
 
 void DrawStatusLine() {
+  session.helpShown = 0;
+  if (!LocalScreenKept()) return;
   LocalShowCursor(false);
   LocalSetWindow(1, kStatusBottom);
-  session.helpShown = 0;
   FillBars();
 
   int col = PutNode();

@@ -1,6 +1,7 @@
 // The sysop's console: the local screen model and its view on a real
 // terminal (changed cells drawn as UTF-8 in one write per flush), the raw
-// keyboard, and the shell. Without a terminal only the model is kept.
+// keyboard, and the shell. Without a terminal only the model is kept, and
+// not even that when the caller has the door's stdio.
 #include "platform/console.h"
 
 #include <fcntl.h>
@@ -35,6 +36,9 @@ struct Console {
   bool attached = false;
   bool suspended = false;
   bool gone = false;  // the terminal hung up: neither drawn nor read any more
+  // The caller has the door's stdio: no terminal can ever show the model and
+  // no sysop key can reach the door, so the model is not kept at all.
+  bool unseen = false;
   bool restoreRegistered = false;
   int inFd = -1, outFd = -1;
   int drawFd = -1;  // outFd's terminal opened anew without blocking, when it can be
@@ -208,7 +212,10 @@ ScreenModel& LocalScreen() {
 }
 
 void ConsoleAttach(bool callerOnStdio) {
-  if (callerOnStdio || State().attached) return;
+  Console& c = State();
+  if (c.attached) return;
+  c.unseen = callerOnStdio;
+  if (callerOnStdio) return;
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) ConsoleAttachFds(STDIN_FILENO, STDOUT_FILENO);
 }
 
@@ -222,6 +229,7 @@ void ConsoleAttachFds(int inFd, int outFd) {
   c.attached = true;
   c.suspended = false;
   c.gone = false;
+  c.unseen = false;
   EnterView();
   if (!c.restoreRegistered) {
     c.restoreRegistered = true;
@@ -231,6 +239,7 @@ void ConsoleAttachFds(int inFd, int outFd) {
 
 void ConsoleRestore() {
   Console& c = State();
+  c.unseen = false;
   if (!c.attached) return;
   if (!c.suspended && !c.gone) LeaveView();
   c.attached = false;
@@ -241,30 +250,45 @@ void ConsoleRestore() {
 }
 
 bool ConsoleAttached() { return State().attached; }
+bool LocalScreenKept() { return !State().unseen; }
 
-void LocalWrite(std::string_view bytes) { LocalRenderer().Feed(bytes); }
-void LocalNewLine() { LocalScreen().NewLine(); }
-void LocalBeep() { LocalRenderer().Feed("\a"); }
+void LocalWrite(std::string_view bytes) {
+  if (LocalScreenKept()) LocalRenderer().Feed(bytes);
+}
+
+void LocalNewLine() {
+  if (LocalScreenKept()) LocalScreen().NewLine();
+}
+
+void LocalBeep() { LocalWrite("\a"); }
 
 void LocalSetColor(int fg, int bg) {
+  if (!LocalScreenKept()) return;
   int attr = (fg & 0x0F) | ((bg & 0x07) << 4);
   if (fg & 0x10) attr |= 0x80;
   LocalScreen().attr = static_cast<uint8_t>(attr);
 }
 
-void LocalLocate(int row, int col) { LocalScreen().MoveTo(row, col); }
-void LocalShowCursor(bool visible) { LocalScreen().cursorVisible = visible; }
+void LocalLocate(int row, int col) {
+  if (LocalScreenKept()) LocalScreen().MoveTo(row, col);
+}
+
+void LocalShowCursor(bool visible) {
+  if (LocalScreenKept()) LocalScreen().cursorVisible = visible;
+}
 
 void LocalSetWindow(int top, int bottom) {
-  if (top < 1 || bottom > ScreenModel::kRows || top > bottom) return;
+  if (!LocalScreenKept() || top < 1 || bottom > ScreenModel::kRows || top > bottom) return;
   LocalScreen().windowTop = top;
   LocalScreen().windowBottom = bottom;
 }
 
-void LocalClearWindow() { LocalScreen().ClearWindow(); }
+void LocalClearWindow() {
+  if (LocalScreenKept()) LocalScreen().ClearWindow();
+}
 
 void LocalPutCell(int row, int col, uint8_t ch, uint8_t attr) {
-  if (row < 1 || row > ScreenModel::kRows || col < 1 || col > ScreenModel::kCols) return;
+  if (!LocalScreenKept() || row < 1 || row > ScreenModel::kRows || col < 1 || col > ScreenModel::kCols) return;
   LocalScreen().at(row, col) = Cell{ch, attr};
 }
 

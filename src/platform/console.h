@@ -1,8 +1,10 @@
 // The sysop's local screen and keyboard. The screen is a ScreenModel kept
-// whether or not anyone watches; it is shown on a real terminal when the
-// door's stdin/stdout are a terminal that is not the caller's line (LOCAL
-// sessions, local logons, a UART session started from a terminal): changed
-// cells are drawn as UTF-8 with colour sequences, never raw CP437.
+// whether or not anyone watches, as long as someone could: it is shown on a
+// real terminal when the door's stdin/stdout are a terminal that is not the
+// caller's line (LOCAL sessions, local logons, a UART session started from a
+// terminal): changed cells are drawn as UTF-8 with colour sequences, never
+// raw CP437. When the caller has the door's stdio, nothing can ever show the
+// model or send a sysop key, and the local output calls do nothing.
 // The keyboard is that terminal in raw mode, decoded into PC key codes: an
 // ordinary key is one character, an extended key is character 0 + scan code.
 #pragma once
@@ -16,10 +18,14 @@ ScreenModel& LocalScreen();
 
 // Attach the sysop's terminal (raw mode, alternate screen) when there is
 // one: stdin/stdout are a terminal and callerOnStdio is false. Safe to call
-// again; ConsoleRestore undoes it at every way out.
+// again (the last call decides whether the model is kept); ConsoleRestore
+// undoes it at every way out.
 void ConsoleAttach(bool callerOnStdio);
 void ConsoleRestore();
 bool ConsoleAttached();
+// False while the caller has the door's stdio: LocalScreen() then stands
+// still, and drawing for it is wasted.
+bool LocalScreenKept();
 // Attach the given descriptors as the sysop's terminal whatever they are
 // (tests drive the view and the keyboard through a pty this way).
 void ConsoleAttachFds(int inFd, int outFd);

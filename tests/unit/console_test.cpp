@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/console.h"
@@ -118,8 +119,8 @@ TEST_F(ConsoleTest, SetColorGivesTheAttribute) {
 }
 
 TEST_F(ConsoleTest, ModelWorksWithoutATerminal) {
-  ConsoleAttach(true);  // the caller is on stdio: never a view
   EXPECT_FALSE(ConsoleAttached());
+  EXPECT_TRUE(LocalScreenKept());
   EXPECT_EQ(LocalKeyFd(), -1);
   EXPECT_FALSE(LocalKeyWaiting());
   RunLocalShell();  // nothing to run it on
@@ -154,6 +155,43 @@ TEST_F(ConsoleTest, ModelWorksWithoutATerminal) {
   LocalShowCursor(false);
   EXPECT_FALSE(m.cursorVisible);
   LocalFlush();  // no terminal: nothing to do
+}
+
+// With the caller on stdio nothing can ever show the model: every local
+// call leaves it as it stood, until the console is given back.
+TEST_F(ConsoleTest, CallerOnStdioKeepsNoModel) {
+  LocalWrite("before");
+  ConsoleAttach(true);
+  EXPECT_FALSE(ConsoleAttached());
+  EXPECT_FALSE(LocalScreenKept());
+  EXPECT_EQ(LocalKeyFd(), -1);
+  EXPECT_FALSE(LocalKeyWaiting());
+  RunLocalShell();  // nothing to run it on
+
+  const ScreenModel& m = LocalScreen();
+  const ScreenModel stood = m;
+  LocalWrite("\x1b[1;31;44mafter\x1b[2J\r\n");
+  LocalBeep();
+  LocalNewLine();
+  LocalSetColor(14, 4);
+  LocalLocate(10, 10);
+  LocalShowCursor(false);
+  LocalSetWindow(1, 23);
+  LocalClearWindow();
+  LocalPutCell(25, 80, 'T', 0x4E);
+  LocalFlush();
+  EXPECT_EQ(m.cells, stood.cells);
+  EXPECT_EQ(std::tie(m.row, m.col, m.attr, m.cursorVisible, m.windowTop, m.windowBottom),
+            std::tie(stood.row, stood.col, stood.attr, stood.cursorVisible, stood.windowTop,
+                     stood.windowBottom));
+  EXPECT_EQ(m.RowText(1).substr(0, 6), "before");
+
+  ConsoleAttach(true);  // asked again: still nobody
+  EXPECT_FALSE(LocalScreenKept());
+  ConsoleRestore();
+  EXPECT_TRUE(LocalScreenKept());
+  LocalWrite("\rB");
+  EXPECT_EQ(m.RowText(1).substr(0, 7), "Before ");
 }
 
 TEST_F(ConsoleTest, PushedKeysComeBackInOrder) {
