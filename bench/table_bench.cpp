@@ -110,12 +110,30 @@ double Middle(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// The door's CPU for `screens` London screens, each asked for `gapMs` after
+// the last came back; -1 when one did not come back.
+double DoorScreensMs(Door& door, int screens, int gapMs, std::string& bytes) {
+  double used = 0;
+  for (int i = 0; i < screens; ++i) {
+    if (gapMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+    door.ClearOutput();
+    const double before = door.CpuMs();
+    door.Send("x");  // a key London's menu does not know rebuilds the whole screen
+    if (!door.ReadUntil("Your selection: ")) return -1;
+    used += door.CpuMs() - before;
+    bytes = door.output();
+  }
+  return used;
+}
+
 void ScreenCost(int runs) {
   // Five rounds, each the door's screens and then cat's copies, so both see
   // the same state of the machine; the middle round of each counts. A run of
   // cat is a few hundred microseconds with noise the size of the floor
   // itself, so each round sends many copies and takes off cat's own start-up.
-  constexpr int kRounds = 5;
+  // Both go back to back: cat's copies follow one another without a pause,
+  // and so do the door's screens, as when a caller types ahead.
+  constexpr int kRounds = 5, kPauseMs = 20;
   const int screens = std::max(runs, 20);
   const int copies = 100;
   std::string dir = benchdoor::MakeGameCopy();
@@ -134,39 +152,35 @@ void ScreenCost(int runs) {
   // Round -1 only warms up: after the minute-long idle sections the machine
   // starts cold, for the door and cat alike.
   for (int round = -1; round < kRounds; ++round) {
-    double used = 0;
-    int done = 0;
-    for (int i = 0; i < screens; ++i) {
-      // A key London's menu does not know rebuilds the whole screen.
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      door.ClearOutput();
-      double before = door.CpuMs();
-      door.Send("x");
-      if (!door.ReadUntil("Your selection: ")) break;
-      used += door.CpuMs() - before;
-      ++done;
-      bytes = door.output();
-    }
-    if (done < screens) break;
+    const double used = DoorScreensMs(door, screens, 0, bytes);
+    if (used < 0) break;
     if (round == -1) std::ofstream(file, std::ios::binary) << bytes;
     const double catMs = (CatCpuMs(file, copies) - CatCpuMs("/dev/null", 1)) / copies;
     if (round < 0) continue;
-    doorRounds.push_back(used / done);
+    doorRounds.push_back(used / screens);
     catRounds.push_back(catMs);
   }
+  // A caller at the menu presses one key now and then: each screen then
+  // finds the caches cold. Shown beside the figure; cat has no such case.
+  const double paused = doorRounds.size() == kRounds
+                            ? DoorScreensMs(door, screens, kPauseMs, bytes) / screens
+                            : -1;
   door.QuitAndWait();
   benchdoor::RemoveGameCopy(dir);
-  if (doorRounds.size() < kRounds) {
+  if (doorRounds.size() < kRounds || paused < 0) {
     std::printf("London's screen did not come back\n");
     return;
   }
   const double perScreen = Middle(doorRounds), catMs = Middle(catRounds);
-  std::printf("London's full screen (%zu bytes), %d rounds of %d: %.3f ms CPU each; cat %.3f ms\n",
-              bytes.size(), kRounds, screens, perScreen, catMs);
+  std::printf("London's full screen (%zu bytes), %d rounds of %d back to back: %.3f ms CPU each; "
+              "cat %.3f ms; each after a %d ms pause: %.3f ms\n",
+              bytes.size(), kRounds, screens, perScreen, catMs, kPauseMs, paused);
   BenchRecord({"screen: CPU to send London's full screen (" + std::to_string(bytes.size()) +
                    " bytes)",
                BenchFormat("%.3f ms", perScreen), BenchFormat("%.3f ms (cat)", catMs),
                "within 3x: " + BenchFormat("%.1fx", catMs > 0 ? perScreen / catMs : 0)});
+  BenchRecord({"screen: the same, each after a " + std::to_string(kPauseMs) + " ms pause",
+               BenchFormat("%.3f ms", paused), "-", "-"});
 }
 
 void Memory(int) {
