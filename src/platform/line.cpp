@@ -53,6 +53,7 @@ struct Line {
   char input[kInputBufferSize];
   size_t head = 0, tail = 0;
   std::string output;  // sent but not yet written
+  size_t copied = 0;  // how much of output the caller's copy has been given
 };
 Line state;
 
@@ -74,6 +75,13 @@ int64_t SteadyMs() {
 DeferredScreen& CallerCopy() {
   static DeferredScreen screen;
   return screen;
+}
+
+// The copy takes what was sent in one piece when it is written or read,
+// rather than in the many small pieces the display engine sends.
+void CopyOutput() {
+  CallerCopy().Feed(std::string_view(state.output).substr(state.copied));
+  state.copied = state.output.size();
 }
 
 void MakeRaw(termios& t) {
@@ -376,12 +384,12 @@ void SerialSend(std::string_view bytes) {
     return;
   }
   state.output.append(bytes);
-  CallerCopy().Feed(bytes);
   if (state.output.size() >= kOutputBatch) SerialFlush();
 }
 
 void SerialFlush() {
   if (!state.open || state.output.empty()) return;
+  CopyOutput();
   const std::string& out = state.output;
   size_t done = 0;
   int64_t lastProgress = SteadyMs();
@@ -398,6 +406,7 @@ void SerialFlush() {
     }
   }
   state.output.clear();  // what a lost line did not take is lost with it
+  state.copied = 0;
 }
 
 bool SerialIsOpen() { return state.open; }
@@ -425,4 +434,7 @@ void SerialInstallSignalHandlers() {
   signal(SIGPIPE, SIG_IGN);
 }
 
-ScreenModel& CallerScreen() { return CallerCopy().Model(); }
+ScreenModel& CallerScreen() {
+  CopyOutput();
+  return CallerCopy().Model();
+}

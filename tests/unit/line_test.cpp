@@ -158,7 +158,17 @@ TEST_F(SocketLineTest, SentBytesReachTheCallerScreenModel) {
   SerialFlush();
   EXPECT_EQ(CallerScreen().RowText(1).substr(0, 6), "Hello ");
   EXPECT_EQ(CallerScreen().at(3, 5).ch, 1);
-  ReadExactly(peer(), 18);
+  ReadExactly(peer(), 22);
+  // Sent but not yet written counts too (the map walks read it between
+  // sends), and is taken once, not again when it is written.
+  SerialSend("\x1b[1;1HW");
+  EXPECT_EQ(CallerScreen().RowText(1).substr(0, 6), "Wello ");
+  SerialSend("o");
+  EXPECT_EQ(CallerScreen().RowText(1).substr(0, 6), "Wollo ");
+  SerialFlush();
+  EXPECT_EQ(CallerScreen().RowText(1).substr(0, 6), "Wollo ");
+  EXPECT_EQ(CallerScreen().col, 3);
+  EXPECT_EQ(ReadExactly(peer(), 9), "\x1b[1;1HWo");
 }
 
 TEST_F(SocketLineTest, CloseGivesTheDescriptorsBackAsTheyWere) {
