@@ -288,7 +288,8 @@ void LocalClearWindow() {
 }
 
 void LocalPutCell(int row, int col, uint8_t ch, uint8_t attr) {
-  if (!LocalScreenKept() || row < 1 || row > ScreenModel::kRows || col < 1 || col > ScreenModel::kCols) return;
+  if (!LocalScreenKept()) return;
+  if (row < 1 || row > ScreenModel::kRows || col < 1 || col > ScreenModel::kCols) return;
   LocalScreen().at(row, col) = Cell{ch, attr};
 }
 
