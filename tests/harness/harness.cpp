@@ -441,6 +441,31 @@ void DoorRun::CloseLine() {
   lineFd_ = -1;
 }
 
+namespace {
+// What a door that will not end is doing, per thread, from /proc: its state,
+// the kernel function it sleeps in and the system call it is in.
+std::string WhereItWaits(pid_t pid) {
+  std::string where;
+  std::error_code error;
+  const std::string task = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& thread : std::filesystem::directory_iterator(task, error)) {
+    auto first = [&](const char* name) {
+      std::ifstream in(thread.path() / name);
+      std::string line;
+      std::getline(in, line);
+      return line;
+    };
+    std::string state;
+    std::ifstream status(thread.path() / "status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("State:", 0) == 0) state = line;
+    where += "thread " + thread.path().filename().string() + ": " + state + ", wchan " +
+             first("wchan") + ", syscall " + first("syscall") + "\n";
+  }
+  return where;
+}
+}  // namespace
+
 int DoorRun::Wait(int timeoutMs) {
   if (pid_ <= 0) {
     ADD_FAILURE() << "Wait without a running door";
@@ -455,11 +480,12 @@ int DoorRun::Wait(int timeoutMs) {
     Pump(static_cast<int>(std::min<int64_t>(left, pidFd_ >= 0 ? left : 50)));
   }
   if (done == 0) {
+    const std::string where = WhereItWaits(pid_);
     kill(pid_, SIGKILL);
     waitpid(pid_, &status, 0);
     pid_ = -1;
-    ADD_FAILURE() << "the door did not end within " << timeoutMs << " ms; caller saw:\n"
-                  << output_ << "\nstderr:\n" << errors_;
+    ADD_FAILURE() << "the door did not end within " << timeoutMs << " ms; " << where
+                  << "caller saw:\n" << output_ << "\nstderr:\n" << errors_;
     return -1;
   }
   pid_ = -1;
