@@ -443,25 +443,37 @@ void DoorRun::CloseLine() {
 
 namespace {
 // What a door that will not end is doing, per thread, from /proc: its state,
-// the kernel function it sleeps in and the system call it is in.
-std::string WhereItWaits(pid_t pid) {
+// the kernel function it sleeps in and the system call it is in; and the
+// same of whatever traces it (a debugger, the leak check's helper).
+std::string ProcessState(const std::string& proc) {
   std::string where;
   std::error_code error;
-  const std::string task = "/proc/" + std::to_string(pid) + "/task";
-  for (const auto& thread : std::filesystem::directory_iterator(task, error)) {
+  for (const auto& thread : std::filesystem::directory_iterator(proc + "/task", error)) {
     auto first = [&](const char* name) {
       std::ifstream in(thread.path() / name);
       std::string line;
       std::getline(in, line);
       return line;
     };
-    std::string state;
+    std::string state, tracer;
     std::ifstream status(thread.path() / "status");
-    for (std::string line; std::getline(status, line);)
+    for (std::string line; std::getline(status, line);) {
       if (line.rfind("State:", 0) == 0) state = line;
-    where += "thread " + thread.path().filename().string() + ": " + state + ", wchan " +
-             first("wchan") + ", syscall " + first("syscall") + "\n";
+      if (line.rfind("TracerPid:", 0) == 0) tracer = line;
+    }
+    where += "thread " + thread.path().filename().string() + ": " + state + ", " + tracer +
+             ", wchan " + first("wchan") + ", syscall " + first("syscall") + "\n";
   }
+  return where;
+}
+
+std::string WhereItWaits(pid_t pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::string where = ProcessState(proc);
+  std::ifstream status(proc + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("TracerPid:", 0) == 0 && std::atoi(line.c_str() + 10) > 0)
+      where += "traced by " + ProcessState("/proc/" + std::to_string(std::atoi(line.c_str() + 10)));
   return where;
 }
 }  // namespace
