@@ -221,10 +221,6 @@ int RunDoor(int argc, char** argv, void (*entry)()) {
     Trap(err::kIllegalFunctionCall, CurrentErrorLocation());
   }
   EndOfProgramCleanup();
-  // The call is over: a hang-up now changes nothing, and must not break
-  // into what runs after main (the sanitizers' leak check stops the world
-  // and can wait forever on a signal that arrives meanwhile).
-  signal(SIGHUP, SIG_IGN);
-  signal(SIGTERM, SIG_IGN);
+  SerialEndOfCall();
   return 0;
 }

@@ -432,6 +432,29 @@ void SerialInstallSignalHandlers() {
   sigaction(SIGHUP, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  // A board may start the door with them blocked, which would hide a hang-up.
+  sigset_t hangUps;
+  sigemptyset(&hangUps);
+  sigaddset(&hangUps, SIGHUP);
+  sigaddset(&hangUps, SIGTERM);
+  sigprocmask(SIG_UNBLOCK, &hangUps, nullptr);
+}
+
+void SerialEndOfCall() {
+  // Blocked, not only ignored: a traced process still stops for an ignored signal.
+  signal(SIGHUP, SIG_IGN);
+  signal(SIGTERM, SIG_IGN);
+  sigset_t hangUps;
+  sigemptyset(&hangUps);
+  sigaddset(&hangUps, SIGHUP);
+  sigaddset(&hangUps, SIGTERM);
+  sigprocmask(SIG_BLOCK, &hangUps, nullptr);
+  // What exit would do a moment later: a session leader's terminal hangs
+  // up its foreground group (ours, now deaf) and signals it no more.
+  const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (tty < 0) return;
+  ioctl(tty, TIOCNOTTY);
+  close(tty);
 }
 
 ScreenModel& CallerScreen() {

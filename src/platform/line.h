@@ -49,6 +49,11 @@ void SerialAttach(int inFd, int outFd);
 bool CarrierLostEventPending();
 void ClearCarrierLostEvent();
 void SerialInstallSignalHandlers();
+// The call is over: hang-up signals are held off and the controlling
+// terminal let go, so that nothing from the line or the board breaks into
+// what runs after main (the sanitizers' leak check stops the world, and a
+// hang-up's SIGCONT would cancel the stop it waits for, for ever).
+void SerialEndOfCall();
 
 // What the caller's screen shows: everything sent is also fed to a screen
 // model of its own (see screen.h), so the map walks can read it back while
