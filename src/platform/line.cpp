@@ -65,6 +65,14 @@ void OnHangupSignal(int) {
   carrierEvent = 1;
 }
 
+void BlockHangUps(bool block) {
+  sigset_t hangUps;
+  sigemptyset(&hangUps);
+  sigaddset(&hangUps, SIGHUP);
+  sigaddset(&hangUps, SIGTERM);
+  sigprocmask(block ? SIG_BLOCK : SIG_UNBLOCK, &hangUps, nullptr);
+}
+
 int64_t SteadyMs() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -433,22 +441,14 @@ void SerialInstallSignalHandlers() {
   sigaction(SIGTERM, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);
   // A board may start the door with them blocked, which would hide a hang-up.
-  sigset_t hangUps;
-  sigemptyset(&hangUps);
-  sigaddset(&hangUps, SIGHUP);
-  sigaddset(&hangUps, SIGTERM);
-  sigprocmask(SIG_UNBLOCK, &hangUps, nullptr);
+  BlockHangUps(false);
 }
 
 void SerialEndOfCall() {
   // Blocked, not only ignored: a traced process still stops for an ignored signal.
   signal(SIGHUP, SIG_IGN);
   signal(SIGTERM, SIG_IGN);
-  sigset_t hangUps;
-  sigemptyset(&hangUps);
-  sigaddset(&hangUps, SIGHUP);
-  sigaddset(&hangUps, SIGTERM);
-  sigprocmask(SIG_BLOCK, &hangUps, nullptr);
+  BlockHangUps(true);
   // What exit would do a moment later: a session leader's terminal hangs
   // up its foreground group (ours, now deaf) and signals it no more.
   const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
