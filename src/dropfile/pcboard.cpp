@@ -224,16 +224,32 @@ void TakeUserFields(bool code1) {
   session.elapsedToday = GetInt16(r, user::kElapsedToday);
 }
 
+// The size the header gives, or 0 when its word is no size we can read.
+size_t UsersSysSizeFromHeader(ConstBytes header) {
+  auto recordSize = static_cast<uint16_t>(GetInt16(header, pcb::kUsersSysRecordSizeAt));
+  size_t total = pcb::kUsersSysHeaderSize + recordSize;
+  return total >= pcb::kUsersSysShortSize && total <= pcb::kUsersSysLongSize ? total : 0;
+}
+
 void LoadUsersSys() {
   const std::string& path = session.dropFilePath;
   std::string bytes = ReadFileBytes(path, 0, pcb::kUsersSysShortSize);
   if (bytes.size() < pcb::kUsersSysShortSize) RaiseError(err::kInputPastEnd, "USERS.SYS too short");
   session.usersSysRecord.assign(bytes.begin(), bytes.end());
-  session.usersSysVersion = GetInt16(ConstBytes(session.usersSysRecord), usys::kVersion);
-  if (session.usersSysVersion >= pcb::kUsersSysAliasVersion) {
-    bytes = ReadFileBytes(path, 0, pcb::kUsersSysLongSize);
-    if (bytes.size() < pcb::kUsersSysLongSize)
-      RaiseError(err::kInputPastEnd, "USERS.SYS too short for its version");
+  ConstBytes header(session.usersSysRecord);
+  session.usersSysVersion = GetInt16(header, usys::kVersion);
+  size_t size = UsersSysSizeFromHeader(header);
+  if (size == 0)
+    size = session.usersSysVersion >= pcb::kUsersSysAliasVersion ? pcb::kUsersSysLongSize
+                                                                 : pcb::kUsersSysShortSize;
+  if (size > bytes.size()) {
+    bytes = ReadFileBytes(path, 0, size);
+    if (bytes.size() < size)
+      RaiseError(err::kInputPastEnd, "USERS.SYS has " + std::to_string(bytes.size()) +
+                                         " bytes, its header or version asks for " +
+                                         std::to_string(size));
+  } else {
+    bytes.resize(size);
   }
   session.usersSysRecord.assign(bytes.begin(), bytes.end());
 }
@@ -243,8 +259,9 @@ void TakeUsersSysFields() {
   session.userName = GetNulText(r, usys::kUserName, usys::kUserNameWidth);
   session.city = GetNulText(r, usys::kCity, usys::kCityWidth);
   session.password = GetNulText(r, usys::kPassword, usys::kPasswordWidth);
-  session.dataPhone = GetTrimmed(r, usys::kDataPhone, usys::kPhoneWidth);
-  session.homePhone = GetTrimmed(r, usys::kHomePhone, usys::kPhoneWidth);
+  // Boards that zero the record first leave NULs after the phones too.
+  session.dataPhone = GetNulText(r, usys::kDataPhone, usys::kPhoneWidth);
+  session.homePhone = GetNulText(r, usys::kHomePhone, usys::kPhoneWidth);
   session.expertMode = GetByte(r, usys::kExpert) == 1 ? "Y" : "N";
   session.protocol = GetText(r, usys::kProtocol, 1);
   session.securityLevel = GetInt16(r, usys::kSecurity);
@@ -255,6 +272,7 @@ void TakeUsersSysFields() {
   session.comment = GetNulText(r, usys::kComment, usys::kCommentWidth);
   session.elapsedToday = GetInt16(r, usys::kElapsedToday);
   session.messagesLeft = GetInt32(r, usys::kMessagesLeft);
+  session.alias = "";
   if (r.size() < pcb::kUsersSysLongSize) return;
   bool noAlias = GetByte(r, usys::kAliasFlag) == '0';
   session.alias = noAlias ? "" : GetNulText(r, usys::kAlias, usys::kAliasWidth);

@@ -12,6 +12,12 @@ constexpr size_t kUserRecordSize = 400;      // one record of the users file
 constexpr size_t kUsersSysShortSize = 258;   // USERS.SYS below version 1500
 constexpr size_t kUsersSysLongSize = 285;    // 258 + alias flag + 26-byte alias
 constexpr int16_t kUsersSysAliasVersion = 1500;
+// USERS.SYS opens with a 40-byte header whose word at offset 6 is the size
+// of the user record after it. Boards write it (Synchronet: version 1530,
+// 218, so 258 bytes and no alias); where it holds a size between the two
+// forms, it decides the record's size, otherwise the version does.
+constexpr size_t kUsersSysHeaderSize = 40;
+constexpr size_t kUsersSysRecordSizeAt = 6;
 constexpr size_t kPcboardDatLines = 119;
 constexpr size_t kPcboardDatUsersFileLine = 29;
 constexpr size_t kPcboardDatExitLine = 78;

@@ -359,6 +359,65 @@ TEST_P(UsersSysTest, ReadsAndWritesItsOwnSize) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, UsersSysTest, ::testing::Values(1499, 1500, 1600));
 
+// The header's record size decides, whatever the version says: Synchronet
+// writes version 1530 with 218 (258 bytes, no alias), and a header of 245
+// carries the alias below version 1500 too.
+TEST_F(PcboardTest, UsersSysTakesTheSizeItsHeaderGives) {
+  struct Case {
+    int version, headerSize;
+    size_t size;
+    const char* alias;
+  } cases[] = {{1530, 218, 258, ""}, {1499, 245, 285, "DARK KNIGHT"}, {1600, 245, 285, "DARK KNIGHT"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    Record written = UsersSys(c.size == 285 ? 1500 : 1499);
+    written.Int16(0, c.version).Int16(6, c.headerSize);
+    WriteBoard(PcboardSys());
+    Put("USERS.SYS", written.str() + "tail");
+    session = DoorSession{};
+    session.alias = "left over";
+    session.dropFilePath = "USERS.SYS";
+    ReadUsersSys();
+    EXPECT_EQ(session.usersSysRecord.size(), c.size);
+    EXPECT_EQ(session.userName, "JANE ROE");
+    EXPECT_EQ(session.messagesLeft, 123456);
+    EXPECT_EQ(session.alias, c.alias);
+
+    session.timeAdjust = 5;
+    WriteUsersSys();
+    written.Byte(39, 1).Text(134, 6, "10:25 ").Int16(220, 17).Int16(222, 35063);
+    if (c.size == 285) written.Text(259, 26, "DARK KNIGHT");  // blank-padded, as every text
+    EXPECT_BYTES(written.str() + "tail", Get("USERS.SYS"));
+  }
+}
+
+// Synchronet's USERS.SYS as it writes it: a zeroed header with version and
+// record size, the 218-byte record NUL-padded, nothing after it.
+TEST_F(PcboardTest, UsersSysAsSynchronetWritesIt) {
+  Record written(258);
+  for (size_t i = 0; i < 258; ++i) written.Byte(i, 0);
+  written.Int16(0, 1530).Int16(6, 218);
+  written.Text(40, 26, "Pat Player", '\0').Text(66, 25, "Springfield", '\0');
+  written.Text(91, 13, "SECRET", '\0').Text(104, 14, "", '\0').Text(118, 14, "555-0142", '\0');
+  written.Byte(140, 1).Text(141, 1, "Z");
+  written.Int16(145, 50).Int16(147, 3).Byte(149, 24).Int16(222, 0);
+  WriteBoard(PcboardSys());
+  Put("USERS.SYS", written.str());
+  session.dropFilePath = "USERS.SYS";
+  ReadUsersSys();
+  EXPECT_EQ(session.usersSysVersion, 1530);
+  EXPECT_EQ(session.userName, "Pat Player");
+  EXPECT_EQ(session.dataPhone, "");
+  EXPECT_EQ(session.homePhone, "555-0142");
+  EXPECT_EQ(session.alias, "");
+  EXPECT_EQ(session.securityLevel, 50);
+
+  session.timeAdjust = 0;
+  WriteUsersSys();
+  written.Byte(39, 1).Text(134, 6, "10:25 ").Int16(222, 35063);
+  EXPECT_BYTES(written.str(), Get("USERS.SYS"));
+}
+
 TEST_F(PcboardTest, AliasFlagZeroMeansNoAlias) {
   WriteBoard(PcboardSys());
   Put("USERS.SYS", UsersSys(1500).Text(258, 1, "0").str());
