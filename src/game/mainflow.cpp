@@ -122,7 +122,9 @@ void Title() {
 }
 
 void FindOrCreatePlayer() {
-  gameState.playerFile = PlayerFileName(session.userName, session.homePhone);
+  gameState.playerFile =
+      ChoosePlayerFile(session.userName, session.homePhone, session.userRecord,
+                       [](const std::string& name) { return PathExists(PlayerPath(name)); });
   DailyMaintenance();
   ChangeDirectory("users");
   if (!PathExists(gameState.playerFile)) CreatePlayer(gameState.playerFile);

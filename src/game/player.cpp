@@ -74,6 +74,34 @@ std::string PlayerFileName(std::string_view userName, std::string_view homePhone
   return name + ".dat";
 }
 
+bool IsRealPhone(std::string_view phone) {
+  std::string digits;
+  for (char c : phone)
+    if (c >= '0' && c <= '9') digits += c;
+  if (digits.size() < 4) return false;
+  bool same = true, run = true;
+  for (size_t i = 1; i < digits.size(); ++i) {
+    same = same && digits[i] == digits[0];
+    run = run && digits[i] - '0' == (digits[i - 1] - '0' + 1) % 10;
+  }
+  return !same && !run;
+}
+
+std::string BoardUserFileName(int userNumber) {
+  std::string digits = std::to_string(userNumber);
+  if (digits.size() < 5) digits.insert(0, 5 - digits.size(), '0');
+  return "user" + digits + ".dat";
+}
+
+std::string ChoosePlayerFile(std::string_view userName, std::string_view homePhone, int userNumber,
+                             const std::function<bool(const std::string&)>& exists) {
+  if (userNumber >= 1) {
+    std::string board = BoardUserFileName(userNumber);
+    if (!IsRealPhone(homePhone) || exists(board)) return board;
+  }
+  return PlayerFileName(userName, homePhone);
+}
+
 std::string PlayerPath(const std::string& playerFile) { return "users\\" + playerFile; }
 
 int16_t TextToInt(std::string_view text) {

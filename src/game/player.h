@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -67,6 +68,19 @@ extern GameState gameState;
 // Last four characters of each (all when shorter), then ".dat". Blanks,
 // full stops, path characters (\ / :) and control characters become "_".
 std::string PlayerFileName(std::string_view userName, std::string_view homePhone);
+// A phone number that tells callers apart: at least four digits, neither all
+// one digit (000-000-0000) nor a run up by one (123-456-7890, which some
+// boards write for every user). Anything else is no phone at all.
+bool IsRealPhone(std::string_view phone);
+// The file of a board's user number: "user" + five digits + ".dat", longer
+// than any name PlayerFileName makes, so the two kinds never meet.
+std::string BoardUserFileName(int userNumber);
+// The caller's file. The board's user number (userNumber >= 1) names it
+// when that file exists already, or when the phone is no real one; a real
+// phone keeps PlayerFileName's name; without either, PlayerFileName too.
+// `exists` answers for a name inside `users`.
+std::string ChoosePlayerFile(std::string_view userName, std::string_view homePhone, int userNumber,
+                             const std::function<bool(const std::string&)>& exists);
 // "users\" + playerFile: the path game code opens from the game directory.
 std::string PlayerPath(const std::string& playerFile);
 

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "door/session.h"
 #include "platform/error.h"
@@ -33,6 +35,44 @@ TEST(PlayerFileName, FollowsTheNameRule) {
   };
   for (const Case& c : cases) EXPECT_EQ(PlayerFileName(c.user, c.phone), c.file) << c.user;
   EXPECT_EQ(PlayerPath("MITH1234.dat"), "users\\MITH1234.dat");
+}
+
+TEST(IsRealPhone, TellsCallersApart) {
+  const std::pair<std::string, bool> cases[] = {
+      {"555-1234", true},      {"800-555-0142", true}, {"+44 20 7946 0958", true},
+      {"", false},             {"N/A", false},         {"123", false},
+      {"0000", false},         {"000-000-0000", false}, {"555-555-5555", false},
+      {"123-456-7890", false},  {"1234", false},        {"0123456789", false},
+      {"7890-1234", false},    {"1243", true},
+  };
+  for (const auto& [phone, real] : cases) EXPECT_EQ(IsRealPhone(phone), real) << phone;
+}
+
+TEST(ChoosePlayerFile, TheBoardUserNumberWhereThePhoneCannotTell) {
+  struct Case {
+    std::string user, phone;
+    int number;
+    std::vector<std::string> existing;
+    std::string file;
+  } cases[] = {
+      {"JOHN SMITH", "555-1234", 17, {}, "MITH1234.dat"},   // a real phone keeps its name
+      {"JOHN SMITH", "555-1234", 17, {"MITH1234.dat"}, "MITH1234.dat"},
+      {"JOHN SMITH", "555-1234", 17, {"user00017.dat"}, "user00017.dat"},  // renamed already
+      {"JOHN SMITH", "", 17, {}, "user00017.dat"},
+      {"JOHN SMITH", "", 17, {"MITH.dat"}, "user00017.dat"},
+      {"Door Tester", "123-456-7890", 1, {}, "user00001.dat"},
+      {"JOHN SMITH", "", 0, {}, "MITH.dat"},               // no user number: the old rule
+      {"JOHN SMITH", "", -4, {}, "MITH.dat"},
+      {"Pat Player", "", 32767, {}, "user32767.dat"},
+  };
+  for (const Case& c : cases) {
+    auto exists = [&](const std::string& name) {
+      return std::find(c.existing.begin(), c.existing.end(), name) != c.existing.end();
+    };
+    EXPECT_EQ(ChoosePlayerFile(c.user, c.phone, c.number, exists), c.file)
+        << c.user << " / " << c.phone << " / " << c.number;
+  }
+  EXPECT_EQ(BoardUserFileName(239), "user00239.dat");
 }
 
 TEST(TextToInt, ReadsTheNumberAtTheStart) {
