@@ -105,6 +105,11 @@ const Command kCommands[] = {
      "weaponNumber (1-16), armourNumber (1-10), shieldNumber (1-7), herbs, herb2s,\n"
      "hasKey, hasPick, hasRope, hasTent."},
     {"delete", "delete FILE", "Delete the player file users/FILE."},
+    {"rename", "rename OLD NEW",
+     "Move the player users/OLD to users/NEW, e.g. to the file of a board user\n"
+     "number: rename ster.dat user00002.dat. Refuses when NEW exists (in any letter\n"
+     "case), when OLD is a link or no plain file, and names with path characters;\n"
+     "NEW ends in .dat."},
     {"reset-news", "reset-news",
      "Start today's paper afresh (tdynews.ans) and drop yesterday's (yesnews.ans)."},
     {"reset-game", "reset-game --yes",
@@ -185,6 +190,7 @@ class Tool {
   int Show(const std::string& file);
   int Set(const std::string& file, const std::string& fieldName, const std::string& value);
   int Delete(const std::string& file);
+  int Rename(const std::string& from, const std::string& to);
   int ResetNews();
   int ResetGame(bool confirmed);
   int BuildData(const std::string& source, const std::string& output);
@@ -329,6 +335,67 @@ int Tool::Delete(const std::string& file) {
   std::error_code ec;
   if (!fs::remove(path, ec)) throw ToolError("cannot delete " + path.string() + ": " + ec.message());
   out_ << "deleted " << path.string() << "\n";
+  return 0;
+}
+
+// A name the door can open as users\NAME: no path characters, nothing the
+// DOS path mapping reads as a separator or drive, no control characters.
+void CheckPlainName(const std::string& name) {
+  bool plain = !name.empty() && name != "." && name != "..";
+  for (char c : name) {
+    auto code = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\' || c == ':' || code < 32 || code == 127) plain = false;
+  }
+  if (!plain)
+    throw ToolError("\"" + name + "\" is not a player file name (a name in users/, e.g. MITH1234.dat)");
+}
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), ::tolower);
+  return text;
+}
+
+struct DirFd {
+  int fd;
+  ~DirFd() { close(fd); }
+};
+
+// Inside users/ only, never through a link, never over another file: the
+// door finds files whatever their letter case, so a name that differs from
+// another only in case would be that other player too.
+int Tool::Rename(const std::string& from, const std::string& to) {
+  CheckPlainName(from);
+  CheckPlainName(to);
+  if (!Lower(to).ends_with(".dat") || to.size() <= 4)
+    throw ToolError("\"" + to + "\" does not end in .dat: the game would not list it");
+  DirFd users{open(Users().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+  if (users.fd < 0)
+    throw ToolError("cannot open " + Users().string() + ": " + std::strerror(errno));
+  struct stat st;
+  if (fstatat(users.fd, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    throw ToolError("no player file " + (Users() / from).string());
+  if (!S_ISREG(st.st_mode))
+    throw ToolError((Users() / from).string() + " is a link or no plain file; nothing was moved");
+  for (const std::string& name : PlayerFiles())
+    if (name != from && Lower(name) == Lower(to))
+      throw ToolError((Users() / name).string() + " exists already; nothing was moved");
+  if (renameat2(users.fd, from.c_str(), users.fd, to.c_str(), RENAME_NOREPLACE) != 0) {
+    int why = errno;
+    // File systems without RENAME_NOREPLACE: a hard link cannot replace either.
+    if (why == EINVAL || why == ENOSYS) {
+      if (linkat(users.fd, from.c_str(), users.fd, to.c_str(), 0) == 0) {
+        unlinkat(users.fd, from.c_str(), 0);
+        why = 0;
+      } else {
+        why = errno;
+      }
+    }
+    if (why == EEXIST)
+      throw ToolError((Users() / to).string() + " exists already; nothing was moved");
+    if (why != 0)
+      throw ToolError("cannot rename " + (Users() / from).string() + ": " + std::strerror(why));
+  }
+  out_ << "renamed " << (Users() / from).string() << " to " << (Users() / to).string() << "\n";
   return 0;
 }
 
@@ -502,6 +569,7 @@ int Run(const Command& c, const std::vector<std::string>& rest, Tool& tool) {
   if (name == "show") return need(1, 1), tool.Show(rest[0]);
   if (name == "set") return need(3, 3), tool.Set(rest[0], rest[1], rest[2]);
   if (name == "delete") return need(1, 1), tool.Delete(rest[0]);
+  if (name == "rename") return need(2, 2), tool.Rename(rest[0], rest[1]);
   if (name == "reset-news") return need(0, 0), tool.ResetNews();
   if (name == "reset-game") {
     need(0, 1);

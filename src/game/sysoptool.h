@@ -1,5 +1,6 @@
 // morrowvane-sysop: the sysop's commands on a game directory (players,
-// single fields, resets, the data compiler, a check of the whole directory).
+// single fields, renames, resets, the data compiler, a check of the whole
+// directory).
 // The tool's main is a thin front end; everything runs here, testable.
 #pragma once
 

@@ -64,8 +64,8 @@ class SysopTool : public ::testing::Test {
 };
 
 TEST_F(SysopTool, EveryCommandHasHelpAndWrongArgumentsGiveUsage) {
-  for (const char* command : {"players", "show", "set", "delete", "reset-news", "reset-game",
-                              "build-data", "dump-data", "check"}) {
+  for (const char* command : {"players", "show", "set", "delete", "rename", "reset-news",
+                              "reset-game", "build-data", "dump-data", "check"}) {
     SCOPED_TRACE(command);
     EXPECT_EQ(Run({command, "--help"}), 0);
     EXPECT_NE(out_.find(std::string("usage: morrowvane-sysop [--dir GAMEDIR] ") + command),
@@ -180,6 +180,55 @@ TEST_F(SysopTool, FileNamesStayInsideUsers) {
   EXPECT_TRUE(fs::exists(dir_ / "outside.dat"));
   EXPECT_EQ(Run({"delete", "MITH1234.dat"}), 0);
   EXPECT_FALSE(fs::exists(Player()));
+}
+
+TEST_F(SysopTool, RenameMovesAPlayerToItsNewName) {
+  const std::string johnny = Slurp(Player());
+  ASSERT_EQ(Run({"rename", "MITH1234.dat", "user00017.dat"}), 0) << err_;
+  EXPECT_EQ(out_, "renamed " + (dir_ / "users/MITH1234.dat").string() + " to " +
+                      (dir_ / "users/user00017.dat").string() + "\n");
+  EXPECT_FALSE(fs::exists(Player()));
+  EXPECT_EQ(Slurp(dir_ / "users/user00017.dat"), johnny);
+}
+
+TEST_F(SysopTool, RenameRefusesToOverwriteToFollowLinksOrToLeaveUsers) {
+  WriteNewPlayer((dir_ / "users/ANNA5678.dat").string(), "Anna of the Hills");
+  const std::string anna = Slurp(dir_ / "users/ANNA5678.dat");
+  Spit(dir_ / "outside.dat", "x");
+  fs::create_symlink(dir_ / "outside.dat", dir_ / "users/LINK0000.dat");
+  fs::create_directory(dir_ / "users/SUBDIR.dat");
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"MITH1234.dat", "ANNA5678.dat"}, "exists already"},
+      {{"MITH1234.dat", "anna5678.DAT"}, "exists already"},  // the door ignores letter case
+      {{"MITH1234.dat", "MITH1234.dat"}, "exists already"},
+      {{"LINK0000.dat", "user00001.dat"}, "is a link or no plain file"},
+      {{"SUBDIR.dat", "user00001.dat"}, "is a link or no plain file"},
+      {{"NOPE.dat", "user00001.dat"}, "no player file"},
+      {{"MITH1234.dat", "../outside2.dat"}, "is not a player file name"},
+      {{"MITH1234.dat", "a\\b.dat"}, "is not a player file name"},
+      {{"MITH1234.dat", "c:x.dat"}, "is not a player file name"},
+      {{"MITH1234.dat", ".."}, "is not a player file name"},
+      {{"../outside.dat", "user00001.dat"}, "is not a player file name"},
+      {{"MITH1234.dat", "user00001"}, "does not end in .dat"},
+      {{"MITH1234.dat", ".dat"}, "does not end in .dat"},
+  };
+  for (const auto& [args, why] : cases) {
+    SCOPED_TRACE(args[0] + " -> " + args[1]);
+    EXPECT_EQ(Run({"rename", args[0], args[1]}), 1);
+    EXPECT_NE(err_.find(why), std::string::npos) << err_;
+  }
+  EXPECT_EQ(Slurp(dir_ / "users/ANNA5678.dat"), anna);
+  EXPECT_TRUE(fs::exists(Player()));
+  EXPECT_EQ(Slurp(dir_ / "outside.dat"), "x");
+  EXPECT_TRUE(fs::is_symlink(dir_ / "users/LINK0000.dat"));
+  EXPECT_FALSE(fs::exists(dir_ / "users/user00001.dat"));
+  EXPECT_FALSE(fs::exists(dir_ / "outside2.dat"));
+
+  // users/ itself a link: nothing is moved through it.
+  fs::rename(dir_ / "users", dir_ / "real-users");
+  fs::create_directory_symlink(dir_ / "real-users", dir_ / "users");
+  EXPECT_EQ(Run({"rename", "MITH1234.dat", "user00001.dat"}), 1);
+  EXPECT_TRUE(fs::exists(dir_ / "real-users/MITH1234.dat"));
 }
 
 TEST_F(SysopTool, ResetsTheNewsAndTheGame) {
