@@ -244,6 +244,7 @@ void InputField(int maxLen, int32_t timeout, int echoFg, int echoBg, int autoEnt
 
   bool quietPause = false;
   for (;;) {
+    ServiceCarrierEvent();  // before any key: after a hang-up signal none is taken
     CheckTimeouts(session.lastActivity);
     RedrawStatusOnBoundary();
     // The local key is taken first so that a character from each side in
@@ -253,7 +254,6 @@ void InputField(int maxLen, int32_t timeout, int echoFg, int echoBg, int autoEnt
     int remote = 0;
     bool lineAsked = false;
     if (session.localMode == 0) {
-      ServiceCarrierEvent();
       if (SerialCarrierLost()) CarrierLost();
       if (!IsEditingChar(localChar)) {
         remote = ReadRemoteChar();
@@ -302,8 +302,8 @@ void InputField(int maxLen, int32_t timeout, int echoFg, int echoBg, int autoEnt
 void PollRemote() {
   session.answer.clear();
   int key = 0;
+  ServiceCarrierEvent();
   if (session.localMode == 0) {
-    ServiceCarrierEvent();
     if (SerialCarrierLost()) CarrierLost();
     key = ReadRemoteChar();
     if (key != 0) session.answer = std::string(1, static_cast<char>(key));

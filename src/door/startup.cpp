@@ -67,7 +67,13 @@ void LocalClearAll() {
 
 [[noreturn]] void EndQuietly() { throw SessionEnd{0}; }
 
+// Before the drop file has said where the caller is, only a LOCAL session
+// knows stdio is the sysop's; an early end shows its report there unless
+// /FD gives stdio to the caller.
+void AttachForEarlyReport() { ConsoleAttach(session.useFossil == 1); }
+
 [[noreturn]] void NoConfigurationPath() {
+  AttachForEarlyReport();
   LocalClearAll();
   LocalBeep();
   BigBanner("ERROR!", "#", 8, 20, kBannerAttribute);
@@ -78,6 +84,7 @@ void LocalClearAll() {
 }
 
 [[noreturn]] void UnknownDropFile() {
+  AttachForEarlyReport();
   LocalBeep();
   LocalNewLine();
   LocalWrite("Configuration error!  You must specify the path to one of the following:");
@@ -138,7 +145,18 @@ void ApplyStartupRules() {
     size_t blank = session.userName.find(' ');
     if (blank != std::string::npos) session.firstName = session.userName.substr(0, blank);
   }
-  session.localMode = session.baudText == "LOCAL" ? 1 : 0;
+  // With /FD the door's stdio is the caller's line whatever the drop file
+  // says: stdio boards write a local logon (DOOR32.SYS comm type 0) for
+  // remote callers, and a session taken for local there would hand the
+  // caller the sysop's screen and keys.
+  const bool localLogon = session.baudText == "LOCAL" && session.useFossil != 1;
+  session.localMode = runtime.commandLineLocal || localLogon ? 1 : 0;
+}
+
+// Whether the caller is on the door's stdio once the drop file has chosen
+// the line (a socket or a device leaves stdio to the sysop).
+bool CallerOnStdio() {
+  return session.localMode != 1 && session.useFossil == 1 && session.lineHandle < 0;
 }
 
 // The open itself (with the FOSSIL check) is shared with the idle re-open.
@@ -244,20 +262,26 @@ void DoorStartup() {
   runtime.commandLineLocal = choice.local;
   session.irq = choice.irq;
   session.useFossil = choice.useFossil;
-  // Until the drop file tells of a local logon, a /FD session's stdio is the caller's.
-  ConsoleAttach(!choice.local && choice.useFossil == 1);
 
   if (choice.local) {
+    ConsoleAttach(false);
     LocalDefaults();
   } else {
     if (Trim(choice.configPath).empty()) NoConfigurationPath();
-    ReadConfiguration(Trim(choice.configPath));
-    int dropType = DropTypeForPath(session.dropFilePath);
-    if (dropType == 0) UnknownDropFile();
-    GetSys(dropType);
+    // The sysop's terminal waits for the drop file: a DOOR32.SYS may put the
+    // caller on the very stdio that looks like a terminal.
+    try {
+      ReadConfiguration(Trim(choice.configPath));
+      int dropType = DropTypeForPath(session.dropFilePath);
+      if (dropType == 0) UnknownDropFile();
+      GetSys(dropType);
+    } catch (const DoorError&) {
+      AttachForEarlyReport();
+      throw;
+    }
   }
   ApplyStartupRules();
-  ConsoleAttach(session.useFossil == 1 && session.localMode != 1);
+  ConsoleAttach(CallerOnStdio());
 
   StatusLine();
   session.cursorRow = static_cast<int16_t>(LocalScreen().row);

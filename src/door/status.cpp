@@ -247,7 +247,10 @@ void CarrierLost() {
 }
 
 void ServiceCarrierEvent() {
-  if (!runtime.carrierArmed || runtime.inCarrierLost || !CarrierLostEventPending()) return;
+  if (runtime.inCarrierLost) return;
+  // A hang-up signal ends a session without a line as well: the board (or
+  // the system going down) sends it to every door it wants gone.
+  if (!HangUpSignalPending() && !(runtime.carrierArmed && CarrierLostEventPending())) return;
   ClearCarrierLostEvent();
   CarrierLost();
 }

@@ -11,7 +11,8 @@ void CheckTimeouts(int32_t& lastActivity);
 // Recompute minutesUsed and timeLeftNow (the first half of StatusLine).
 void UpdateTimeAccounts();
 // The framework's polling point for the driver's notification: when the
-// handling is armed and an event is pending, CarrierLost.
+// handling is armed and an event is pending, CarrierLost; after SIGHUP or
+// SIGTERM CarrierLost in every session, local ones included.
 void ServiceCarrierEvent();
 // Re-open of the line as at start-up (used by start-up and the idle re-open).
 void OpenLineAsAtStartup();

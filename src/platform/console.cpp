@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -52,6 +53,9 @@ struct Console {
   int bellsShown = 0;
   KeyDecoder decoder;
   std::deque<std::string> keys;
+  // The caller's line descriptors last compared with ours (-2: not yet).
+  int lineInChecked = -2, lineOutChecked = -2;
+  bool sharesLine = false;
 };
 
 Console& State() {
@@ -151,9 +155,34 @@ void AppendChangedCells(std::string& out, const ScreenModel& m, Console& c) {
   }
 }
 
+bool SameOpenFile(int a, int b) {
+  struct stat sa, sb;
+  if (a < 0 || b < 0 || fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && sa.st_rdev == sb.st_rdev;
+}
+
+// The last word on whose keyboard this is: a terminal that is also the
+// caller's line is never read as the sysop's keys nor drawn on, whatever
+// start-up decided. Asked again only when the line's descriptors change.
+bool SharesCallerLine(Console& c) {
+  const int in = SerialPollFd(), out = SerialOutFd();
+  if (in != c.lineInChecked || out != c.lineOutChecked) {
+    c.lineInChecked = in;
+    c.lineOutChecked = out;
+    c.sharesLine = SameOpenFile(c.inFd, in) || SameOpenFile(c.inFd, out) ||
+                   SameOpenFile(c.outFd, in) || SameOpenFile(c.outFd, out);
+  }
+  return c.sharesLine;
+}
+
 bool Drawing() {
-  const Console& c = State();
-  return c.attached && !c.suspended && !c.gone;
+  Console& c = State();
+  if (!c.attached || c.suspended || c.gone) return false;
+  if (SharesCallerLine(c)) {
+    c.gone = true;  // for good: the view is not handed back to the caller's line
+    return false;
+  }
+  return true;
 }
 
 // Takes what the terminal has typed, without waiting.
@@ -230,6 +259,8 @@ void ConsoleAttachFds(int inFd, int outFd) {
   c.suspended = false;
   c.gone = false;
   c.unseen = false;
+  c.lineInChecked = c.lineOutChecked = -2;
+  if (!Drawing()) return;
   EnterView();
   if (!c.restoreRegistered) {
     c.restoreRegistered = true;
@@ -354,7 +385,7 @@ void LocalPushKey(std::string_view key) {
 
 void RunLocalShell() {
   Console& c = State();
-  if (!c.attached || c.gone) return;
+  if (!Drawing()) return;
   SerialFlush();  // the caller is told the sysop has left before the shell runs
   LocalFlush();
   ConsoleSuspend();

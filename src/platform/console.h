@@ -1,10 +1,11 @@
 // The sysop's local screen and keyboard. The screen is a ScreenModel kept
 // whether or not anyone watches, as long as someone could: it is shown on a
 // real terminal when the door's stdin/stdout are a terminal that is not the
-// caller's line (LOCAL sessions, local logons, a UART session started from a
-// terminal): changed cells are drawn as UTF-8 with colour sequences, never
-// raw CP437. When the caller has the door's stdio, nothing can ever show the
-// model or send a sysop key, and the local output calls do nothing.
+// caller's line (LOCAL sessions, local logons without /FD, a UART or socket
+// session started from a terminal): changed cells are drawn as UTF-8 with
+// colour sequences, never raw CP437. When the caller has the door's stdio,
+// nothing can ever show the model or send a sysop key, and the local output
+// calls do nothing; a terminal found to be the caller's line is dropped.
 // The keyboard is that terminal in raw mode, decoded into PC key codes: an
 // ordinary key is one character, an extended key is character 0 + scan code.
 #pragma once
@@ -49,7 +50,9 @@ void ConsoleResume();
 bool LocalKeyWaiting();
 std::string LocalReadKey();  // "" when none; "\0" + scan code for extended keys
 int LocalKeyFd();
-// Queues a key text as if the sysop had typed it (tests of the sysop keys).
+// Queues a key text as if the sysop had typed it on the local keyboard:
+// the one way in for sysop keys besides the attached terminal (tests, and a
+// sysop console of another kind). Never fed from the caller's line.
 void LocalPushKey(std::string_view key);
 // Decoder for a terminal's key sequences (public for tests).
 class KeyDecoder {

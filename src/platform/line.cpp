@@ -432,6 +432,8 @@ bool CarrierLostEventPending() { return carrierEvent != 0; }
 
 void ClearCarrierLostEvent() { carrierEvent = 0; }
 
+bool HangUpSignalPending() { return hangupSignal != 0; }
+
 void SerialInstallSignalHandlers() {
   struct sigaction sa {};
   sa.sa_handler = OnHangupSignal;

@@ -48,6 +48,8 @@ void SerialAttach(int inFd, int outFd);
 // reads and clears it.
 bool CarrierLostEventPending();
 void ClearCarrierLostEvent();
+// SIGHUP or SIGTERM has come: the board wants the door gone, line or no line.
+bool HangUpSignalPending();
 void SerialInstallSignalHandlers();
 // The call is over: hang-up signals are held off and the controlling
 // terminal let go, so that nothing from the line or the board breaks into

@@ -178,9 +178,10 @@ TEST(DropFileOnDisk, LocalLogonIsWrittenBackWithoutTouchingTheLine) {
   door.WriteDoorSys(caller);
   door.WriteConfig("DOOR.SYS");
   // Nobody at the local keyboard either: the idle limit ends the call.
+  // Without /FD: with it, stdio would be the caller's line.
   RunOptions options = OnSocket();
   options.clockGraceMs = 5;
-  door.Start({"DOOR.CFG", "/FD"}, options);
+  door.Start({"DOOR.CFG"}, options);
   EXPECT_EQ(door.Wait(), 0);
   EXPECT_EQ(door.output(), "");
   EXPECT_EQ(door.ReadFile("DOOR.SYS"),

@@ -198,8 +198,14 @@ void DoorRun::Start(const std::vector<std::string>& args, const RunOptions& opti
   std::vector<std::string> argText = {MORROWVANE_BINARY};
   argText.insert(argText.end(), args.begin(), args.end());
   std::vector<std::string> envText;
+  // A variable the run sets is not also inherited: the first one would win.
+  auto setByRun = [&options](const std::string& entry) {
+    for (const auto& [name, value] : options.env)
+      if (entry.rfind(name + "=", 0) == 0) return true;
+    return false;
+  };
   for (char** e = environ; *e != nullptr; ++e)
-    if (InheritedVariable(*e)) envText.push_back(*e);
+    if (InheritedVariable(*e) && !setByRun(*e)) envText.push_back(*e);
   std::lock_guard<std::mutex> startLock(StartLock());
   int deviceMaster = -1;
   if (options.serialDevice) {

@@ -17,6 +17,7 @@
 
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/line.h"
 #include "platform/screen.h"
 
 namespace {
@@ -311,6 +312,24 @@ TEST_F(ConsoleTest, KeysFromTheTerminal) {
   Type("\x1b");
   EXPECT_EQ(NextKey(), "\x1b");
   EXPECT_FALSE(LocalKeyWaiting());
+}
+
+// However it came to be attached, a terminal that is the caller's line
+// never gives sysop keys nor gets the view; pushed sysop keys still come.
+TEST_F(ConsoleTest, TheCallersLineIsNeverTheSysopsTerminal) {
+  OpenPty();
+  SerialAttach(slave_, slave_);
+  ConsoleAttachFds(slave_, slave_);
+  LocalWrite("\xc4\xc4 sysop only");
+  LocalFlush();
+  Type("\x1b[15~");
+  EXPECT_FALSE(LocalKeyWaiting());
+  EXPECT_EQ(LocalKeyFd(), -1);
+  RunLocalShell();  // nothing to run it on
+  EXPECT_EQ(Output(), "");
+  LocalPushKey(Ext(scan::kF1 + 4));
+  EXPECT_EQ(LocalReadKey(), Ext(scan::kF1 + 4));
+  SerialClose();
 }
 
 TEST_F(ConsoleTest, AHungUpTerminalIsLeftAlone) {
