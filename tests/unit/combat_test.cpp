@@ -282,6 +282,38 @@ TEST_F(FightTest, SuccessfulRunFromTheDraculaComesBackToHisPrompt) {
   EXPECT_EQ(Text(field::kArea), "1");
 }
 
+// The balance simulation replays fights with the rule functions, one random
+// number per blow, the player's first: the game's own fight, seeded alike,
+// must come out the same blow for blow.
+TEST_F(FightTest, DraculaFightMatchesItsReplayByTheRuleFunctions) {
+  const int16_t kHitPoints = 2000;
+  const int kStrength = 512, kDefence = 8;
+  Set(field::kHitPoints, kHitPoints);
+  Set(field::kMaxHitPoints, kHitPoints);
+  SetText(field::kStrength, std::to_string(kStrength));
+  SetText(field::kDefence, std::to_string(kDefence));
+  const uint64_t kSeed = 4242;
+  Randomize(kSeed);
+  const MonsterRecord dracula = DraculaRecord();
+  int16_t hp = kHitPoints, draculaHp = dracula.hitPoints;
+  int blows = 0;
+  for (;;) {
+    PlayerBlowOutcome blow = PlayerBlowAgainst(kStrength, 0, dracula.defence, draculaHp, Rnd());
+    draculaHp = blow.monsterHitPoints;
+    if (blow.dead) break;
+    hp = AfterDamage(hp, MonsterDamage(FightKind::Forest, dracula.attack, kDefence, Rnd()));
+    ++blows;
+  }
+  ASSERT_GT(blows, 2);
+  ASSERT_LT(hp, kHitPoints);
+  Randomize(kSeed);
+  std::string seen = Play([] { ForestSearch(122, 7); },
+                          {{"Enjoy thy glory", "x"}, {"sequel to Morrowvane!", "x"}});
+  EXPECT_TRUE(ended_);
+  EXPECT_NE(seen.find("Congratulations."), std::string::npos);
+  EXPECT_EQ(Number(field::kHitPoints), hp);
+}
+
 // The farewell closes the line, so each death has a test of its own.
 class DeathTest : public FightTest, public ::testing::WithParamInterface<bool> {};
 
