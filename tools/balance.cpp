@@ -78,7 +78,7 @@ struct Player {
 struct Stats {
   int players = 0;
   int reached[6] = {};
-  long deaths[6] = {}, fights[6] = {}, hurtFights[6] = {};
+  long deaths[6] = {}, fights[6] = {}, threatFights[6] = {}, hurtFights[6] = {};
   long firstFightDeaths = 0;
   // Calls begun with hit points below a third and no tent, herb or inn they
   // could pay (strandings; the player prays out of it), and the players who
@@ -131,6 +131,7 @@ Outcome Fight(Player& p, MonsterRecord m, FightKind kind, bool dracula) {
   const int area = p.area;
   const int16_t hpBefore = p.hp;
   ++stats->fights[area];
+  if (StrongestBlow(p, m, kind) > 0) ++stats->threatFights[area];
   auto monsterBlow = [&] {
     p.hp = AfterDamage(p.hp, MonsterDamage(kind, m.attack, p.defence, Rnd()));
     return p.hp < 1;
@@ -245,20 +246,16 @@ bool BuyWeapon(Player& p, const Goods& g, int reserve) {
   return false;
 }
 
-// The newcomer's shopping: what the way out of the town demands, then a
-// weapon with whatever is left over.
+// The newcomer's shopping: the best weapon the gold pays for, then what the
+// way out of the town demands once he learns of it.
 void NewcomerShop(Player& p, const Goods& g) {
-  int compass = p.compass, rope = p.rope, key = p.key;
-  int needs = 0;  // gold the way's items still need
-  if (p.area == 1 && !p.compass && !BuyItem(p, g, item::kCompass, 1, compass))
-    needs += g.items[item::kCompass - 1].price;
-  if (p.area == 4 && !p.rope && !BuyItem(p, g, item::kRope, 1, rope))
-    needs += g.items[item::kRope - 1].price;
-  if (p.area == 4 && !p.key && !BuyItem(p, g, item::kKey, 1, key))
-    needs += g.items[item::kKey - 1].price;
-  p.compass = compass, p.rope = rope, p.key = key;
-  while (BuyWeapon(p, g, needs)) {
+  while (BuyWeapon(p, g, 0)) {
   }
+  int compass = p.compass, rope = p.rope, key = p.key;
+  if (p.area == 1 && !p.compass) BuyItem(p, g, item::kCompass, 1, compass);
+  if (p.area == 4 && !p.rope) BuyItem(p, g, item::kRope, 1, rope);
+  if (p.area == 4 && !p.key) BuyItem(p, g, item::kKey, 1, key);
+  p.compass = compass, p.rope = rope, p.key = key;
 }
 
 // The town's shops: the needs first, then the best affordable upgrade of
@@ -444,23 +441,35 @@ double DuelDeaths(int level, int weapon, int defence, int monster) {
 void DuelReport() {
   struct Duel {
     const char* who;
-    int level, weapon, defence, firstMonster, lastMonster;
+    int area, level, weapon, defence;
   };
   static const Duel kDuels[] = {
-      {"new player, weapon 2, no defence", 0, 2, 0, 1, 5},
-      {"new player, weapon 2, shield 1 (defence 8)", 0, 2, 8, 1, 5},
-      {"level 1, weapon 2, no defence", 1, 2, 0, 1, 7},
-      {"level 3, weapon 3, no defence", 3, 3, 0, 4, 10},
-      {"level 3, weapon 3, defence 8", 3, 3, 8, 4, 10},
-      {"level 3, weapon 3, defence 27", 3, 3, 27, 4, 10},
-      {"level 5, weapon 4, defence 27", 5, 4, 27, 6, 12},
+      {"London: new player, weapon 2, no defence", 1, 0, 2, 0},
+      {"London: new player, weapon 3, no defence", 1, 0, 3, 0},
+      {"London: new player, weapon 2, defence 8", 1, 0, 2, 8},
+      {"Antigonia: level 1, weapon 2, no defence", 2, 1, 2, 0},
+      {"Antigonia: level 2, weapon 3, defence 8", 2, 2, 3, 8},
+      {"castle: level 3, weapon 3, no defence", 3, 3, 3, 0},
+      {"castle: level 3, weapon 3, defence 8", 3, 3, 3, 8},
+      {"castle: level 3, weapon 3, defence 27", 3, 3, 3, 27},
+      {"castle: level 5, weapon 4, defence 27", 3, 5, 4, 27},
+      {"weird town: level 5, weapon 4, defence 27", 4, 5, 4, 27},
+      {"weird town: level 6, weapon 5, defence 64", 4, 6, 5, 64},
   };
-  std::printf("fights to the end, deaths in 100 (monster: deaths):\n");
+  std::printf("fights to the end (no run, no herb): deaths in 100 by monster, and over the "
+              "area's draws\n");
   for (const Duel& d : kDuels) {
-    std::printf("  %-44s", d.who);
-    for (int m = d.firstMonster; m <= d.lastMonster; ++m)
-      std::printf(" %d: %.0f", m, DuelDeaths(d.level, d.weapon, d.defence, m));
-    std::printf("\n");
+    // The share of each monster number among the area's draws.
+    std::map<int, double> share;
+    for (int i = 0; i < 10000; ++i) share[MonsterNumberFor(d.area, (i + 0.5) / 10000)] += 1e-4;
+    std::printf("  %-42s", d.who);
+    double area = 0;
+    for (const auto& [m, w] : share) {
+      double deaths = DuelDeaths(d.level, d.weapon, d.defence, m);
+      area += w * deaths;
+      std::printf(" %d:%.0f", m, deaths);
+    }
+    std::printf("  area %.1f\n", area);
   }
 }
 
@@ -515,7 +524,7 @@ Stats Simulate(Kind kind, int players, const Goods& g, const Walks& walks) {
 
 // One row of figures, the careful player's beside the newcomer's.
 void Row(const char* what, const std::string& careful, const std::string& newcomer) {
-  std::printf("%-44s %-22s %s\n", what, careful.c_str(), newcomer.c_str());
+  std::printf("%-46s %-24s %s\n", what, careful.c_str(), newcomer.c_str());
 }
 template <typename... Args>
 std::string Fmt(const char* format, Args... args) {
@@ -529,16 +538,18 @@ void Report(const Stats& c, const Stats& n, const Walks& walks) {
               "Dracula's land %d keys\n",
               c.players, kCallsCap, walks.castle, walks.draculaLand);
   Row("", "careful", "newcomer");
+  std::printf("(fights: the share that could hurt the player at the defence worn, and that did)\n");
   Row("first fight of a new player: died", Fmt("%.1f%%", Percent(c.firstFightDeaths, c.players)),
       Fmt("%.1f%%", Percent(n.firstFightDeaths, n.players)));
   static const char* const kAreas[] = {"", "London", "Antigonia", "castle", "weird town",
                                        "Dracula's land"};
   for (int a = 1; a <= 5; ++a) {
     auto area = [&](const Stats& s) {
-      return Fmt("%.0f%% %.2f %.0f%%", Percent(s.reached[a], s.players),
-                 static_cast<double>(s.deaths[a]) / s.players, Percent(s.hurtFights[a], s.fights[a]));
+      return Fmt("%.0f%% %.2f %.0f%%/%.0f%%", Percent(s.reached[a], s.players),
+                 static_cast<double>(s.deaths[a]) / s.players,
+                 Percent(s.threatFights[a], s.fights[a]), Percent(s.hurtFights[a], s.fights[a]));
     };
-    Row(Fmt("%d %s: reached, deaths/player, fights hurt", a, kAreas[a]).c_str(), area(c), area(n));
+    Row(Fmt("%s: reached, deaths/player, fights", kAreas[a]).c_str(), area(c), area(n));
   }
   Row("level on entering the castle (median)", Fmt("%d", Median(c.castleLevel)),
       Fmt("%d", Median(n.castleLevel)));
