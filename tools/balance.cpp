@@ -78,7 +78,7 @@ struct Player {
 struct Stats {
   int players = 0;
   int reached[6] = {};
-  long deaths[6] = {}, fights[6] = {}, threatFights[6] = {}, hurtFights[6] = {};
+  long deaths[6] = {}, fights[6] = {}, forestFights[6] = {}, threatFights[6] = {}, hurtFights[6] = {};
   long firstFightDeaths = 0;
   // Calls begun with hit points below a third and no tent, herb or inn they
   // could pay (strandings; the player prays out of it), and the players who
@@ -131,7 +131,12 @@ Outcome Fight(Player& p, MonsterRecord m, FightKind kind, bool dracula) {
   const int area = p.area;
   const int16_t hpBefore = p.hp;
   ++stats->fights[area];
-  if (StrongestBlow(p, m, kind) > 0) ++stats->threatFights[area];
+  // The share of forest fights that can hurt, and that do, tells whether an
+  // area's monsters still matter at the defence its players wear (a trek's
+  // blows hurt almost everyone).
+  const bool forest = kind == FightKind::Forest && !dracula;
+  if (forest) ++stats->forestFights[area];
+  if (forest && StrongestBlow(p, m, kind) > 0) ++stats->threatFights[area];
   auto monsterBlow = [&] {
     p.hp = AfterDamage(p.hp, MonsterDamage(kind, m.attack, p.defence, Rnd()));
     return p.hp < 1;
@@ -159,13 +164,13 @@ Outcome Fight(Player& p, MonsterRecord m, FightKind kind, bool dracula) {
     PlayerBlowOutcome blow = PlayerBlowAgainst(p.strength, p.garlic, m.defence, m.hitPoints, Rnd());
     m.hitPoints = blow.monsterHitPoints;
     if (blow.dead) {
-      if (p.hp < hpBefore) ++stats->hurtFights[area];
+      if (forest && p.hp < hpBefore) ++stats->hurtFights[area];
       SettleGains(p.f, p.hp, m.goldReward, m.experienceReward);
       return dracula ? Outcome::kWon : Outcome::kKilled;
     }
     if (monsterBlow()) break;
   }
-  if (p.hp < hpBefore || outcome == Outcome::kDied) ++stats->hurtFights[area];
+  if (forest && (p.hp < hpBefore || outcome == Outcome::kDied)) ++stats->hurtFights[area];
   if (outcome == Outcome::kRan) return outcome;
   if (first) ++stats->firstFightDeaths;
   SettleGains(p.f, p.hp, 0, kDeathSettlement);
@@ -538,18 +543,22 @@ void Report(const Stats& c, const Stats& n, const Walks& walks) {
               "Dracula's land %d keys\n",
               c.players, kCallsCap, walks.castle, walks.draculaLand);
   Row("", "careful", "newcomer");
-  std::printf("(fights: the share that could hurt the player at the defence worn, and that did)\n");
+  std::printf("(forest: the share of its forest fights that could hurt the player at the defence worn, and that did)\n");
   Row("first fight of a new player: died", Fmt("%.1f%%", Percent(c.firstFightDeaths, c.players)),
       Fmt("%.1f%%", Percent(n.firstFightDeaths, n.players)));
   static const char* const kAreas[] = {"", "London", "Antigonia", "castle", "weird town",
                                        "Dracula's land"};
   for (int a = 1; a <= 5; ++a) {
     auto area = [&](const Stats& s) {
-      return Fmt("%.0f%% %.2f %.0f%%/%.0f%%", Percent(s.reached[a], s.players),
-                 static_cast<double>(s.deaths[a]) / s.players,
-                 Percent(s.threatFights[a], s.fights[a]), Percent(s.hurtFights[a], s.fights[a]));
+      std::string forest = s.forestFights[a] == 0
+                               ? std::string("none")
+                               : Fmt("%.0f%%/%.0f%%", Percent(s.threatFights[a], s.forestFights[a]),
+                                     Percent(s.hurtFights[a], s.forestFights[a]));
+      return Fmt("%.0f%% %.2f ", Percent(s.reached[a], s.players),
+                 static_cast<double>(s.deaths[a]) / s.players) +
+             forest;
     };
-    Row(Fmt("%s: reached, deaths/player, fights", kAreas[a]).c_str(), area(c), area(n));
+    Row(Fmt("%s: reached, deaths/player, forest", kAreas[a]).c_str(), area(c), area(n));
   }
   Row("level on entering the castle (median)", Fmt("%d", Median(c.castleLevel)),
       Fmt("%d", Median(n.castleLevel)));
