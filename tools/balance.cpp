@@ -83,7 +83,8 @@ struct Stats {
   // Calls begun with hit points below a third and no tent, herb or inn they
   // could pay (strandings; the player prays out of it), and the players who
   // ended the calls' cap like that.
-  long stranded = 0, strandings = 0, prayers = 0;
+  long stranded = 0, strandings = 0, hopeless = 0;
+  std::vector<int> prayers;
   long firstAttempts = 0, firstLosses = 0, laterAttempts = 0, laterLosses = 0;
   std::vector<int> level, hitPoints, maxHitPoints, weapon, defence, castleLevel;
   std::vector<bool> firstLost;
@@ -113,12 +114,16 @@ bool RunsNow(const Player& p, const MonsterRecord& m, FightKind kind) {
   return p.hp * 3 < p.f.maxHitPoints;
 }
 
-// Low with no way to rest, a player prays at the player menu, once a visit,
-// until the experience reaches the next level, which the next fight's end
-// (here a run from it) brings with full hit points. Returns the prayers.
+// Low with no way to rest, a player prays at the player menu, once a visit
+// and up to kPrayersPerCall visits a call, towards the next level, which the
+// next fight's end (here a run from it) brings with full hit points. Returns
+// the prayers; -1 when no prayer can help: the experience stops at 32767,
+// short of the thresholds from level 11 on.
+constexpr int kPrayersPerCall = 20;
 int PrayOut(Player& p) {
+  if (LevelThreshold(p.f.level) > INT16_MAX) return -1;
   int prayers = 0;
-  while (p.f.experience < LevelThreshold(p.f.level) && prayers < 1000) {
+  while (p.f.experience < LevelThreshold(p.f.level) && prayers < kPrayersPerCall) {
     p.f.experience = SaturatedAdd(p.f.experience, RoundHalfEven(Rnd() * 10 + 5));
     ++prayers;
   }
@@ -348,7 +353,11 @@ bool FaceDracula(Player& p) {
 bool Call(Player& p, const Goods& g, const Walks& walks) {
   if (p.hp * 3 < p.f.maxHitPoints && !CanRest(p)) {
     ++stats->strandings;
-    stats->prayers += PrayOut(p);
+    int prayers = PrayOut(p);
+    if (prayers < 0)
+      ++stats->hopeless;
+    else
+      stats->prayers.push_back(prayers);
   }
   const bool town = p.area == 1 || p.area == 2 || p.area == 4;
   if (town) {
@@ -581,10 +590,11 @@ void Report(const Stats& c, const Stats& n, const Walks& walks) {
   Row("won", Fmt("%.1f%%", Percent(static_cast<long>(c.winCalls.size()), c.players)),
       Fmt("%.1f%%", Percent(static_cast<long>(n.winCalls.size()), n.players)));
   auto stranded = [](const Stats& s) {
-    return Fmt("%.2f, %.0f prayers", static_cast<double>(s.strandings) / s.players,
-               s.strandings > 0 ? static_cast<double>(s.prayers) / s.strandings : 0.0);
+    return Fmt("%.2f, %d prayers, %.2f", static_cast<double>(s.strandings) / s.players,
+               Median(s.prayers), static_cast<double>(s.hopeless) / s.players);
   };
-  Row("calls begun low with no rest, per player", stranded(c), stranded(n));
+  Row("calls begun low with no rest: per player,", stranded(c), stranded(n));
+  Row("  median prayers in them, past praying per player", "", "");
   Row("median calls / fights to win", Fmt("%d / %d", Median(c.winCalls), Median(c.winFights)),
       Fmt("%d / %d", Median(n.winCalls), Median(n.winFights)));
 }
