@@ -430,9 +430,10 @@ std::string FirstAttemptsBy(const Stats& st, const std::vector<int>& values) {
 }
 
 // Deaths in 10,000 forest fights fought to the end (no run, no herb) by a
-// player of the given level, weapon and defence against monster m.
-double DuelDeaths(int level, int weapon, int defence, int monster) {
-  int died = 0;
+// player of the given level, weapon and defence against monster m, in 100;
+// `hurt` the fights that cost hit points.
+double DuelDeaths(int level, int weapon, int defence, int monster, double& hurt) {
+  int died = 0, hurtFights = 0;
   const int16_t maxHitPoints = static_cast<int16_t>(7 << level);
   for (int i = 0; i < 10000; ++i) {
     Randomize(static_cast<uint64_t>(i) * 104729 + 7);
@@ -448,7 +449,9 @@ double DuelDeaths(int level, int weapon, int defence, int monster) {
         break;
       }
     }
+    hurtFights += hp < maxHitPoints;
   }
+  hurt = hurtFights / 100.0;
   return died / 100.0;
 }
 
@@ -471,19 +474,21 @@ void DuelReport() {
       {"weird town: level 6, weapon 5, defence 64", 4, 6, 5, 64},
   };
   std::printf("fights to the end (no run, no herb): deaths in 100 by monster, and over the "
-              "area's draws\n");
+              "area's draws (with the fights that cost hit points)\n");
   for (const Duel& d : kDuels) {
     // The share of each monster number among the area's draws.
     std::map<int, double> share;
     for (int i = 0; i < 10000; ++i) share[MonsterNumberFor(d.area, (i + 0.5) / 10000)] += 1e-4;
     std::printf("  %-42s", d.who);
-    double area = 0;
+    double area = 0, areaHurt = 0;
     for (const auto& [m, w] : share) {
-      double deaths = DuelDeaths(d.level, d.weapon, d.defence, m);
+      double hurt;
+      double deaths = DuelDeaths(d.level, d.weapon, d.defence, m, hurt);
       area += w * deaths;
+      areaHurt += w * hurt;
       std::printf(" %d:%.0f", m, deaths);
     }
-    std::printf("  area %.1f\n", area);
+    std::printf("  area %.1f (hurt %.0f)\n", area, areaHurt);
   }
 }
 

@@ -1,5 +1,6 @@
 // The map walk's rules as plain functions over cells: keypad steps, the
-// window clamp, what each area's map characters mean, the encounter rolls.
+// window clamp, what each area's map characters mean, the shortest walks
+// through the castle and the Dracula's land, the encounter rolls.
 // The walk itself (wilderness.cpp) reads cells off the caller's screen and
 // applies these.
 #pragma once
