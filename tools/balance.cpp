@@ -68,7 +68,7 @@ struct Player {
   bool compass = false, tent = false, key = false, pick = false, rope = false;
   int area = 1;
   int fights = 0;
-  bool won = false;
+  bool won = false, castleSeen = false;
   // After losing to the Dracula a player goes back only stronger than then.
   int draculaAttempts = 0, lostAtLevel = -1, lostWithWeapon = 0, lostWithDefence = 0;
   bool careful() const { return kind == Kind::kCareful; }
@@ -371,12 +371,11 @@ bool Call(Player& p, const Goods& g, const Walks& walks) {
     if (p.area != 2) Shop(p, g);
     if (!Ready(p) || (p.careful() && p.hp < p.f.maxHitPoints)) return true;
     if (p.area == 2 && !p.pick) p.hp = static_cast<int16_t>(RoundHalfEven(p.hp / 2.0));
-    if (p.area == 1) stats->castleLevel.push_back(-1);  // filled in at the castle
     return TrekOn(p, kTrekDays[p.area]);
   }
   if (p.area == 3) {
-    if (!stats->castleLevel.empty() && stats->castleLevel.back() == -1)
-      stats->castleLevel.back() = p.f.level;
+    if (!p.castleSeen) stats->castleLevel.push_back(p.f.level);
+    p.castleSeen = true;
     for (int key = 0; key < walks.castle - 1; ++key) {
       if (CastleEncounter(Rnd()) && !Encounter(p)) return false;
       if (p.tent && p.hp * 2 < p.f.maxHitPoints) p.hp = p.f.maxHitPoints;
