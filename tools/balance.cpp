@@ -81,9 +81,8 @@ struct Stats {
   long deaths[6] = {}, fights[6] = {}, forestFights[6] = {}, threatFights[6] = {}, hurtFights[6] = {};
   long firstFightDeaths = 0;
   // Calls begun with hit points below a third and no tent, herb or inn they
-  // could pay (strandings; the player prays out of it), and the players who
-  // ended the calls' cap like that.
-  long stranded = 0, strandings = 0, hopeless = 0;
+  // could pay, the prayers in each, and those no prayer could help.
+  long strandings = 0, hopeless = 0;
   std::vector<int> prayers;
   long firstAttempts = 0, firstLosses = 0, laterAttempts = 0, laterLosses = 0;
   std::vector<int> level, hitPoints, maxHitPoints, weapon, defence, castleLevel;
@@ -532,8 +531,6 @@ Stats Simulate(Kind kind, int players, const Goods& g, const Walks& walks) {
     if (p.won) {
       st.winCalls.push_back(calls);
       st.winFights.push_back(p.fights);
-    } else if (p.hp * 3 < p.f.maxHitPoints && !CanRest(p)) {
-      ++st.stranded;
     }
   }
   stats = nullptr;
