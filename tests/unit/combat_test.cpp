@@ -7,6 +7,7 @@
 #include "game/areas.h"
 #include "game/datafiles.h"
 #include "game/progress.h"
+#include "game/shops.h"
 #include "platform/error.h"
 #include "platform/random.h"
 
@@ -369,6 +370,25 @@ TEST_F(FightTest, MissingMonstersFileOrMonsterBeyondItIsAnError) {
 }  // namespace
 
 namespace {
+// What the shipped monsters promise a player: a Wooden Buckler (shield 1 on a
+// new player's armour 1) leaves London a little dangerous, and no castle
+// monster kills a level-3 player with it in one blow.
+TEST(MonsterContent, LondonHurtsThroughABucklerAndTheCastleSparesALevelThreePlayer) {
+  harness::ScratchDirectory dir;
+  combattest::BuildGameData();
+  const int buckler = EquipmentCube(1 + 1);
+  auto strongest = [&](int m) {
+    return MonsterDamage(FightKind::Forest, ReadMonster(kMonstersFile, m).attack, buckler, 0.999999);
+  };
+  bool londonHurts = false;
+  for (int m = MonsterNumberFor(1, 0.0); m <= MonsterNumberFor(1, 0.999999); ++m)
+    londonHurts = londonHurts || strongest(m) > 0;
+  EXPECT_TRUE(londonHurts);
+  const int levelThreeHitPoints = 7 << 3;
+  for (int m = MonsterNumberFor(3, 0.0); m <= MonsterNumberFor(3, 0.999999); ++m)
+    EXPECT_LT(strongest(m), levelThreeHitPoints) << ReadMonster(kMonstersFile, m).name;
+}
+
 // Every monster picture (and the Dracula's) paints only the message window
 // (rows 12-21, columns 3-52) with positioning, so the fight's lines and the
 // status panel stay; the monsters grow stronger along the areas' ranges.
