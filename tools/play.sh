@@ -5,6 +5,10 @@
 set -e
 cd "$(dirname "$0")/.."
 sh tools/setup.sh play
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORROWVANE_TESTS=OFF >/dev/null
+# A first configuration leaves the tests out (their libraries may be
+# missing); one that tools/test.sh made keeps them.
+TESTS=""
+[ -f build/CMakeCache.txt ] || TESTS="-DMORROWVANE_TESTS=OFF"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $TESTS >/dev/null
 cmake --build build --target play -j "$(nproc)"
 cd build/game && exec ../morrowvane LOCAL
