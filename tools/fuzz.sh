@@ -16,6 +16,7 @@ FAMILIES=${*:-all}
 [ "$FAMILIES" = all ] && FAMILIES="pcboardsys userssys doorsys callinfo dorinfo sfdoors userinfo gtuser tribbs"
 JOBS=${FUZZ_JOBS:-4}
 
+sh tools/setup.sh fuzz
 mkdir -p build-fuzz
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DMORROWVANE_SANITIZE=ON -DMORROWVANE_FUZZ=ON \

@@ -1,10 +1,12 @@
 // The map walk's rules as plain functions over cells: keypad steps, the
-// window clamp, what each area's map characters mean, the encounter rolls.
+// window clamp, what each area's map characters mean, the shortest walks
+// through the castle and the Dracula's land, the encounter rolls.
 // The walk itself (wilderness.cpp) reads cells off the caller's screen and
 // applies these.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace walk {
 // The marker stays inside the message window's interior.
@@ -55,6 +57,13 @@ int RoomAfter(CellEffect effect, int room);
 // The Dracula's land: only blanks are floor; a door needs a key; the
 // Dracula's own cell starts the last fight.
 CellEffect DraculaCell(MapCell cell, bool hasKey);
+
+// The fewest keys from a walk's start to its end, over maps given cell by
+// cell: the castle from room 1 to its exit, the Dracula's land (with the
+// key) to the Dracula's cell. Every key of the way but the last is followed
+// by an encounter roll. 0 when no way leads there.
+int ShortestCastleWalk(const std::function<MapCell(int room, WalkPos)>& cellAt);
+int ShortestDraculaWalk(const std::function<MapCell(WalkPos)>& cellAt);
 
 // Encounter rolls over one uniform [0, 1) number, rounded half to even:
 // round(1 + 9r) = 3 in the castle, round(1 + 6r) = 3 in the Dracula's land.

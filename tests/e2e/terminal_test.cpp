@@ -125,9 +125,9 @@ TEST_F(CallerTerminal, ItemsShopListsItsGoodsInRows) {
   door.ReadUntil("Your choice or Q to quit: ");
   CallerScreen screen(door.output());
   ExpectText(screen, 3, 1, "(#)    ITEM                      Price");
-  ExpectText(screen, 4, 1, "(1)    Tent                      200");
-  ExpectText(screen, 5, 1, "(2)    Compass                   150");
-  ExpectText(screen, 11, 1, "(8)    Rope                      80");
+  ExpectText(screen, 4, 1, "(1)    Tent (rest outside towns) 200");
+  ExpectText(screen, 5, 1, "(2)    Compass (way out east)    150");
+  ExpectText(screen, 11, 1, "(8)    Rope (mends a bridge)     80");
   ExpectText(screen, 13, 1, "Your choice or Q to quit: ");
   EXPECT_EQ(screen.Cell(4, 8).foreground, 2);
 }

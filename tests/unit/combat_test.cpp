@@ -7,6 +7,7 @@
 #include "game/areas.h"
 #include "game/datafiles.h"
 #include "game/progress.h"
+#include "game/shops.h"
 #include "platform/error.h"
 #include "platform/random.h"
 
@@ -282,6 +283,38 @@ TEST_F(FightTest, SuccessfulRunFromTheDraculaComesBackToHisPrompt) {
   EXPECT_EQ(Text(field::kArea), "1");
 }
 
+// The balance simulation replays fights with the rule functions, one random
+// number per blow, the player's first: the game's own fight, seeded alike,
+// must come out the same blow for blow.
+TEST_F(FightTest, DraculaFightMatchesItsReplayByTheRuleFunctions) {
+  const int16_t kHitPoints = 2000;
+  const int kStrength = 512, kDefence = 8;
+  Set(field::kHitPoints, kHitPoints);
+  Set(field::kMaxHitPoints, kHitPoints);
+  SetText(field::kStrength, std::to_string(kStrength));
+  SetText(field::kDefence, std::to_string(kDefence));
+  const uint64_t kSeed = 4242;
+  Randomize(kSeed);
+  const MonsterRecord dracula = DraculaRecord();
+  int16_t hp = kHitPoints, draculaHp = dracula.hitPoints;
+  int blows = 0;
+  for (;;) {
+    PlayerBlowOutcome blow = PlayerBlowAgainst(kStrength, 0, dracula.defence, draculaHp, Rnd());
+    draculaHp = blow.monsterHitPoints;
+    if (blow.dead) break;
+    hp = AfterDamage(hp, MonsterDamage(FightKind::Forest, dracula.attack, kDefence, Rnd()));
+    ++blows;
+  }
+  ASSERT_GT(blows, 2);
+  ASSERT_LT(hp, kHitPoints);
+  Randomize(kSeed);
+  std::string seen = Play([] { ForestSearch(122, 7); },
+                          {{"Enjoy thy glory", "x"}, {"sequel to Morrowvane!", "x"}});
+  EXPECT_TRUE(ended_);
+  EXPECT_NE(seen.find("Congratulations."), std::string::npos);
+  EXPECT_EQ(Number(field::kHitPoints), hp);
+}
+
 // The farewell closes the line, so each death has a test of its own.
 class DeathTest : public FightTest, public ::testing::WithParamInterface<bool> {};
 
@@ -337,6 +370,25 @@ TEST_F(FightTest, MissingMonstersFileOrMonsterBeyondItIsAnError) {
 }  // namespace
 
 namespace {
+// What the shipped monsters promise a player: a Wooden Buckler (shield 1 on a
+// new player's armour 1) leaves London a little dangerous, and no castle
+// monster kills a level-3 player with it in one blow.
+TEST(MonsterContent, LondonHurtsThroughABucklerAndTheCastleSparesALevelThreePlayer) {
+  harness::ScratchDirectory dir;
+  combattest::BuildGameData();
+  const int buckler = EquipmentCube(1 + 1);
+  auto strongest = [&](int m) {
+    return MonsterDamage(FightKind::Forest, ReadMonster(kMonstersFile, m).attack, buckler, 0.999999);
+  };
+  bool londonHurts = false;
+  for (int m = MonsterNumberFor(1, 0.0); m <= MonsterNumberFor(1, 0.999999); ++m)
+    londonHurts = londonHurts || strongest(m) > 0;
+  EXPECT_TRUE(londonHurts);
+  const int levelThreeHitPoints = 7 << 3;
+  for (int m = MonsterNumberFor(3, 0.0); m <= MonsterNumberFor(3, 0.999999); ++m)
+    EXPECT_LT(strongest(m), levelThreeHitPoints) << ReadMonster(kMonstersFile, m).name;
+}
+
 // Every monster picture (and the Dracula's) paints only the message window
 // (rows 12-21, columns 3-52) with positioning, so the fight's lines and the
 // status panel stay; the monsters grow stronger along the areas' ranges.

@@ -87,6 +87,27 @@ TEST(MapWalkRules, EncounterRollsRoundHalfToEven) {
   EXPECT_FALSE(DraculaEncounter(0.42));  // 3.52
 }
 
+// The fewest keys through a walled room and up into a second room to its
+// exit, and along a corridor through a door to the Dracula.
+TEST(MapWalkRules, ShortestWalksToTheCastleExitAndTheDracula) {
+  auto castle = [](int room, WalkPos p) -> MapCell {
+    if (room == 1 && p.col == 5 && p.row < walk::kBottom) return {walk::kWall, 7};
+    if (room == 1 && p == WalkPos{17, 7}) return {walk::kUp, 7};
+    if (room == 2 && p == WalkPos{17, 9}) return {walk::kExit, 7};
+    return {};
+  };
+  // Down round the wall's end (3 keys), up to the arrow (3), on to the exit (2).
+  EXPECT_EQ(ShortestCastleWalk(castle), 8);
+  auto land = [](WalkPos p) -> MapCell {
+    if (p.row != walk::kDraculaStartRow || p.col > 10) return {'#', 7};
+    if (p.col == 8) return {walk::kDoor, 7};
+    if (p.col == 10) return {walk::kDracula, walk::kDraculaAttr};
+    return {};
+  };
+  EXPECT_EQ(ShortestDraculaWalk(land), 6);
+  EXPECT_EQ(ShortestDraculaWalk([](WalkPos) { return MapCell{'#', 7}; }), 0);
+}
+
 // --- the shipped maps ---------------------------------------------------------
 ScreenModel Rendered(const std::string& screen) {
   std::ifstream in(std::string(MORROWVANE_SOURCE_DIR) + "/data/screens/" + screen,
@@ -185,6 +206,15 @@ TEST(ShippedMaps, TheDraculaIsReachedOnlyThroughADoor) {
   EXPECT_EQ(CellOf(land, {walk::kDraculaStartRow, walk::kStartCol}).ch, walk::kBlank);
   EXPECT_TRUE(DraculaReached(land, true));
   EXPECT_FALSE(DraculaReached(land, false));
+}
+
+// The balance simulation walks these maps by their shortest ways; both are
+// long walks with many encounters.
+TEST(ShippedMaps, ShortestWalksAreLong) {
+  ScreenModel rooms[3] = {Rendered("3a.ans"), Rendered("3b.ans"), Rendered("3c.ans")};
+  ScreenModel land = Rendered("5.ans");
+  EXPECT_GE(ShortestCastleWalk([&](int room, WalkPos p) { return CellOf(rooms[room - 1], p); }), 40);
+  EXPECT_GE(ShortestDraculaWalk([&](WalkPos p) { return CellOf(land, p); }), 40);
 }
 
 }  // namespace
