@@ -572,4 +572,37 @@ TEST_F(LineTest, LocalClearLinesOnRow23DoesNotScroll) {
   EXPECT_EQ(LocalScreen().RowText(21), std::string(80, ' '));
 }
 
+// The sysop's screen in a LOCAL session ends every call where the caller's
+// screen of a remote one does: a text written on the engine's row after a
+// clear lands on the same row of both.
+TEST_F(LineTest, LocalSessionLeavesTheScreenAsTheCallerSeesIt) {
+  auto calls = [] {
+    ClearScreen(0);
+    DisplayText("Your selection: ", 15, 0, 0, 0, 9, 5, 1, 0, 0, 0);
+    for (int row = 2; row <= 9; ++row) ClearLines(row, 3, 49, 0);
+    DisplayText("You don't have a tent!!", 12, 0, 0, 0, 0, 3, 1, 0, 0, 1);
+    ClrEol(6, 20, 0);
+    DisplayText("after the clear", 10, 0, 0, 0, 0, 0, 1, 0, 0, 1);
+    DisplayText("and on", 10, 0, 0, 0, 0, 3, 0, 0, 0, 1);
+  };
+  calls();
+  Received();
+  const ScreenModel caller = CallerScreen();
+  const int callerRow = session.cursorRow, callerCol = session.cursorCol;
+  SerialClose();
+  session.localMode = 1;
+  session.localDisplay = -1;
+  LocalScreen() = ScreenModel{};
+  calls();
+  const ScreenModel& local = LocalScreen();
+  for (int row = 1; row <= 23; ++row)
+    for (int col = 1; col <= 80; ++col)
+      ASSERT_EQ(local.at(row, col).ch, caller.at(row, col).ch) << row << "," << col;
+  EXPECT_EQ(session.cursorRow, callerRow);
+  EXPECT_EQ(session.cursorCol, callerCol);
+  EXPECT_EQ(local.row, callerRow);
+  EXPECT_EQ(local.col, callerCol);
+  EXPECT_EQ(caller.RowText(9).substr(2, 23), "You don't have a tent!!");
+}
+
 }  // namespace
