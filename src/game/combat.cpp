@@ -295,7 +295,7 @@ class Fight {
     PrintText("Press a key...", 14, 0, 3);
     WaitForKey();
     const std::string figure = std::to_string(hitPoints_);
-    ClearRow(3, 65, 67);
+    ClearRow(3, 63, 67);  // four or five digits start left of column 65
     PrintText(figure, 10, 3, std::max(58, 68 - static_cast<int>(figure.size())));
     ClearRow(3, 3, 18);
     ClearRow(4, 3, 31);

@@ -128,6 +128,28 @@ TEST_F(StatusPanelTest, HitPointsEndInColumn67WhateverTheirLength) {
   }
 }
 
+// A figure written over a longer one leaves none of the old digits: 983
+// gold spent down to 98 must not read "983".
+TEST_F(StatusPanelTest, AShorterFigureLeavesNoOldDigits) {
+  DrawStatusPanel("12345", "12345", "123456", "12", "-12345", "123", "12345", "12345");
+  DrawStatusPanel("7", "5", "1", "2", "98", "4", "6", "8");
+  Received();
+  const ScreenModel& caller = CallerScreen();
+  struct Field {
+    int row, col;
+    const char* figure;
+  };
+  for (const Field& f : {Field{3, 67, "5/7"}, Field{4, 69, "1"}, Field{5, 64, "98"},
+                         Field{6, 65, "2"}, Field{7, 66, "4"}, Field{8, 70, "6"},
+                         Field{9, 71, "8"}}) {
+    const std::string figure = f.figure;
+    EXPECT_EQ(caller.RowText(f.row).substr(f.col - 1, 79 - f.col),
+              figure + std::string(79 - f.col - figure.size(), ' '))
+        << "row " << f.row;
+  }
+  EXPECT_EQ(caller.RowText(3).substr(62, 4), "    ");
+}
+
 TEST_F(StatusPanelTest, CompassOrTheNoticeForIt) {
   gameState.hasCompass = 0;
   DrawStatusPanel("7", "7", "0", "0", "250", "0", "0", "0");
