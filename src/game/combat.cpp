@@ -175,6 +175,7 @@ class Fight {
     for (;;) {
       ShowPrompt();
       PurgeInput(0);
+      const int echoRow = session.cursorRow, echoCol = session.cursorCol;
       InputField(1, 0, 13, 0, 1, "", 0, 0, 0, 0, 1);
       const std::string key = Upper(session.answer);
       if (key == "R") {
@@ -183,6 +184,8 @@ class Fight {
         if (Attack()) return;
       } else if (key == "I") {
         UseItem();
+      } else {
+        ClearLines(echoRow, echoCol, 1, 0);  // a key the fight does not take stays unshown
       }
     }
   }

@@ -4,6 +4,7 @@
 
 #include "combat_testing.h"
 #include "harness/harness.h"
+#include "harness/terminal.h"
 #include "game/areas.h"
 #include "game/datafiles.h"
 #include "game/progress.h"
@@ -257,6 +258,22 @@ TEST_F(FightTest, HerbRefusedWhenNoneAndAnyOtherKeyUsesAHerb2) {
   EXPECT_EQ(Number(field::kHerbs), 0);
   EXPECT_EQ(Number(field::kHerb2s), 1);
   EXPECT_EQ(Number(field::kHitPoints), 31);
+}
+
+// A key the fight prompt does not take is not left after it ("<I>tem \xafc").
+TEST_F(FightTest, AnInvalidKeyAtThePromptIsNotLeftEchoed) {
+  Monsters(1, 0, 0);
+  Set(field::kGarlic, 3);
+  gametest::ScriptedCaller scripted(callerFd_,
+                                    {{"\xaf", "c"}, {"\xaf", "A"}, {"proceed...", "\r"}});
+  ForestSearch(-1, 1);
+  const std::string seen = scripted.Finish();
+  ASSERT_EQ(scripted.stepsDone(), 3u);
+  const size_t again = seen.find('\xaf', seen.find('\xaf') + 1);
+  ASSERT_NE(again, std::string::npos);
+  const harness::CallerScreen screen(seen.substr(0, again + 1));
+  EXPECT_EQ(screen.Text(4, 3, 31), "<R>un  \u2219  <A>ttack  \u2219  <I>tem \u00bb") << screen.Dump();
+  EXPECT_EQ(screen.Cell(4, 34).text, " ") << screen.Dump();
 }
 
 TEST_F(FightTest, SuccessfulRunFromTheDraculaComesBackToHisPrompt) {
