@@ -38,6 +38,12 @@ void Field(const std::string& figure, int row, int col) {
 
 void DrawLoadedPlayer() { DrawPlayer(LoadPlayer(gameState.playerFile)); }
 
+// What the message window holds between fights; a full redraw puts it back.
+std::string& AreaPicture() {
+  static std::string picture;
+  return picture;
+}
+
 void DrawFrame() {
   PrintGraphic("\r!|w0000270O10|#|#");
   PrintText("        ", 7, 1, 1);
@@ -47,8 +53,11 @@ void DrawFrame() {
 }
 }  // namespace
 
+void SetAreaPicture(std::string_view path) { AreaPicture() = path; }
+
 void RefreshStatus() {
   DrawFrame();
+  if (!AreaPicture().empty()) ShowFile(AreaPicture(), 0, 0);
   DrawLoadedPlayer();
 }
 

@@ -5,6 +5,7 @@
 #include "game/player.h"
 #include "game/statusscreen.h"
 #include "game_testing.h"
+#include "harness/terminal.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
 
@@ -40,6 +41,27 @@ TEST_F(LondonTest, InnWithExactlyTheFareLeavesNoGold) {
         {"Press ", "x"}, {"Your selection: ", "Z"}});
   EXPECT_EQ(Number(field::kGold), 0);
   EXPECT_EQ(Number(field::kHitPoints), Number(field::kMaxHitPoints));
+}
+
+// The inn and the roster wipe the whole screen; London's menu must not come
+// back over an empty window.
+TEST_F(LondonTest, InnAndRosterPutLondonsPictureBack) {
+  WriteNumberField(Path(), field::kGold, 500);
+  const std::vector<Step> inn = {{"Your selection: ", "T"}, {"Pay 75 GP for a rest? ", "y"},
+                                 {"Press ", "x"}, {"Your selection: ", "Z"}};
+  const std::vector<Step> roster = {{"Your selection: ", "*"}, {"Your selection: ", "O"},
+                                    {"continue...", "\r"}, {"Your selection: ", "R"},
+                                    {"Your selection: ", "Z"}};
+  const harness::CallerScreen picture(File("screens/1.ans"));
+  for (const auto& steps : {inn, roster}) {
+    SetAreaPicture("screens\\1.ans");
+    size_t done = 0;
+    const std::string seen = Play(steps, &done);
+    ASSERT_EQ(done, steps.size());
+    const harness::CallerScreen screen(seen);
+    for (int row = 12; row <= 21; ++row)
+      EXPECT_EQ(screen.Text(row, 3, 50), picture.Text(row, 3, 50)) << screen.Dump();
+  }
 }
 
 TEST_F(LondonTest, InnDeclinedWithLowerCaseNAndRefusedWithoutGold) {
