@@ -7,6 +7,7 @@
 #include "harness/terminal.h"
 #include "game/areas.h"
 #include "game/datafiles.h"
+#include "game/london.h"
 #include "game/progress.h"
 #include "game/statusscreen.h"
 #include "platform/error.h"
@@ -365,12 +366,12 @@ class FrameTest : public FightTest {
     EXPECT_GT(checked, 0);
   }
   std::string Scripted(void (*what)(), std::vector<gametest::Step> steps) {
+    const size_t count = steps.size();
     gametest::ScriptedCaller caller(callerFd_, std::move(steps));
-    try {
-      what();
-    } catch (const SessionEnd&) {
-    }
-    return caller.Finish();
+    what();
+    std::string seen = caller.Finish();
+    EXPECT_EQ(caller.stepsDone(), count);
+    return seen;
   }
 };
 
@@ -395,6 +396,19 @@ TEST_F(FrameTest, RestsAndWalkInstructionsLeaveTheFrameWhole) {
   seen = Scripted(Castle, {{"Your selection: ", "T"}, {"tent!!", "x"}, {"Your selection: ", "M"},
                            {"operative.", "Q"}, {"Your selection: ", "Z"}});
   ExpectFrameAtEvery(seen, {"tent!!", "operative.", "Your selection: "});
+}
+
+TEST_F(FrameTest, LondonsServicesLeaveTheFrameWhole) {
+  Set(field::kGold, 1000);
+  RefreshStatus();
+  std::string seen = Scripted(London, {{"Your selection: ", "C"}, {"where to go!", "x"},
+                                       {"Your selection: ", "T"}, {"rest? ", "y"},
+                                       {" to continue.", "x"}, {"Your selection: ", "K"},
+                                       {"Your selection: ", "B"}, {"Your selection: ", "a"},
+                                       {"Press a key...", "x"}, {"level!!", "x"},
+                                       {"proceed...", "\r"}});
+  ExpectFrameAtEvery(seen, {"where to go!", " to continue.", "Your selection: ", "Press a key...",
+                            "proceed..."});
 }
 
 TEST_F(FightTest, MissingMonstersFileOrMonsterBeyondItIsAnError) {
