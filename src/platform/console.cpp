@@ -141,7 +141,6 @@ void EnterView() {
   c.bellsShown = LocalRenderer().bells();  // bells rung while nobody watched stay silent
 }
 
-
 bool Blank(const Cell& cell) {
   return (cell.ch == ' ' || cell.ch == 0 || cell.ch == 0xFF) && (cell.attr & 0x70) == 0;
 }
@@ -296,9 +295,7 @@ void ConsoleRestore() {
   Console& c = State();
   c.unseen = false;
   if (!c.attached) return;
-  if (!c.suspended && !c.gone) {
-    LeaveView(LastScreenLines(LocalScreen()));
-  }
+  if (!c.suspended && !c.gone) LeaveView(LastScreenLines(LocalScreen()));
   c.attached = false;
   c.suspended = false;
   if (c.ownDrawFd) close(c.drawFd);
