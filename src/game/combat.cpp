@@ -184,9 +184,8 @@ class Fight {
         if (Attack()) return;
       } else if (key == "I") {
         UseItem();
-      } else {
-        ClearLines(echoRow, echoCol, 1, 0);  // a key the fight does not take stays unshown
       }
+      ClearLines(echoRow, echoCol, 1, 0);  // the prompt comes back without the last key after it
     }
   }
 

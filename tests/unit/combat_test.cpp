@@ -262,20 +262,26 @@ TEST_F(FightTest, HerbRefusedWhenNoneAndAnyOtherKeyUsesAHerb2) {
   EXPECT_EQ(Number(field::kHitPoints), 31);
 }
 
-// A key the fight prompt does not take is not left after it ("<I>tem \xafc").
-TEST_F(FightTest, AnInvalidKeyAtThePromptIsNotLeftEchoed) {
+// The prompt comes back without the last key after it: neither a key the
+// fight does not take ("<I>tem \xafc") nor an item refused.
+TEST_F(FightTest, ThePromptComesBackWithoutTheLastKeyEchoed) {
   Monsters(1, 0, 0);
   Set(field::kGarlic, 3);
-  gametest::ScriptedCaller scripted(callerFd_,
-                                    {{"\xaf", "c"}, {"\xaf", "A"}, {"proceed...", "\r"}});
+  Set(field::kHerbs, 0);
+  gametest::ScriptedCaller scripted(callerFd_, {{"\xaf", "c"}, {"\xaf", "I"}, {"Herb <", "H"},
+                                                {"\xaf", "A"}, {"proceed...", "\r"}});
   ForestSearch(-1, 1);
   const std::string seen = scripted.Finish();
-  ASSERT_EQ(scripted.stepsDone(), 3u);
-  const size_t again = seen.find('\xaf', seen.find('\xaf') + 1);
-  ASSERT_NE(again, std::string::npos);
-  const harness::CallerScreen screen(seen.substr(0, again + 1));
-  EXPECT_EQ(screen.Text(4, 3, 31), "<R>un  \u2219  <A>ttack  \u2219  <I>tem \u00bb") << screen.Dump();
-  EXPECT_EQ(screen.Cell(4, 34).text, " ") << screen.Dump();
+  ASSERT_EQ(scripted.stepsDone(), 5u);
+  size_t prompt = seen.find('\xaf');
+  for (int shown = 2; shown <= 3; ++shown) {
+    prompt = seen.find('\xaf', prompt + 1);
+    ASSERT_NE(prompt, std::string::npos);
+    const harness::CallerScreen screen(seen.substr(0, prompt + 1));
+    EXPECT_EQ(screen.Text(4, 3, 31), "<R>un  \u2219  <A>ttack  \u2219  <I>tem \u00bb")
+        << screen.Dump();
+    EXPECT_EQ(screen.Cell(4, 34).text, " ") << "prompt " << shown << "\n" << screen.Dump();
+  }
 }
 
 TEST_F(FightTest, SuccessfulRunFromTheDraculaComesBackToHisPrompt) {
