@@ -175,6 +175,7 @@ class Fight {
     for (;;) {
       ShowPrompt();
       PurgeInput(0);
+      const int echoRow = session.cursorRow, echoCol = session.cursorCol;
       InputField(1, 0, 13, 0, 1, "", 0, 0, 0, 0, 1);
       const std::string key = Upper(session.answer);
       if (key == "R") {
@@ -184,6 +185,7 @@ class Fight {
       } else if (key == "I") {
         UseItem();
       }
+      ClearLines(echoRow, echoCol, 1, 0);  // the prompt comes back without the last key after it
     }
   }
 
@@ -295,7 +297,7 @@ class Fight {
     PrintText("Press a key...", 14, 0, 3);
     WaitForKey();
     const std::string figure = std::to_string(hitPoints_);
-    ClearRow(3, 65, 67);
+    ClearRow(3, 63, 67);  // four or five digits start left of column 65
     PrintText(figure, 10, 3, std::max(58, 68 - static_cast<int>(figure.size())));
     ClearRow(3, 3, 18);
     ClearRow(4, 3, 31);

@@ -154,6 +154,7 @@ void FindOrCreatePlayer() {
     RefreshStatus(player, loadedAt);
     ClearTextArea();
     ShowFile(row->ansiScreen, 0, 0);
+    SetAreaPicture(row->ansiScreen);
     row->handler();
   }
 }

@@ -14,6 +14,8 @@
 namespace {
 constexpr int kPanelColumn = 58;     // the panel's left edge
 constexpr int kHitPointsEnd = 67;    // hit points end here, whatever their length
+constexpr int kHitPointsFirst = 63;  // where five digits start
+constexpr int kFieldEnd = 78;        // the last cell inside the panel's frame
 constexpr int kFigureColour = 10, kMaximumColour = 2, kRoseColour = 14;
 
 struct Place {
@@ -29,7 +31,18 @@ void DrawPlayer(const PlayerValues& p) {
   CompassRose();
 }
 
+void Field(const std::string& figure, int row, int col) {
+  ClearLines(row, col, kFieldEnd - col + 1, 0);
+  PrintText(figure, kFigureColour, row, col);
+}
+
 void DrawLoadedPlayer() { DrawPlayer(LoadPlayer(gameState.playerFile)); }
+
+// What the message window holds between fights; a full redraw puts it back.
+std::string& AreaPicture() {
+  static std::string picture;
+  return picture;
+}
 
 void DrawFrame() {
   PrintGraphic("\r!|w0000270O10|#|#");
@@ -40,8 +53,11 @@ void DrawFrame() {
 }
 }  // namespace
 
+void SetAreaPicture(std::string_view path) { AreaPicture() = path; }
+
 void RefreshStatus() {
   DrawFrame();
+  if (!AreaPicture().empty()) ShowFile(AreaPicture(), 0, 0);
   DrawLoadedPlayer();
 }
 
@@ -61,18 +77,19 @@ void DrawStatusPanel(const std::string& maxHitPoints, const std::string& hitPoin
                      const std::string& experience, const std::string& level,
                      const std::string& gold, const std::string& garlic,
                      const std::string& strength, const std::string& defence) {
-  PrintText("   ", 0, 3, 65);
-  PrintText("       ", 0, 3, 65);
+  // A figure may be shorter than the one it replaces: each field is blanked
+  // to the panel's inner edge before it is written.
+  ClearLines(3, kHitPointsFirst, kFieldEnd - kHitPointsFirst + 1, 0);
   // Five digits (possible past level 12) still end in column 67.
   int hitCol = std::max<int>(kPanelColumn, kHitPointsEnd + 1 - static_cast<int>(hitPoints.size()));
   PrintText(hitPoints, kFigureColour, 3, hitCol);
   PrintText("/" + maxHitPoints, kMaximumColour, 3, kHitPointsEnd + 1);
-  PrintText(experience, kFigureColour, 4, 69);
-  PrintText(gold, kFigureColour, 5, 64);
-  PrintText(level, kFigureColour, 6, 65);
-  PrintText(garlic, kFigureColour, 7, 66);
-  PrintText(strength, kFigureColour, 8, 70);
-  PrintText(defence, kFigureColour, 9, 71);
+  Field(experience, 4, 69);
+  Field(gold, 5, 64);
+  Field(level, 6, 65);
+  Field(garlic, 7, 66);
+  Field(strength, 8, 70);
+  Field(defence, 9, 71);
   if (gameState.hasCompass == 0) PrintText("You need a compass!", 15, 22, kPanelColumn);
 }
 

@@ -4,10 +4,14 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 struct PlayerValues;
 
+// The full redraw: frame, the area's picture in the message window (the
+// last one SetAreaPicture named) and the panel.
 void RefreshStatus();
+void SetAreaPicture(std::string_view path);
 // For a caller that has just loaded the player: the panel shows `loaded`
 // while nothing has waited since (ClockWaitCount() still waitsAtLoad), and
 // the player file read afresh otherwise.

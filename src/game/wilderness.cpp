@@ -28,7 +28,6 @@
 
 namespace {
 const char* const kCastleRooms[] = {"screens\\3a.ans", "screens\\3b.ans", "screens\\3c.ans"};
-const char* const kAntigoniaScreen = "screens\\2.ans";
 const char* const kDraculaScreen = "screens\\5.ans";
 constexpr int kInnPrice = 175;
 constexpr int kMenuTimeout = 180;
@@ -64,6 +63,7 @@ std::string MenuKey(int row, int col) {
 void RedrawMap(const char* screen) {
   ClearTextArea();
   ShowFile(screen, 0, 0);
+  SetAreaPicture(screen);
 }
 
 // --- rests ------------------------------------------------------------------
@@ -81,7 +81,7 @@ void TentRest(const char* refreshed) {
   RefreshStatus();
 }
 
-// Returns true when the screen was rebuilt (the map is gone).
+// Returns true when the screen was rebuilt (and the map drawn again).
 bool TravellersInn() {
   ClearMenuArea();
   InputField(1, 0, 15, 0, 1, "Pay 175 GP for a rest? ", 13, 0, 3, 3, 1);
@@ -369,7 +369,6 @@ bool Bridge() {
 }  // namespace
 
 void Antigonia() {
-  bool mapShown = true;
   for (;;) {
     ClearMenuArea();
     ShowMenu(kAntigoniaMenu);
@@ -379,10 +378,7 @@ void Antigonia() {
       return;
     } else if (key == "T") {
       TentRest("You have a great sleep and wake up feeling refreshed.");
-      mapShown = false;
     } else if (key == "G") {
-      if (!mapShown) RedrawMap(kAntigoniaScreen);
-      mapShown = true;
       int room = 0;
       MapWalk(WalkArea::Antigonia, room);
     } else if (key == "C") {
@@ -398,7 +394,6 @@ void Antigonia() {
 
 void Castle() {
   int room = 1;
-  bool mapShown = true;
   for (;;) {
     ClearMenuArea();
     PrintText("You are in the castle that leads", 14, 3, 3);
@@ -410,14 +405,10 @@ void Castle() {
     std::string key = MenuKey(9, 5);
     if (key == "T") {
       TentRest("You have a great sleep and wake up refreshed.");
-      mapShown = false;
     } else if (key == "M") {
-      if (!mapShown) RedrawMap(kCastleRooms[room - 1]);
-      mapShown = true;
       if (MapWalk(WalkArea::Castle, room) == WalkEnd::LeftArea) return;
     } else if (key == "*") {
       PlayerMenu();
-      mapShown = false;
     } else if (key == "Q") {
       QuitForNow();
     } else {

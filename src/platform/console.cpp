@@ -63,6 +63,22 @@ Console& State() {
   return console;
 }
 
+// A resized terminal may have dropped, moved or reflowed what it showed:
+// the next flush draws the whole model again.
+volatile sig_atomic_t resized = 0;
+void OnResize(int) { resized = 1; }
+
+void WatchResizes() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  struct sigaction sa{};
+  sa.sa_handler = OnResize;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // a wait ends at a resize, and the next wait's flush redraws
+  sigaction(SIGWINCH, &sa, nullptr);
+}
+
 AnsiRenderer& LocalRenderer() {
   static AnsiRenderer renderer(LocalScreen());
   return renderer;
@@ -101,24 +117,6 @@ bool WriteTerminal(std::string_view data) {
   return true;
 }
 
-void EnterView() {
-  Console& c = State();
-  if (c.haveSaved) {
-    const termios raw = RawMode(c.saved);
-    tcsetattr(c.inFd, TCSANOW, &raw);
-  }
-  WriteTerminal(kEnterView);
-  c.shownValid = false;
-  c.shownAttr = -1;
-  c.bellsShown = LocalRenderer().bells();  // bells rung while nobody watched stay silent
-}
-
-void LeaveView() {
-  Console& c = State();
-  WriteTerminal(kLeaveView);
-  if (c.haveSaved) tcsetattr(c.inFd, TCSADRAIN, &c.saved);
-}
-
 void AppendSgr(std::string& out, uint8_t attr) {
   out += "\x1b[0";
   if (attr & 0x08) out += ";1";
@@ -132,6 +130,61 @@ void AppendSgr(std::string& out, uint8_t attr) {
 
 void AppendMove(std::string& out, int row, int col) {
   out += "\x1b[" + std::to_string(row) + ';' + std::to_string(col) + 'H';
+}
+
+void EnterView() {
+  Console& c = State();
+  if (c.haveSaved) {
+    const termios raw = RawMode(c.saved);
+    tcsetattr(c.inFd, TCSANOW, &raw);
+  }
+  WriteTerminal(kEnterView);
+  resized = 0;
+  c.shownValid = false;
+  c.shownAttr = -1;
+  c.bellsShown = LocalRenderer().bells();  // bells rung while nobody watched stay silent
+}
+
+bool Blank(const Cell& cell) {
+  return (cell.ch == ' ' || cell.ch == 0 || cell.ch == 0xFF) && (cell.attr & 0x70) == 0;
+}
+
+// The text rows as they last stood, written as lines onto the terminal's
+// own screen: leaving the alternate screen would take the goodbye with it.
+// Blank rows above and below and blanks at the ends of rows are left out.
+std::string LastScreenLines(const ScreenModel& m) {
+  constexpr int kTextRows = 23;  // rows 24-25 are the status line's
+  auto blankRow = [&m](int r) {
+    for (int col = 1; col <= ScreenModel::kCols; ++col)
+      if (!Blank(m.at(r, col))) return false;
+    return true;
+  };
+  int first = 1, last = kTextRows;
+  while (first <= last && blankRow(first)) ++first;
+  while (last >= first && blankRow(last)) --last;
+  std::string out;
+  for (int r = first; r <= last; ++r) {
+    int end = ScreenModel::kCols;
+    while (end > 0 && Blank(m.at(r, end))) --end;
+    int attr = -1;
+    for (int col = 1; col <= end; ++col) {
+      const Cell& cell = m.at(r, col);
+      if (cell.attr != attr) AppendSgr(out, cell.attr);
+      attr = cell.attr;
+      AppendUtf8(out, Cp437ToUnicode(cell.ch));
+    }
+    out += "\x1b[0m\r\n";
+  }
+  return out;
+}
+
+// `after` goes out on the terminal's own screen while it is still raw.
+void LeaveView(std::string_view after = {}) {
+  Console& c = State();
+  std::string out(kLeaveView);
+  out += after;
+  WriteTerminal(out);
+  if (c.haveSaved) tcsetattr(c.inFd, TCSADRAIN, &c.saved);
 }
 
 // The changed cells, hiding the cursor while they are drawn.
@@ -261,6 +314,7 @@ void ConsoleAttachFds(int inFd, int outFd) {
   c.unseen = false;
   c.lineInChecked = c.lineOutChecked = -2;
   if (!Drawing()) return;
+  WatchResizes();
   EnterView();
   if (!c.restoreRegistered) {
     c.restoreRegistered = true;
@@ -272,7 +326,7 @@ void ConsoleRestore() {
   Console& c = State();
   c.unseen = false;
   if (!c.attached) return;
-  if (!c.suspended && !c.gone) LeaveView();
+  if (!c.suspended && !c.gone) LeaveView(LastScreenLines(LocalScreen()));
   c.attached = false;
   c.suspended = false;
   if (c.ownDrawFd) close(c.drawFd);
@@ -329,6 +383,12 @@ void LocalFlush() {
   Console& c = State();
   const ScreenModel& m = LocalScreen();
   std::string out;
+  if (resized) {
+    resized = 0;
+    c.shownValid = false;
+    c.shownAttr = -1;
+    out += "\x1b[?25l\x1b[0m\x1b[2J";
+  }
   AppendChangedCells(out, m, c);
   const bool cursorMoved = !c.shownValid || m.row != c.shown.row || m.col != c.shown.col ||
                            m.cursorVisible != c.shown.cursorVisible;

@@ -20,7 +20,9 @@ ScreenModel& LocalScreen();
 // Attach the sysop's terminal (raw mode, alternate screen) when there is
 // one: stdin/stdout are a terminal and callerOnStdio is false. Safe to call
 // again (the last call decides whether the model is kept); ConsoleRestore
-// undoes it at every way out.
+// undoes it at every way out and leaves the last screen's text rows on the
+// terminal's own screen. A resize (SIGWINCH) has the next flush draw the
+// whole model again.
 void ConsoleAttach(bool callerOnStdio);
 void ConsoleRestore();
 bool ConsoleAttached();

@@ -118,4 +118,18 @@ TEST(LocalSession, PlaysWithoutConfigurationAndWritesNoDropFile) {
   EXPECT_FALSE(door.Exists("DOOR.SYS"));
 }
 
+// The door's view lives on the alternate screen; leaving it, the last
+// screen's text stays on the terminal's own screen for the sysop to read.
+TEST(LocalSession, LeavesItsLastScreenReadableOnTheTerminal) {
+  DoorRun door;
+  door.CopyGameData();
+  door.Start({"local"});
+  harness::PlayToLondonAndQuit(door);
+  EXPECT_EQ(door.Wait(), 0);
+  const std::string& out = door.output();
+  const size_t left = out.rfind("\x1b[?1049l");
+  ASSERT_NE(left, std::string::npos) << out;
+  EXPECT_NE(out.find("Returning you to DOS", left), std::string::npos) << out.substr(left);
+}
+
 }  // namespace

@@ -4,10 +4,13 @@
 
 #include "combat_testing.h"
 #include "harness/harness.h"
+#include "harness/terminal.h"
 #include "game/areas.h"
 #include "game/datafiles.h"
+#include "game/london.h"
 #include "game/progress.h"
 #include "game/shops.h"
+#include "game/statusscreen.h"
 #include "platform/error.h"
 #include "platform/random.h"
 
@@ -260,6 +263,28 @@ TEST_F(FightTest, HerbRefusedWhenNoneAndAnyOtherKeyUsesAHerb2) {
   EXPECT_EQ(Number(field::kHitPoints), 31);
 }
 
+// The prompt comes back without the last key after it: neither a key the
+// fight does not take ("<I>tem \xafc") nor an item refused.
+TEST_F(FightTest, ThePromptComesBackWithoutTheLastKeyEchoed) {
+  Monsters(1, 0, 0);
+  Set(field::kGarlic, 3);
+  Set(field::kHerbs, 0);
+  gametest::ScriptedCaller scripted(callerFd_, {{"\xaf", "c"}, {"\xaf", "I"}, {"Herb <", "H"},
+                                                {"\xaf", "A"}, {"proceed...", "\r"}});
+  ForestSearch(-1, 1);
+  const std::string seen = scripted.Finish();
+  ASSERT_EQ(scripted.stepsDone(), 5u);
+  size_t prompt = seen.find('\xaf');
+  for (int shown = 2; shown <= 3; ++shown) {
+    prompt = seen.find('\xaf', prompt + 1);
+    ASSERT_NE(prompt, std::string::npos);
+    const harness::CallerScreen screen(seen.substr(0, prompt + 1));
+    EXPECT_EQ(screen.Text(4, 3, 31), "<R>un  \u2219  <A>ttack  \u2219  <I>tem \u00bb")
+        << screen.Dump();
+    EXPECT_EQ(screen.Cell(4, 34).text, " ") << "prompt " << shown << "\n" << screen.Dump();
+  }
+}
+
 TEST_F(FightTest, SuccessfulRunFromTheDraculaComesBackToHisPrompt) {
   SetText(field::kStrength, "32767");  // one blow ends him
   std::vector<gametest::Step> steps;
@@ -347,6 +372,82 @@ TEST_F(FightTest, TrekMovesTheAreaOnButNotPastTheDraculasLand) {
     EXPECT_EQ(Text(field::kArea), to) << from;
     EXPECT_EQ(gameState.area, to);
   }
+}
+
+// The frame is ours and the game's clears and texts must never rub it out:
+// at every pause of a fight, a rest or a walk, every cell the status screen
+// draws still shows on the caller's screen.
+class FrameTest : public FightTest {
+ protected:
+  // The frame's cells that differ on the caller's screen after the first
+  // `length` bytes the caller received.
+  std::string Damage(const std::string& seen, size_t length) {
+    static const harness::CallerScreen frame(File("screens/status.ans"));
+    const harness::CallerScreen screen(seen.substr(0, length));
+    std::string damage;
+    for (int row = 1; row <= 22; ++row)
+      for (int col = 1; col <= 80; ++col)
+        if (frame.Cell(row, col).text != " " &&
+            screen.Cell(row, col).text != frame.Cell(row, col).text)
+          damage += " " + std::to_string(row) + "," + std::to_string(col);
+    return damage;
+  }
+  // Checks the frame wherever one of the pauses' texts has gone out.
+  void ExpectFrameAtEvery(const std::string& seen, const std::vector<std::string>& pauses) {
+    int checked = 0;
+    for (const std::string& pause : pauses) {
+      for (size_t at = seen.find(pause); at != std::string::npos; at = seen.find(pause, at + 1)) {
+        ++checked;
+        EXPECT_EQ(Damage(seen, at + pause.size()), "") << "at \"" << pause << "\"";
+      }
+    }
+    EXPECT_EQ(Damage(seen, seen.size()), "") << "at the end";
+    EXPECT_GT(checked, 0);
+  }
+  std::string Scripted(void (*what)(), std::vector<gametest::Step> steps) {
+    const size_t count = steps.size();
+    gametest::ScriptedCaller caller(callerFd_, std::move(steps));
+    what();
+    std::string seen = caller.Finish();
+    EXPECT_EQ(caller.stepsDone(), count);
+    return seen;
+  }
+};
+
+TEST_F(FrameTest, AForestFightLeavesTheFrameWhole) {
+  Monsters(3, 0, 0);
+  Set(field::kGarlic, 3);      // one hit point a blow at least: a few turns
+  SetText(field::kDefence, "5");  // the monster never hurts
+  RefreshStatus();
+  const std::string seen = Play([] { ForestSearch(-1, 1); });
+  ExpectFrameAtEvery(seen, {"Press a key...", "proceed..."});
+}
+
+TEST_F(FrameTest, RestsAndWalkInstructionsLeaveTheFrameWhole) {
+  Set(field::kHasTent, 1);
+  RefreshStatus();
+  std::string seen = Scripted(Antigonia, {{"Your selection: ", "T"}, {" to continue.", "x"},
+                                          {"Your selection: ", "G"}, {"operative.", "Q"},
+                                          {"Your selection: ", "*"}, {"Your selection: ", "R"}});
+  ExpectFrameAtEvery(seen, {" to continue.", "operative.", "Your selection: "});
+  Set(field::kHasTent, 0);
+  RefreshStatus();
+  seen = Scripted(Castle, {{"Your selection: ", "T"}, {"tent!!", "x"}, {"Your selection: ", "M"},
+                           {"operative.", "Q"}, {"Your selection: ", "Z"}});
+  ExpectFrameAtEvery(seen, {"tent!!", "operative.", "Your selection: "});
+}
+
+TEST_F(FrameTest, LondonsServicesLeaveTheFrameWhole) {
+  Set(field::kGold, 1000);
+  RefreshStatus();
+  std::string seen = Scripted(London, {{"Your selection: ", "C"}, {"where to go!", "x"},
+                                       {"Your selection: ", "T"}, {"rest? ", "y"},
+                                       {" to continue.", "x"}, {"Your selection: ", "K"},
+                                       {"Your selection: ", "B"}, {"Your selection: ", "a"},
+                                       {"Press a key...", "x"}, {"level!!", "x"},
+                                       {"proceed...", "\r"}});
+  ExpectFrameAtEvery(seen, {"where to go!", " to continue.", "Your selection: ", "Press a key...",
+                            "proceed..."});
 }
 
 TEST_F(FightTest, MissingMonstersFileOrMonsterBeyondItIsAnError) {

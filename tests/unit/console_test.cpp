@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -271,6 +272,38 @@ TEST_F(ConsoleTest, RestoreGivesTheTerminalBackOnce) {
   LocalFlush();
   EXPECT_EQ(Output(), "");
   EXPECT_EQ(LocalKeyFd(), -1);
+}
+
+// A terminal shrunk and grown again has lost cells the view believes
+// drawn: after a resize the view draws the whole model again.
+TEST_F(ConsoleTest, ResizeRedrawsTheWholeModel) {
+  OpenPty();
+  LocalWrite("\x1b[20;5Hrows below a small window\x1b[24;1H\x1b[0;30;47m 1 (LOCAL) HOME=Help");
+  ConsoleAttachFds(slave_, slave_);
+  LocalFlush();
+  Output();
+  LocalFlush();
+  EXPECT_EQ(Output(), "");
+  ASSERT_EQ(raise(SIGWINCH), 0);
+  LocalFlush();
+  const std::string frame = Output();
+  EXPECT_EQ(frame.rfind("\x1b[?25l\x1b[0m\x1b[2J", 0), 0u);
+  EXPECT_EQ(Glyphs(frame), ScreenAsUtf8());
+  LocalFlush();
+  EXPECT_EQ(Output(), "");
+}
+
+// Leaving the alternate screen would take the goodbye with it: the text rows
+// are written onto the terminal's own screen, blank rows and row ends left out.
+TEST_F(ConsoleTest, RestoreLeavesTheLastScreenReadable) {
+  OpenPty();
+  ConsoleAttachFds(slave_, slave_);
+  LocalWrite("\x1b[3;10H\x1b[1;33mThank you\x1b[5;3H\x1b[0;36mbye\x1b[24;1H\x1b[0;30;47mstatus");
+  LocalFlush();
+  Output();
+  ConsoleRestore();
+  EXPECT_EQ(Output(), kLeave + "\x1b[0;37;40m         \x1b[0;1;33;40mThank you\x1b[0m\r\n" +
+                          "\x1b[0m\r\n" + "\x1b[0;37;40m  \x1b[0;36;40mbye\x1b[0m\r\n");
 }
 
 TEST_F(ConsoleTest, SuspendHandsTheTerminalBackAndResumeRedrawsAll) {

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -570,6 +571,45 @@ TEST_F(LineTest, LocalClearLinesOnRow23DoesNotScroll) {
   ClrEol(22, 5, 0);
   EXPECT_EQ(LocalScreen().RowText(22).substr(0, 7), "keep   ");
   EXPECT_EQ(LocalScreen().RowText(21), std::string(80, ' '));
+}
+
+// The sysop's screen in a LOCAL session ends every call where the caller's
+// screen of a remote one does: a text written on the engine's row after a
+// clear lands on the same row of both.
+TEST_F(LineTest, LocalSessionLeavesTheScreenAsTheCallerSeesIt) {
+  const std::vector<std::function<void()>> calls = {
+      [] { ClearScreen(0); },
+      [] { DisplayText("Your selection: ", 15, 0, 0, 0, 9, 5, 1, 0, 0, 0); },
+      [] { for (int row = 2; row <= 9; ++row) ClearLines(row, 3, 49, 0); },
+      [] { DisplayText("You don't have a tent!!", 12, 0, 0, 0, 0, 3, 1, 0, 0, 1); },
+      [] { ClrEol(6, 20, 0); },
+      [] { DisplayText("after the clear", 10, 0, 0, 0, 0, 0, 1, 0, 0, 1); },
+      [] { ClearLines(23, 1, 10, 0); },
+      [] { DisplayText("and on", 10, 0, 0, 0, 0, 3, 0, 0, 0, 1); },
+  };
+  std::vector<ScreenModel> caller;
+  for (const auto& call : calls) {
+    call();
+    Received();
+    caller.push_back(CallerScreen());
+    ASSERT_EQ(caller.back().row, session.cursorRow);
+    ASSERT_EQ(caller.back().col, session.cursorCol);
+  }
+  SerialClose();
+  session.localMode = 1;
+  session.localDisplay = -1;
+  LocalScreen() = ScreenModel{};
+  for (size_t i = 0; i < calls.size(); ++i) {
+    SCOPED_TRACE("after call " + std::to_string(i + 1));
+    calls[i]();
+    const ScreenModel& local = LocalScreen();
+    for (int row = 1; row <= 23; ++row)
+      for (int col = 1; col <= 80; ++col)
+        ASSERT_EQ(local.at(row, col).ch, caller[i].at(row, col).ch) << row << "," << col;
+    EXPECT_EQ(local.row, caller[i].row);
+    EXPECT_EQ(local.col, caller[i].col);
+  }
+  EXPECT_EQ(caller[3].RowText(9).substr(2, 23), "You don't have a tent!!");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "game/player.h"
 #include "game/statusscreen.h"
 #include "game_testing.h"
+#include "harness/terminal.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
 
@@ -40,6 +41,27 @@ TEST_F(LondonTest, InnWithExactlyTheFareLeavesNoGold) {
         {"Press ", "x"}, {"Your selection: ", "Z"}});
   EXPECT_EQ(Number(field::kGold), 0);
   EXPECT_EQ(Number(field::kHitPoints), Number(field::kMaxHitPoints));
+}
+
+// The inn and the roster wipe the whole screen; London's menu must not come
+// back over an empty window.
+TEST_F(LondonTest, InnAndRosterPutLondonsPictureBack) {
+  WriteNumberField(Path(), field::kGold, 500);
+  const std::vector<Step> inn = {{"Your selection: ", "T"}, {"Pay 75 GP for a rest? ", "y"},
+                                 {"Press ", "x"}, {"Your selection: ", "Z"}};
+  const std::vector<Step> roster = {{"Your selection: ", "*"}, {"Your selection: ", "O"},
+                                    {"continue...", "\r"}, {"Your selection: ", "R"},
+                                    {"Your selection: ", "Z"}};
+  const harness::CallerScreen picture(File("screens/1.ans"));
+  for (const auto& steps : {inn, roster}) {
+    SetAreaPicture("screens\\1.ans");
+    size_t done = 0;
+    const std::string seen = Play(steps, &done);
+    ASSERT_EQ(done, steps.size());
+    const harness::CallerScreen screen(seen);
+    for (int row = 12; row <= 21; ++row)
+      EXPECT_EQ(screen.Text(row, 3, 50), picture.Text(row, 3, 50)) << screen.Dump();
+  }
 }
 
 TEST_F(LondonTest, InnDeclinedWithLowerCaseNAndRefusedWithoutGold) {
@@ -126,6 +148,28 @@ TEST_F(StatusPanelTest, HitPointsEndInColumn67WhateverTheirLength) {
               static_cast<uint8_t>(hp.front())) << hp;
     EXPECT_EQ(caller.at(3, 68).ch, '/');
   }
+}
+
+// A figure written over a longer one leaves none of the old digits: 983
+// gold spent down to 98 must not read "983".
+TEST_F(StatusPanelTest, AShorterFigureLeavesNoOldDigits) {
+  DrawStatusPanel("12345", "12345", "123456", "12", "-12345", "123", "12345", "12345");
+  DrawStatusPanel("7", "5", "1", "2", "98", "4", "6", "8");
+  Received();
+  const ScreenModel& caller = CallerScreen();
+  struct Field {
+    int row, col;
+    const char* figure;
+  };
+  for (const Field& f : {Field{3, 67, "5/7"}, Field{4, 69, "1"}, Field{5, 64, "98"},
+                         Field{6, 65, "2"}, Field{7, 66, "4"}, Field{8, 70, "6"},
+                         Field{9, 71, "8"}}) {
+    const std::string figure = f.figure;
+    EXPECT_EQ(caller.RowText(f.row).substr(f.col - 1, 79 - f.col),
+              figure + std::string(79 - f.col - figure.size(), ' '))
+        << "row " << f.row;
+  }
+  EXPECT_EQ(caller.RowText(3).substr(62, 4), "    ");
 }
 
 TEST_F(StatusPanelTest, CompassOrTheNoticeForIt) {

@@ -276,6 +276,22 @@ TEST_F(WildernessTest, TentRestsOnlyWithATent) {
   }
 }
 
+// The rest redraws the whole screen; the room the player stands in comes
+// back into the message window with it, not an empty window.
+TEST_F(WildernessTest, TentRestPutsTheRoomLastShownBack) {
+  WriteScreen("3a.ans", MapFile("ROOM-A", {{{17, 5}, '\x18'}}));
+  WriteScreen("3b.ans", MapFile("ROOM-B", {}));
+  Set(field::kHasTent, 1);
+  EnterArea("3", "screens\\3a.ans");
+  QuietSeed(8, CastleEncounter);
+  size_t done = 0;
+  Play(Castle, {{"Your selection: ", "M"}, {kCastleLast, "6"}, {"ROOM-B", "Q"},
+                {"Your selection: ", "T"}, {"wake up refreshed.", "x"},
+                {"Your selection: ", "Z"}}, &done);
+  EXPECT_EQ(done, 6u);
+  EXPECT_EQ(CallerScreen().RowText(13).substr(29, 6), "ROOM-B");
+}
+
 TEST_F(WildernessTest, BridgeWithoutARopeIsRefused) {
   EnterArea("4", "screens\\4.ans");
   size_t done = 0;

@@ -3,7 +3,11 @@
 Every line of a screen file starts by positioning the cursor (ESC[row;colH)
 and skips runs of blanks with ESC[nC, so it paints only where it draws. The
 file opens with ESC[s (save cursor): the door sends a file holding that
-sequence (or a bare cursor move) in one piece instead of paging it."""
+sequence (or a bare cursor move) in one piece instead of paging it.
+
+Bytes below 32 are glyphs on a PC but control codes to a board that turns
+CP437 into UTF-8, which drops them; whatever follows one on its row is
+positioned absolutely, so nothing else moves when a terminal drops it."""
 
 ESC = "\x1b"
 # PC colour -> (bold, ANSI colour digit)
@@ -66,20 +70,25 @@ class Canvas:
             out += f"{ESC}[{r};{first + 1}H".encode()
             c = first
             last = painted[-1]
+            lost = False  # the last glyph may not have reached the screen
             while c <= last:
                 if row[c] is None:
                     run = c
                     while run <= last and row[run] is None:
                         run += 1
-                    out += f"{ESC}[{run - c}C".encode()
+                    out += (f"{ESC}[{r};{run + 1}H" if lost else f"{ESC}[{run - c}C").encode()
+                    lost = False
                     c = run
                     continue
+                if lost:
+                    out += f"{ESC}[{r};{c + 1}H".encode()
                 b, fg, bg = row[c]
                 if (fg, bg) != current:
                     bold = "1;" if fg >= 8 else ""
                     out += f"{ESC}[0;{bold}3{_PC_TO_ANSI[fg & 7]};4{_PC_TO_ANSI[bg & 7]}m".encode()
                     current = (fg, bg)
                 out.append(b)
+                lost = b < 32
                 c += 1
             out += b"\r\n"
         out += f"{ESC}[0m".encode()

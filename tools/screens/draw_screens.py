@@ -18,32 +18,37 @@ OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data
 FULL, DARK, MED, LIGHT = 0xDB, 0xB2, 0xB1, 0xB0
 UPPER, LOWER = 0xDF, 0xDC
 DOT = 0xFA
-SUN = 0x0F
 
 
 def status_screen():
+    """One frame around the menu window (rows 2-10), the message window
+    (rows 12-21) and the panel right of column 56. The frame keeps off every
+    cell the game writes or clears: menu texts reach column 55 and row 10,
+    the fights clear to column 53, the panel's figures run to column 78, and
+    row 22 of the panel is the compass notice's (a gap in the bottom edge).
+    Nothing goes below row 22: the sysop's screen scrolls when a screen
+    file reaches row 23."""
     c = Canvas()
-    # menu window: rows 2-9, columns 3-51
-    c.box(1, 2, 10, 53, fg=1)  # the fights blank 50 cells from column 3
+    edge = 1
+    c.put(1, 2, "\xc9" + "\xcd" * 53 + "\xcb" + "\xcd" * 22 + "\xbb", edge)
+    for r in range(2, 22):
+        for col in (2, 56, 79):
+            c.put(r, col, "\xba", edge)
+    c.put(11, 2, "\xcc" + "\xcd" * 53 + "\xce" + "\xcd" * 22 + "\xb9", edge)
+    c.put(22, 2, "\xc8" + "\xcd" * 53 + "\xca\xcd", edge)
+    c.put(22, 77, "\xcd\xcd\xbc", edge)
     c.put(1, 20, " Morrowvane ", 14, 1)
-    # message window: rows 12-21, columns 3-52
-    c.box(11, 2, 22, 53, fg=1)
-    # status panel from column 58; its bottom edge is row 22, where the game
-    # writes "You need a compass!" into it. Nothing goes below row 22: the
-    # sysop's screen scrolls when a screen file reaches row 23.
-    c.box(1, 56, 22, 79, fg=1)
-    c.put(2, 60, "\xae Adventurer \xaf", 11)
+    c.put(1, 61, "\xae Adventurer \xaf", 11)
     for row, label in ((3, "Hits:"), (4, "Experience:"), (5, "Gold:"), (6, "Level:"),
                        (7, "Garlic:"), (8, "Strength:"), (9, "Defence:")):
         c.put(row, 58, label, 3)
-    c.put(10, 56, "\xcc" + "\xcd" * 22 + "\xb9", 1)
     c.put(11, 62, "\xae Compass \xaf", 11)
     # faint rose lines between the points the game writes
     for r in (14, 16, 18, 20):
         c.put(r, 66, "\xb3", 8)
     for col in list(range(59, 65)) + list(range(68, 74)):
         c.put(17, col, "\xc4", 8)
-    c.put(17, 66, bytes([SUN]), 6)
+    c.put(17, 66, "*", 6)
     return c.ansi(1, 23)
 
 
@@ -114,7 +119,7 @@ def london_screen():
     """London's skyline in the message window: Big Ben, the bridge, the Thames."""
     c = Canvas()
     legend = {
-        "#": (FULL, 8, 0), "=": (DARK, 8, 0), "c": (0xE9, 14, 0), "^": (0x1E, 8, 0),
+        "#": (FULL, 8, 0), "=": (DARK, 8, 0), "c": (0xE9, 14, 0), "^": (0x5E, 8, 0),
         "w": (0xF7, 9, 1), "~": (0x7E, 11, 1), "-": (0xCD, 7, 0), "|": (0xBA, 7, 0),
         "o": (0xFE, 14, 0), "*": (0xFA, 15, 0), ".": (LOWER, 2, 0), ")": (0x29, 12, 0),
     }
@@ -146,8 +151,8 @@ def quest_screen():
         (10, "You arrive in London with a little gold and a lot of nerve.", 15),
         (11, "Fight in the forest, buy what steel and wisdom you can afford,", 15),
         (12, "and when you are ready, buy a compass and set out:", 15),
-        (14, "  London  \x10  Antigonia  \x10  the castle  \x10  the weird town", 11),
-        (15, "        \x10  the Dracula's land", 11),
+        (14, "  London  \xaf  Antigonia  \xaf  the castle  \xaf  the weird town", 11),
+        (15, "        \xaf  the Dracula's land", 11),
         (17, "Garlic bites the undead. Herbs mend wounds. A rope, a pick,", 10),
         (18, "a tent and a key may all be worth their price on the road.", 10),
         (20, "Defeat the Dracula, and London will sing your name.", 12),
@@ -181,9 +186,10 @@ LONDON
   Q          Leave the game for now. Your warrior waits for your next call.
 
 FIGHTING
-  A ttack, R un or use an I tem (herbs heal you). Experience raises your
-  level, and every level doubles your maximum hit points. Die, and you lose
-  half your experience and nearly all your gold - but you live to call again.
+  Press A to attack, R to run, or I to use an item (herbs heal you).
+  Experience raises your level, and every level doubles your maximum hit
+  points. Die, and you lose half your experience and nearly all your gold -
+  but you live to call again.
 
 THE ROAD
   Beyond London lie Antigonia, a castle through the mountain, a weird town
@@ -344,9 +350,9 @@ def antigonia_screen():
     """The road into Antigonia: rooftops, a market and a marble boulder ahead."""
     c = Canvas()
     legend = {
-        "#": (FULL, 6, 0), "^": (0x1E, 4, 0), "=": (DARK, 7, 0), "o": (0xFE, 14, 0),
-        "T": (0x06, 2, 0), "t": (0x05, 10, 0), ".": (DOT, 6, 0), "B": (FULL, 15, 0),
-        "b": (DARK, 7, 0), "*": (0x0F, 14, 0), "-": (0xC4, 8, 0),
+        "#": (FULL, 6, 0), "^": (0x5E, 4, 0), "=": (DARK, 7, 0), "o": (0xFE, 14, 0),
+        "T": (0x5E, 2, 0), "t": (0xB3, 6, 0), ".": (DOT, 6, 0), "B": (FULL, 15, 0),
+        "b": (DARK, 7, 0), "*": (0x2A, 14, 0), "-": (0xC4, 8, 0),
     }
     art = [
         "   *          ^           ^                       ",
@@ -356,11 +362,12 @@ def antigonia_screen():
         "   ^###^    #####  ###  #####   T            bBBBB",
         "   #o#o#  T  ...........................    bBBBBB",
         "   #####  t .......-------------......... T       ",
-        "  ..........------  Antigonia  -------....t  T  T ",
+        "  ..........------             -------....t  T  T ",
         "..........-----------------------------..    t  t ",
         "   T   T     T      T       T      T      T       ",
     ]
     c.art(12, 3, art, legend)
+    c.put(19, 23, "Antigonia", 15)  # text, not legend symbols
     return c.ansi(12, 21)
 
 
@@ -382,9 +389,10 @@ def weird_town_screen():
         "      ##||##  #||#  ##||##  #o   ##||##  #||#     ",
         "......................................................",
         "  ~  ~~  ~   ~~~  ~    ~~   ~ ~~   ~   ~~  ~  ~~  ",
-        "   Where the heck is this?     ~~   ~  ~     ~    ",
+        "                               ~~   ~  ~     ~    ",
     ]
     c.art(12, 3, [line[:50] for line in art], legend)
+    c.put(21, 6, "Where the heck is this?", 14)  # text, not legend symbols
     return c.ansi(12, 21)
 
 

@@ -357,6 +357,11 @@ void WriteClearing(int row, int col, std::string_view bytes) {
     Display({}, 0, 0, 0, 0, row, col, 0, 0, 0, 0);
     SerialSend(bytes);
     ServiceCarrierEvent();
+  } else {
+    // No caller to position, but the engine's cursor ends at the cleared
+    // cells all the same: the sysop's screen must not run a row apart.
+    session.cursorRow = static_cast<int16_t>(row);
+    session.cursorCol = static_cast<int16_t>(col);
   }
   Display({}, 0, 0, 0, 0, session.cursorRow, session.cursorCol, 0, 0, 0, 0);
   LocalLocate(session.cursorRow, session.cursorCol);
