@@ -196,6 +196,9 @@ THE ROAD
   and the Dracula's land. Some ways are blocked: think about what you might
   need before you go. In the castle and the Dracula's land you walk with the
   number keys of your keypad (8 up, 2 down, 4 left, 6 right).
+  Past London there is no inn until the weird town: carry a tent from the
+  items shop to rest on the road. Hurt far from a bed? Prayers at the player
+  menu (*) add experience, and a new level heals you at your next fight.
 
 Good luck, warrior. London is counting on you.
 """
