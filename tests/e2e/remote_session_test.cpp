@@ -112,7 +112,7 @@ TEST(SlowBoard, GetsTheWholeGoodbyeBeforeTheDoorEnds) {
     harness::PlayToLondon(door);
     const size_t quitAt = door.output().size();
     door.Send("Q");
-    door.ReadSlowlyWhileRunning(8, 10);
+    door.ReadSlowlyWhileRunning(16, 5);
     EXPECT_EQ(door.Wait(), 0);
     const std::string goodbye =
         kEsc + "[8;44f" + kEsc + "[1;33;40mQ" + kEsc + "[0m\r\n" + kEsc + "[1;37;40m" + kEsc +
