@@ -28,6 +28,8 @@ namespace {
 constexpr const char* kErrorLog = "LINTEL.ERR";
 constexpr int kBannerAttribute = 4 * 16 + 15 + 128;  // blinking bright white on red
 constexpr int kBlinkingLightRed = 12 + 16;
+// The longest the last output is given to leave the line before the door ends.
+constexpr int kLastOutputDrainMs = 2000;
 
 // What could not be reported on the line or in the log; RunDoor prints it
 // on stderr once the local terminal is restored.
@@ -109,7 +111,10 @@ bool StderrIsTheCaller() {
 }
 
 void EndOfProgramCleanup() {
-  if (SerialIsOpen()) SerialClose();
+  if (SerialIsOpen()) {
+    SerialDrain(kLastOutputDrainMs);
+    SerialClose();
+  }
   ConsoleRestore();
   if (!lateNotice.empty() && !StderrIsTheCaller()) {
     std::fputs(lateNotice.c_str(), stderr);
@@ -172,6 +177,7 @@ void ExitDoor(const std::string& mode) {
                                ClockDateText(), ClockTimeText()));
   if (session.localMode != 1 && SerialIsOpen()) {
     runtime.carrierArmed = false;
+    SerialDrain(kLastOutputDrainMs);
     SerialClose();
   }
   LocalFlush();

@@ -181,4 +181,8 @@ void ClockSleepMs(int64_t ms) {
   PollFor(none, ms);  // a signal ends the pause early, as it ends every wait
 }
 
+int64_t ClockRealMs(int64_t ms) {
+  return testClock.on ? std::min<int64_t>(ms, testClock.graceMs) : ms;
+}
+
 uint64_t ClockWaitCount() { return waitsBegun; }

@@ -36,6 +36,10 @@ void ClockInitFromEnvironment();
 // (returning 0) so that a hang-up is noticed at once.
 int ClockWaitReadable(const int* fds, int count, int64_t timeoutMs);
 void ClockSleepMs(int64_t ms);
+// How much of a wait of ms passes in real time: all of it on the real clock,
+// at most the grace on the test clock (for waits on something real, such as
+// output leaving the line, that no clock jump can stand in for).
+int64_t ClockRealMs(int64_t ms);
 // How many waits (the two above) the door has begun. Unchanged between two
 // points, it says that no time was given to the caller or to anyone else.
 uint64_t ClockWaitCount();

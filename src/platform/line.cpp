@@ -5,20 +5,24 @@
 #include "platform/line.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/screen.h"
 
@@ -33,6 +37,10 @@ constexpr int kPurgeReads = 64;
 // Output is gathered and written in one go before the door next waits (or
 // once this much is waiting): a screen is one write, not a hundred.
 constexpr size_t kOutputBatch = 16384;
+// While the door waits for its last output to leave: how often the queue is
+// asked, and how long a pty's other side gets after the last write.
+constexpr int kDrainPollMs = 10;
+constexpr int64_t kPtyReadGraceMs = 1000;
 
 // A terminal whose settings we changed and give back at close.
 struct SavedTerminal {
@@ -45,6 +53,7 @@ struct Line {
   int inFd = -1, outFd = -1;
   bool ownsDevice = false;  // a device we opened ourselves (UART mode)
   bool outIsSocket = false;
+  bool outIsPty = false;
   int savedInFlags = -1, savedOutFlags = -1;
   SavedTerminal terminals[2];
   bool carrierDown = false;
@@ -53,6 +62,7 @@ struct Line {
   char input[kInputBufferSize];
   size_t head = 0, tail = 0;
   std::string output;  // sent but not yet written
+  int64_t lastWriteMs = 0;
   size_t copied = 0;  // how much of output the caller's copy has been given
 };
 Line state;
@@ -141,12 +151,21 @@ bool IsSocket(int fd) {
   return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
+// A pty's slave side: Unix98 (majors 136-143) or an old BSD one (3).
+bool IsPtySlave(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  const unsigned m = major(st.st_rdev);
+  return (m >= 136 && m <= 143) || m == 3;
+}
+
 // Takes descriptors someone else owns as the line; terminals go raw.
 void UseDescriptors(int inFd, int outFd) {
   state = Line{};
   state.inFd = inFd;
   state.outFd = outFd;
   state.outIsSocket = IsSocket(outFd);
+  state.outIsPty = IsPtySlave(outFd);
   state.inIsTerminal = isatty(inFd);
   if (state.inIsTerminal) SaveAndMakeRaw(state.terminals[0], inFd);
   if (outFd != inFd && isatty(outFd) && !SameDevice(inFd, outFd))
@@ -216,6 +235,20 @@ bool CarrierDownRaising() {
 ssize_t WriteSome(const char* data, size_t len) {
   if (state.outIsSocket) return send(state.outFd, data, len, MSG_NOSIGNAL);
   return write(state.outFd, data, len);
+}
+
+// Bytes written that the other side has not taken yet; -1 when the line
+// cannot tell. A socket's figure is the memory its queue holds, not bytes,
+// but it is 0 exactly when the queue is empty.
+int UnsentBytes() {
+  int n = 0;
+  if (state.outIsPty) return -1;
+  if (state.outIsSocket) return ioctl(state.outFd, SIOCOUTQ, &n) == 0 ? n : -1;
+  struct stat st;
+  if (fstat(state.outFd, &st) != 0) return -1;
+  if (S_ISFIFO(st.st_mode)) return ioctl(state.outFd, FIONREAD, &n) == 0 ? n : -1;
+  if (isatty(state.outFd)) return ioctl(state.outFd, TIOCOUTQ, &n) == 0 ? n : -1;
+  return -1;
 }
 
 // Waits in poll() until the line takes more output; false when it never will.
@@ -307,6 +340,7 @@ void OpenDevice(int port, int dataBits, int parity, int32_t speed, int flow) {
   state.ownsDevice = true;
   SetUpDevice(fd, path, dataBits, parity, speed, flow);
   state.inIsTerminal = true;  // SetUpDevice raises for anything but a terminal
+  state.outIsPty = IsPtySlave(fd);
   state.open = true;
 }
 
@@ -406,7 +440,7 @@ void SerialFlush() {
     ssize_t n = WriteSome(out.data() + done, out.size() - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
-      lastProgress = SteadyMs();
+      lastProgress = state.lastWriteMs = SteadyMs();
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
       if (!WaitWritable(lastProgress)) continue;  // the loop's carrier check stops it
     } else {
@@ -415,6 +449,30 @@ void SerialFlush() {
   }
   state.output.clear();  // what a lost line did not take is lost with it
   state.copied = 0;
+}
+
+void SerialDrain(int timeoutMs) {
+  if (!state.open) return;
+  SerialFlush();
+  const int64_t deadline = SteadyMs() + ClockRealMs(timeoutMs);
+  for (;;) {
+    if (CarrierDownNow()) return;
+    const int unsent = UnsentBytes();
+    if (unsent == 0 || (unsent < 0 && !state.outIsPty)) return;
+    const int64_t until =
+        unsent < 0 ? std::min(deadline, state.lastWriteMs + kPtyReadGraceMs) : deadline;
+    const int64_t now = SteadyMs();
+    if (now >= until) return;
+    // Asks for nothing but a hang-up or an error of the line.
+    pollfd p{state.outFd, 0, 0};
+    const int64_t slice = unsent < 0 ? until - now : std::min<int64_t>(kDrainPollMs, until - now);
+    const int r = poll(&p, 1, static_cast<int>(slice));
+    if (r < 0 && errno != EINTR) return;
+    if (r > 0) {
+      DropCarrier();
+      return;
+    }
+  }
 }
 
 bool SerialIsOpen() { return state.open; }

@@ -35,6 +35,14 @@ int SerialCharsBuffered();  // what SerialReadChar hands out without asking the 
 // and a program run on the line call first, so a screen goes out in one write.
 void SerialSend(std::string_view bytes);
 void SerialFlush();
+// Before the door ends: waits, at most timeoutMs (on the test clock at most
+// its grace), until what was sent has left the line, since a board may stop
+// copying the line the moment the door is gone. A socket is asked for its
+// send queue, a pipe for what is unread, a device for its output queue. A
+// pty cannot tell what its other side has not read yet (its queue always
+// reads empty), so its other side gets a short while after the last write.
+// Ends at once when carrier is down or the other side hangs up.
+void SerialDrain(int timeoutMs);
 bool SerialIsOpen();
 int SerialPollFd();  // descriptor to wait on for input, -1 when closed
 int SerialOutFd();   // descriptor the line sends on, -1 when closed

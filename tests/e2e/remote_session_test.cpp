@@ -97,6 +97,34 @@ TEST_F(RemoteSession, OverASocket) {
             harness::JoinLines(WithLine(harness::DoorSysLines(caller), 19, "30")));
 }
 
+// A board that copies the line a few bytes at a time and stops as soon as
+// the door's process is gone still passes on the whole goodbye.
+TEST(SlowBoard, GetsTheWholeGoodbyeBeforeTheDoorEnds) {
+  for (bool socket : {false, true}) {
+    SCOPED_TRACE(socket ? "socket" : "pty");
+    DoorRun door;
+    door.CopyGameData();
+    door.WriteConfig("DOOR.SYS");
+    door.WriteDoorSys();
+    RunOptions options;
+    options.socket = socket;
+    door.Start({"DOOR.CFG", "/FD"}, options);
+    harness::PlayToLondon(door);
+    const size_t quitAt = door.output().size();
+    door.Send("Q");
+    door.ReadSlowlyWhileRunning(16, 5);
+    EXPECT_EQ(door.Wait(), 0);
+    const std::string goodbye =
+        kEsc + "[8;44f" + kEsc + "[1;33;40mQ" + kEsc + "[0m\r\n" + kEsc + "[1;37;40m" + kEsc +
+        "[2J\r\n" + kEsc + "[2;25f" + kEsc + "[1;33;40mThank you for using " + kEsc + "[0m" +
+        kEsc + "[1;31;40mMorrowvane" + kEsc + "[0m" + kEsc + "[1;33;40m" + kEsc + "[0m\r\n\r\n" +
+        kEsc + "[4;22f" + kEsc + "[1;36;40mPlease wait while " + kEsc + "[0m" + kEsc +
+        "[1;35;40mTest BBS" + kEsc + "[0m" + kEsc + "[1;36;40m reloads." + kEsc + "[0m" + kEsc +
+        "[4;57f" + kEsc + "[1;37;40m " + kEsc + "[0m\r\n";
+    EXPECT_EQ(door.output().substr(quitAt), goodbye);
+  }
+}
+
 TEST_F(RemoteSession, HangUpDuringTheProbeStillWritesTheDropFileBack) {
   for (bool socket : {false, true}) {
     SCOPED_TRACE(socket ? "socket" : "pty");

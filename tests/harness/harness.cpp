@@ -421,6 +421,22 @@ int DoorRun::ReadUntilAny(const std::vector<std::string>& texts, size_t from, in
   }
 }
 
+void DoorRun::ReadSlowlyWhileRunning(size_t chunk, int pauseMs, int timeoutMs) {
+  const int64_t deadline = NowMs() + timeoutMs;
+  std::string buffer(chunk, '\0');
+  while (lineFd_ >= 0 && NowMs() < deadline) {
+    pollfd end = {pidFd_, POLLIN, 0};
+    if (poll(&end, 1, pauseMs) != 0 || ChildEnded()) break;
+    ssize_t n = read(lineFd_, buffer.data(), chunk);
+    if (n > 0) {
+      output_.append(buffer.data(), static_cast<size_t>(n));
+    } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+      break;
+    }
+  }
+  CloseLine();
+}
+
 void DoorRun::Send(const std::string& bytes) {
   size_t done = 0;
   const int64_t deadline = NowMs() + kDefaultTimeoutMs;

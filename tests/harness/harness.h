@@ -97,6 +97,10 @@ class DoorRun {
   // output; returns its index, -1 when none came in time or the line closed.
   int ReadUntilAny(const std::vector<std::string>& texts, size_t from,
                    int timeoutMs = kDefaultTimeoutMs);
+  // Reads as a board that copies the line a little at a time and stops the
+  // moment the door's process is gone: at most chunk bytes each pauseMs,
+  // nothing after the end, the line closed then. Gives up after timeoutMs.
+  void ReadSlowlyWhileRunning(size_t chunk, int pauseMs, int timeoutMs = kDefaultTimeoutMs);
   bool Saw(const std::string& text) const { return output_.find(text) != std::string::npos; }
   const std::string& output() const { return output_; }
   const std::string& errors() const { return errors_; }  // the door's stderr

@@ -64,6 +64,7 @@ TEST_F(ExchangeTest, DropFilesComeBackAsExpected) {
   const GoldenCase cases[] = {
       {"door52.sys", "DOOR.SYS", "DOOR.SYS", drop::kDoorSys, "door52.expected"},
       {"door52-lf.sys", "door.sys", "DOOR.SYS", drop::kDoorSys, "door52-lf.expected"},
+      {"wwiv-door.sys", "door.sys", "DOOR.SYS", drop::kDoorSys, "wwiv-door.expected"},
       {"door33.sys", "DOOR.SYS", "DOOR.SYS", drop::kDoorSys, "door33.expected"},
       {"door32.sys", "DOOR.SYS", "DOOR.SYS", drop::kDoorSys, "door32.expected"},
       {"door20.sys", "DOOR.SYS", "DOOR.SYS", drop::kDoorSys, "door20.expected"},
@@ -99,6 +100,20 @@ TEST_F(ExchangeTest, DoorSysFieldsOfTheGoldenFile) {
   EXPECT_EQ(session.alias, "Johnny");
   EXPECT_EQ(session.color, -1);
   EXPECT_EQ(session.localMode, 0);
+}
+
+// WWIV 5 on Linux: "COM1" without a colon for a remote caller, LF line
+// ends, the name in lower case, an empty line for an empty note.
+TEST_F(ExchangeTest, WwivDoorSysIsARemoteCallerOnPortOne) {
+  RoundTrip(drop::kDoorSys, Install("wwiv-door.sys", "door.sys"));
+  EXPECT_EQ(session.commPort, 1);
+  EXPECT_EQ(session.baudText, "38400");
+  EXPECT_EQ(session.localMode, 0);
+  EXPECT_EQ(session.node, 1);
+  EXPECT_EQ(session.userName, "John Smith");
+  EXPECT_EQ(session.alias, "Johnny");
+  EXPECT_EQ(session.timeLeft, 59);
+  EXPECT_EQ(session.loginMinute, 14 * 60 + 5);
 }
 
 TEST_F(ExchangeTest, DorinfoNodeFromTheFileName) {

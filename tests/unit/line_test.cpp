@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -396,5 +397,49 @@ TEST(LineBatching, SendsGoOutAsOneWriteAtTheNextWait) {
   EXPECT_EQ(std::string(buf, n > 0 ? n : 0), "bye");
   close(fds[0]);
   close(fds[1]);
+}
+}  // namespace
+
+namespace {
+// The last output has left the line when the drain returns: a caller that
+// reads slowly has it all by then, on a socket and on a pipe alike.
+TEST(LineDrain, ReturnsOnceTheCallerHasReadEverything) {
+  for (bool socket : {true, false}) {
+    SCOPED_TRACE(socket ? "socket" : "pipe");
+    int in[2], out[2];
+    if (socket) {
+      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, in), 0);
+      out[0] = in[1];
+      out[1] = in[0];
+    } else {
+      ASSERT_EQ(pipe(in), 0);
+      ASSERT_EQ(pipe(out), 0);
+    }
+    SerialAttach(in[0], out[1]);
+    const std::string bytes(32768, 'x');
+    std::atomic<size_t> received{0};
+    std::thread caller([&] {
+      char buf[512];
+      while (received < bytes.size()) {
+        poll(nullptr, 0, 1);  // a slow reader
+        if (!WaitFor(out[0], POLLIN)) break;
+        ssize_t n = read(out[0], buf, sizeof buf);
+        if (n <= 0) break;
+        received += static_cast<size_t>(n);
+      }
+    });
+    SerialSend(bytes);
+    SerialDrain(kKernelWaitMs);
+    EXPECT_EQ(received.load(), bytes.size());
+    caller.join();
+    EXPECT_EQ(SerialCarrierLost(), 0);
+    SerialClose();
+    close(in[0]);
+    close(in[1]);
+    if (!socket) {
+      close(out[0]);
+      close(out[1]);
+    }
+  }
 }
 }  // namespace
