@@ -268,6 +268,12 @@ void DoorRun::Start(const std::vector<std::string>& args, const RunOptions& opti
       dup2(nullFd, 0);
       dup2(nullFd, 1);
     }
+    if (options.serialDevice && options.serialDeviceFd >= 0) {
+      if (deviceSlaveFd_ == options.serialDeviceFd)
+        fcntl(deviceSlaveFd_, F_SETFD, 0);
+      else
+        dup2(deviceSlaveFd_, options.serialDeviceFd);
+    }
     if (chdir(dir_.c_str()) != 0) _exit(126);
     signal(SIGPIPE, SIG_DFL);
     execve(argv[0], argv.data(), envp.data());

@@ -56,6 +56,9 @@ struct RunOptions {
   // stdin/stdout are the sysop's terminal; see DoorRun::console().
   bool serialDevice = false;
   int serialPort = 1;  // the COMn that names the serial device
+  // >= 0 with serialDevice: the device also inherited as this descriptor,
+  // as a DOOR32.SYS board hands a serial caller over.
+  int serialDeviceFd = -1;
   std::vector<std::pair<std::string, std::string>> env;  // more environment
 };
 
