@@ -6,11 +6,9 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <ostream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,10 +32,7 @@ Record UsersSys() { return pcbtest::UsersSys(1500); }
 std::string PcboardDat() { return pcbtest::PcboardDat("MAIN\\USERS"); }
 
 std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(MORROWVANE_FIXTURES) + "/dropfiles/" + name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return harness::ReadBytes(harness::DropFixturePath(name));
 }
 
 // A golden file with the lines the session's own clock decides put in.
