@@ -3,7 +3,7 @@
 # undefined-behaviour sanitizers) in build-fuzz/.
 #   tools/fuzz.sh [seconds] [family ...]
 # seconds: time per family (default 120). Families: pcboardsys userssys
-# doorsys callinfo dorinfo sfdoors userinfo gtuser tribbs; "all" (the
+# doorsys callinfo dorinfo sfdoors userinfo gtuser tribbs door32; "all" (the
 # default) runs each in turn, "mixed" runs every format in one run.
 # Each family keeps its corpus in build-fuzz/corpus-<family>/, seeded from
 # tests/fuzz/corpus; findings go to build-fuzz/findings-<family>/.
@@ -13,7 +13,7 @@ ROOT=$(pwd)
 SECONDS_EACH=${1:-120}
 [ $# -gt 0 ] && shift
 FAMILIES=${*:-all}
-[ "$FAMILIES" = all ] && FAMILIES="pcboardsys userssys doorsys callinfo dorinfo sfdoors userinfo gtuser tribbs"
+[ "$FAMILIES" = all ] && FAMILIES="pcboardsys userssys doorsys callinfo dorinfo sfdoors userinfo gtuser tribbs door32"
 JOBS=${FUZZ_JOBS:-4}
 
 sh tools/setup.sh fuzz

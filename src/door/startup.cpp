@@ -12,6 +12,7 @@
 #include "door/status.h"
 #include "dropfile/convert.h"
 #include "dropfile/dropfile.h"
+#include "dropfile/formats.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/error.h"
@@ -50,10 +51,6 @@ int16_t IrqFromEnvironment(const char* irqEnv) {
   return static_cast<int16_t>(value);
 }
 
-bool EndsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 void ReplaceFirst(std::string& text, const std::string& token, const char* value) {
   size_t at = text.find(token);
   if (at != std::string::npos) text.replace(at, token.size(), value ? value : "");
@@ -89,10 +86,10 @@ void AttachForEarlyReport() { ConsoleAttach(session.useFossil == 1); }
   LocalNewLine();
   LocalWrite("Configuration error!  You must specify the path to one of the following:");
   LocalNewLine();
-  LocalWrite("USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,");
-  LocalNewLine();
-  LocalWrite("DORINFOx.DEF, SFDOORS.DAT, GTUSER.BBS, TRIBBS.SYS or DOOR32.SYS");
-  LocalNewLine();
+  for (const std::string& line : DropFormatListLines()) {
+    LocalWrite(line);
+    LocalNewLine();
+  }
   DelaySeconds(3);
   EndQuietly();
 }
@@ -230,19 +227,8 @@ std::string ExpandDropFilePath(const std::string& line1) {
 }
 
 int DropTypeForPath(const std::string& dropFilePath) {
-  const std::string path = Upper(dropFilePath);
-  if (EndsWith(path, "PCBOARD.SYS")) return drop::kPcboardSys;
-  if (EndsWith(path, "USERS.SYS")) return drop::kUsersSys;
-  if (EndsWith(path, "DOOR.SYS")) return drop::kDoorSys;
-  if (EndsWith(path, "CALLINFO.BBS")) return drop::kCallinfo;
-  std::string tail = path.size() > 12 ? path.substr(path.size() - 12) : path;
-  if (tail.find("DORINFO") != std::string::npos) return drop::kDorinfo;
-  if (EndsWith(path, "SFDOORS.DAT")) return drop::kSfdoors;
-  if (EndsWith(path, "USERINFO.DAT")) return drop::kUserinfo;
-  if (EndsWith(path, "GTUSER.BBS")) return drop::kGtuser;
-  if (EndsWith(path, "TRIBBS.SYS")) return drop::kTribbs;
-  if (EndsWith(path, "DOOR32.SYS")) return drop::kDoor32;
-  return 0;
+  const DropFormat* format = DropFormatForPath(Upper(dropFilePath));
+  return format == nullptr ? 0 : format->code;
 }
 
 void DoorStartup() {

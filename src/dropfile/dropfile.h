@@ -1,6 +1,7 @@
 // The drop-file exchange: GetSys reads the BBS's drop file into the session
 // by the format that start-up chose, PutSys writes it back in the same
-// format at exit. One reader/writer pair per format, one source file each.
+// format at exit. One reader/writer pair per format, one source file each;
+// formats.h holds the table that ties them to their codes and names.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,7 @@ constexpr int kPcboardSys = 1, kUsersSys = 2, kDoorSys = 3, kCallinfo = 4, kNone
               kDoor32 = 11;
 }
 
-void GetSys(int dropType);  // runs the reader(s) for the chosen format
+void GetSys(int dropType);  // runs the chosen format's reader
 void PutSys();              // by session.dropType
 void CheckDropFile(const std::string& path, int location);
 bool CanOpenFile(const std::string& path);
@@ -33,8 +34,12 @@ void WriteCallinfo();
 void ReadSfdoors();
 void WriteSfdoors();
 void ReadUserinfo();
+// USERINFO.DAT as GetSys reads it: the DOOR.SYS beside it first.
+void ReadUserinfoBesideDoorSys();
 void WriteUserinfo();
 void ReadGtuser();
+// GTUSER.BBS as GetSys reads it: port and node from configuration lines 5 and 6 first.
+void ReadGtuserWithPortAndNode();
 void ReadTribbs();
 void WriteTribbs();
 void ReadDoor32();  // never written back: boards do not read it

@@ -75,3 +75,20 @@ void ReadGtuser() {
   DropLines lines = ReadDropLines(session.dropFilePath, droplines::kGtuser, false);
   GtuserFromLine(lines[1], DropClockNow(), session);
 }
+
+namespace {
+// Configuration lines 5 and 6: missing, 0 or less give 1.
+int16_t ConfigNumber(size_t lineNumber) {
+  const auto& lines = runtime.configLines;
+  if (lines.size() < lineNumber) return 1;
+  int16_t value = ToInt16(Trim(lines[lineNumber - 1]));
+  return value <= 0 ? 1 : value;
+}
+}  // namespace
+
+// GTUSER.BBS names neither the port nor the node; the configuration does.
+void ReadGtuserWithPortAndNode() {
+  session.commPort = ConfigNumber(5);
+  session.node = ConfigNumber(6);
+  ReadGtuser();
+}

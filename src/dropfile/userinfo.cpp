@@ -1,6 +1,6 @@
 // USERINFO.DAT (format 8): 19 trimmed lines read after the DOOR.SYS beside
-// it (GetSys runs both), replacing what they carry; only USERINFO.DAT is
-// written back, DOOR.SYS stays as the BBS wrote it.
+// it (ReadUserinfoBesideDoorSys runs both), replacing what they carry; only
+// USERINFO.DAT is written back, DOOR.SYS stays as the BBS wrote it.
 #include "door/session.h"
 #include "dropfile/convert.h"
 #include "dropfile/dropfile.h"
@@ -39,3 +39,18 @@ void ReadUserinfo() {
 }
 
 void WriteUserinfo() { WriteDropLines(session.dropFilePath, UserinfoLines(session)); }
+
+// USERINFO.DAT always comes with the BBS's DOOR.SYS beside it, which
+// carries most of the caller; USERINFO.DAT then replaces what it holds.
+void ReadUserinfoBesideDoorSys() {
+  const std::string path = session.dropFilePath;
+  session.dropFilePath = Left(path, path.size() >= 12 ? path.size() - 12 : 0) + "DOOR.SYS";
+  try {
+    ReadDoorSys();
+  } catch (...) {
+    session.dropFilePath = path;
+    throw;
+  }
+  session.dropFilePath = path;
+  ReadUserinfo();
+}

@@ -1,19 +1,20 @@
-// Every drop-file format through the real binary: the files a BBS leaves,
-// a configuration naming the drop file, a remote caller on a serial device
-// while the sysop watches; the status line the sysop sees and the files
-// written back at the end, byte for byte.
+// Every drop-file format of the door's table through the real binary: the
+// files a BBS leaves, a configuration naming the drop file, a remote caller
+// on a serial device while the sysop watches; the status line the sysop
+// sees and the files written back at the end, byte for byte.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <ostream>
-#include <sstream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "door/startup.h"
+#include "dropfile/formats.h"
 #include "harness/harness.h"
 #include "harness/pcboard_records.h"
 #include "harness/sysopview.h"
@@ -31,10 +32,7 @@ Record UsersSys() { return pcbtest::UsersSys(1500); }
 std::string PcboardDat() { return pcbtest::PcboardDat("MAIN\\USERS"); }
 
 std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(MORROWVANE_FIXTURES) + "/dropfiles/" + name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return harness::ReadBytes(harness::DropFixturePath(name));
 }
 
 // A golden file with the lines the session's own clock decides put in.
@@ -66,11 +64,13 @@ struct FormatCase {
   Files before;                        // as the BBS left them
   Files after;                         // as the door must leave them
   std::string row24, row25;            // the sysop's status line
+  int deviceFd = -1;                   // the serial device also handed over as this descriptor
 };
 
 void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
 
 const std::string kProgram = "Morrowvane    v2.00";
+constexpr int kDoor32Fd = 6;
 
 std::vector<FormatCase> Cases() {
   const std::string door52 = Fixture("door52.sys");
@@ -81,6 +81,7 @@ std::vector<FormatCase> Cases() {
   userFromUsersSys.Text(25, 24, "SHELBYVILLE").Text(61, 13, "555-000-1111")
       .Text(74, 13, "555-222-3333").Text(98, 1, "Y").Text(99, 1, "G").Byte(107, 110)
       .Int16(108, 77).Byte(110, 24).Int16(111, 300).Int16(113, -2).Text(123, 30, "New here");
+  const std::string door32 = Patched("d32-telnet.sys", {{1, "1"}, {2, std::to_string(kDoor32Fd)}});
   return {
       {"DoorSys", "DOOR.SYS", {}, "1994-03-15 14:25:00", 2,
        {{"DOOR.SYS", door52}},
@@ -147,6 +148,14 @@ std::vector<FormatCase> Cases() {
        Row({{1, "2 "}, {3, "(14400E) JANE ROE"}, {30, kProgram}, {71, " 25"}, {75, "10:00"}}),
        Row({{1, "G"}, {3, "(01-31-94)  "}, {15, "Sec(0)=110"},
             {27, "Times On=77  Up:Dn=300:-2"}, {60, "HOME=Help"}, {71, " 45"}, {75, "10:25"}})},
+      // The serial line handed over by its descriptor; never written.
+      {"Door32", "DOOR32.SYS", {}, "1994-03-15 12:00:00", 1,
+       {{"DOOR32.SYS", door32}},
+       {{"DOOR32.SYS", door32}},
+       Row({{1, "3 "}, {3, "(38400) John Smith"}, {30, kProgram}, {71, "  0"}, {75, "12:00"}}),
+       Row({{1, "G"}, {3, "(01-01-80)  "}, {15, "Sec(0)=100"},
+            {27, "Times On= 1   Up:Dn=0:0"}, {60, "HOME=Help"}, {71, " 45"}, {75, "12:00"}}),
+       kDoor32Fd},
   };
 }
 
@@ -163,6 +172,7 @@ TEST_P(DropFileFormat, SessionShowsTheCallerAndWritesTheFileBack) {
   options.clock = c.clock;
   options.serialDevice = true;
   options.serialPort = c.port;
+  options.serialDeviceFd = c.deviceFd;
   door.Start({"DOOR.CFG"}, options);
   harness::PlayToLondonAndQuit(door);
   EXPECT_EQ(door.Wait(), 0);
@@ -183,7 +193,15 @@ TEST_P(DropFileFormat, SessionShowsTheCallerAndWritesTheFileBack) {
   EXPECT_EQ(screen.at(25, 71).attr, harness::kStatusBar);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllNine, DropFileFormat, ::testing::ValuesIn(Cases()),
+// Every row of the door's format table has its case above.
+TEST(DropFileFormats, EveryFormatHasACase) {
+  std::set<int> covered;
+  for (const FormatCase& c : Cases()) covered.insert(DropTypeForPath(c.dropPath));
+  for (const DropFormat& format : DropFormats())
+    EXPECT_TRUE(covered.count(format.code)) << format.name << " has no case";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, DropFileFormat, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<FormatCase>& info) {
                            return std::string(info.param.name);
                          });

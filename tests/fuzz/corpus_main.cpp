@@ -1,5 +1,6 @@
 // Runs files through the drop-file fuzz target without libFuzzer, so the
-// seed corpus (and any finding saved next to it) is replayed by every build.
+// seed corpus (and any finding saved next to it) is replayed by every build;
+// fails when some row of the target (a drop-file format among them) got no seed.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+std::vector<std::string> FuzzRowsNeverRun();
 
 namespace {
 // Directories are walked in name order so that a failure is reproducible.
@@ -40,5 +42,7 @@ int main(int argc, char** argv) {
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   }
   printf("%zu inputs ran\n", inputs.size());
-  return 0;
+  const std::vector<std::string> missing = FuzzRowsNeverRun();
+  for (const std::string& row : missing) fprintf(stderr, "no seed reaches %s\n", row.c_str());
+  return missing.empty() ? 0 : 1;
 }

@@ -17,37 +17,39 @@
 #include "door/exit.h"
 #include "door/session.h"
 #include "dropfile/dropfile.h"
+#include "dropfile/formats.h"
 #include "platform/clock.h"
 #include "platform/error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+std::vector<std::string> FuzzRowsNeverRun();
 
 namespace {
 
 struct FuzzFormat {
-  const char* family;    // MORROWVANE_FUZZ_FORMATS picks families by this name
-  const char* fileName;  // the file the input becomes
-  const char* dropFile;  // the drop file the reader is given
+  std::string family;    // MORROWVANE_FUZZ_FORMATS picks families by this name
+  std::string fileName;  // the file the input becomes
+  std::string dropFile;  // the drop file the reader is given
   int dropType;
 };
 
-// The selector byte modulo the table's size picks the row.
-const FuzzFormat kFormats[] = {
-    {"pcboardsys", "PCBOARD.SYS", "PCBOARD.SYS", drop::kPcboardSys},
-    {"userssys", "USERS.SYS", "USERS.SYS", drop::kUsersSys},
-    {"doorsys", "DOOR.SYS", "DOOR.SYS", drop::kDoorSys},
-    {"callinfo", "CALLINFO.BBS", "CALLINFO.BBS", drop::kCallinfo},
-    {"dorinfo", "DORINFO1.DEF", "DORINFO1.DEF", drop::kDorinfo},
-    {"sfdoors", "SFDOORS.DAT", "SFDOORS.DAT", drop::kSfdoors},
-    {"userinfo", "USERINFO.DAT", "USERINFO.DAT", drop::kUserinfo},
-    {"gtuser", "GTUSER.BBS", "GTUSER.BBS", drop::kGtuser},
-    {"tribbs", "TRIBBS.SYS", "TRIBBS.SYS", drop::kTribbs},
-    {"pcboardsys", "PCBOARD.DAT", "PCBOARD.SYS", drop::kPcboardSys},
-    {"userssys", "PCBOARD.DAT", "USERS.SYS", drop::kUsersSys},
-    {"pcboardsys", "USERS", "PCBOARD.SYS", drop::kPcboardSys},
-    {"userssys", "USERS", "USERS.SYS", drop::kUsersSys},
-};
-constexpr size_t kFormatCount = sizeof kFormats / sizeof kFormats[0];
+// One row per drop-file format, in the door's own order, then the PCBoard
+// readers' other inputs; the selector byte modulo the count picks the row.
+// A new format moves those last rows along: their seeds' first byte with it.
+std::vector<FuzzFormat> AllFormats() {
+  std::vector<FuzzFormat> rows;
+  for (const DropFormat& format : DropFormats())
+    rows.push_back({format.key, format.example, format.example, format.code});
+  rows.push_back({"pcboardsys", "PCBOARD.DAT", "PCBOARD.SYS", drop::kPcboardSys});
+  rows.push_back({"userssys", "PCBOARD.DAT", "USERS.SYS", drop::kUsersSys});
+  rows.push_back({"pcboardsys", "USERS", "PCBOARD.SYS", drop::kPcboardSys});
+  rows.push_back({"userssys", "USERS", "USERS.SYS", drop::kUsersSys});
+  return rows;
+}
+const std::vector<FuzzFormat> kFormats = AllFormats();
+const size_t kFormatCount = kFormats.size();
+// How often each row ran (for the seed corpus's check that none is left out).
+std::vector<size_t> runsOfRow(kFormatCount);
 
 std::string Field(size_t width, const std::string& text) {
   std::string field = text.substr(0, width);
@@ -167,12 +169,12 @@ const std::vector<size_t>& Formats() {
 }
 
 // The selector keeps its meaning when its format is among the chosen ones.
-const FuzzFormat& PickFormat(uint8_t selector) {
+size_t PickFormat(uint8_t selector) {
   const std::vector<size_t>& chosen = Formats();
   size_t index = selector % kFormatCount;
   for (size_t i : chosen)
-    if (i == index) return kFormats[i];
-  return kFormats[chosen[selector % chosen.size()]];
+    if (i == index) return i;
+  return chosen[selector % chosen.size()];
 }
 
 void PrepareRun(const FuzzFormat& format, const uint8_t* data, size_t size) {
@@ -198,14 +200,14 @@ bool RunStep(const FuzzFormat& format, const char* what, Step step) {
   static const bool verbose = getenv("MORROWVANE_FUZZ_VERBOSE") != nullptr;
   try {
     step();
-    if (verbose) fprintf(stderr, "  %s %s: done\n", format.fileName, what);
+    if (verbose) fprintf(stderr, "  %s %s: done\n", format.fileName.c_str(), what);
     return true;
   } catch (const DoorError& e) {
     if (verbose)
-      fprintf(stderr, "  %s %s: error %d at %d: %s\n", format.fileName, what, e.number,
+      fprintf(stderr, "  %s %s: error %d at %d: %s\n", format.fileName.c_str(), what, e.number,
               e.location, e.what());
   } catch (const SessionEnd&) {
-    if (verbose) fprintf(stderr, "  %s %s: session ended\n", format.fileName, what);
+    if (verbose) fprintf(stderr, "  %s %s: session ended\n", format.fileName.c_str(), what);
   }
   return false;
 }
@@ -213,10 +215,21 @@ bool RunStep(const FuzzFormat& format, const char* what, Step step) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const FuzzFormat& format = PickFormat(data[0]);
+  const size_t row = PickFormat(data[0]);
+  ++runsOfRow[row];
+  const FuzzFormat& format = kFormats[row];
   PrepareRun(format, data + 1, size - 1);
   if (!RunStep(format, "read", [&] { GetSys(format.dropType); })) return 0;
   session.timeLeftNow = session.timeLeft > 0 ? session.timeLeft : 0;
   RunStep(format, "write", [] { PutSys(); });
   return 0;
+}
+
+// The chosen rows no input picked, as "PCBOARD.DAT for PCBOARD.SYS".
+std::vector<std::string> FuzzRowsNeverRun() {
+  std::vector<std::string> missing;
+  for (size_t i : Formats())
+    if (runsOfRow[i] == 0)
+      missing.push_back(kFormats[i].fileName + " for " + kFormats[i].dropFile);
+  return missing;
 }

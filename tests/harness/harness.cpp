@@ -104,6 +104,23 @@ std::vector<std::string> WithLine(std::vector<std::string> lines, int number,
   return lines;
 }
 
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string DropFixturePath(const std::string& name) {
+  return std::string(MORROWVANE_FIXTURES) + "/dropfiles/" + name;
+}
+
 RunOptions OnSocket() {
   RunOptions options;
   options.socket = true;
@@ -164,16 +181,11 @@ void CopyGameDataTo(const std::string& dir) {
 }
 
 void DoorRun::WriteFile(const std::string& relative, const std::string& contents) const {
-  std::ofstream out(PathOf(relative), std::ios::binary | std::ios::trunc);
-  out << contents;
-  if (!out) throw std::runtime_error("cannot write " + PathOf(relative));
+  WriteBytes(PathOf(relative), contents);
 }
 
 std::string DoorRun::ReadFile(const std::string& relative) const {
-  std::ifstream in(PathOf(relative), std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return ReadBytes(PathOf(relative));
 }
 
 bool DoorRun::Exists(const std::string& relative) const { return fs::exists(PathOf(relative)); }
@@ -267,6 +279,12 @@ void DoorRun::Start(const std::vector<std::string>& args, const RunOptions& opti
       int nullFd = open("/dev/null", O_RDWR | O_CLOEXEC);
       dup2(nullFd, 0);
       dup2(nullFd, 1);
+    }
+    if (options.serialDevice && options.serialDeviceFd >= 0) {
+      if (deviceSlaveFd_ == options.serialDeviceFd)
+        fcntl(deviceSlaveFd_, F_SETFD, 0);
+      else
+        dup2(deviceSlaveFd_, options.serialDeviceFd);
     }
     if (chdir(dir_.c_str()) != 0) _exit(126);
     signal(SIGPIPE, SIG_DFL);
@@ -586,10 +604,7 @@ ScratchDirectory::~ScratchDirectory() {
 }
 
 std::string ScratchDirectory::Read(const std::string& relative) const {
-  std::ifstream in(path_ + "/" + relative, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return ReadBytes(path_ + "/" + relative);
 }
 
 namespace {

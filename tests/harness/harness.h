@@ -38,6 +38,13 @@ std::string JoinLines(const std::vector<std::string>& lines, const std::string& 
 // Splits a text file at CR LF or LF (a final line end gives no empty line).
 std::vector<std::string> SplitLines(const std::string& text);
 
+// Whole files as bytes: ReadBytes gives "" for a missing file, WriteBytes
+// replaces the file and throws when it cannot.
+std::string ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::string& bytes);
+// A golden drop file in tests/fixtures/dropfiles/.
+std::string DropFixturePath(const std::string& name);
+
 // The lines with line number (1-based) replaced.
 std::vector<std::string> WithLine(std::vector<std::string> lines, int number,
                                   const std::string& text);
@@ -56,6 +63,9 @@ struct RunOptions {
   // stdin/stdout are the sysop's terminal; see DoorRun::console().
   bool serialDevice = false;
   int serialPort = 1;  // the COMn that names the serial device
+  // >= 0 with serialDevice: the device also inherited as this descriptor,
+  // as a DOOR32.SYS board hands a serial caller over.
+  int serialDeviceFd = -1;
   std::vector<std::pair<std::string, std::string>> env;  // more environment
 };
 

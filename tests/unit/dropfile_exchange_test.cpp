@@ -15,7 +15,7 @@
 #include "platform/screen.h"
 
 namespace {
-using droptest::FixturePath;
+using droptest::DropFixturePath;
 using droptest::ReadBytes;
 using droptest::WriteBytes;
 
@@ -85,7 +85,7 @@ TEST_F(ExchangeTest, DropFilesComeBackAsExpected) {
     Install(c.fixture, c.nameOnDisk);
     RoundTrip(c.dropType, PathOf(c.pathName));
     EXPECT_EQ(session.dropType, c.dropType);
-    EXPECT_EQ(ReadBytes(PathOf(c.nameOnDisk)), ReadBytes(FixturePath(c.expected)));
+    EXPECT_EQ(ReadBytes(PathOf(c.nameOnDisk)), ReadBytes(DropFixturePath(c.expected)));
   }
 }
 
@@ -155,8 +155,8 @@ TEST_F(ExchangeTest, UserinfoRewritesOnlyItselfAndLeavesDoorSys) {
   EXPECT_EQ(session.dropFilePath, PathOf("USERINFO.DAT"));
   EXPECT_EQ(session.node, 3);  // from DOOR.SYS
   EXPECT_EQ(session.loginTime, "14:05");
-  EXPECT_EQ(ReadBytes(doorSys), ReadBytes(FixturePath("door52.sys")));
-  EXPECT_EQ(ReadBytes(PathOf("USERINFO.DAT")), ReadBytes(FixturePath("userinfo.expected")));
+  EXPECT_EQ(ReadBytes(doorSys), ReadBytes(DropFixturePath("door52.sys")));
+  EXPECT_EQ(ReadBytes(PathOf("USERINFO.DAT")), ReadBytes(DropFixturePath("userinfo.expected")));
 }
 
 TEST_F(ExchangeTest, UserinfoSpeedOverridesDoorSysPort) {
@@ -183,7 +183,7 @@ TEST_F(ExchangeTest, GtuserTakesPortAndNodeFromConfigurationAndIsNotWritten) {
     EXPECT_EQ(session.commPort, c.port);
     EXPECT_EQ(session.node, c.node);
     EXPECT_EQ(session.timeLeft, 35);
-    EXPECT_EQ(ReadBytes(path), ReadBytes(FixturePath("gtuser.bbs")));
+    EXPECT_EQ(ReadBytes(path), ReadBytes(DropFixturePath("gtuser.bbs")));
   }
 }
 

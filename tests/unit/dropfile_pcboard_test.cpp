@@ -3,12 +3,10 @@
 // session and written back, compared byte for byte.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -18,6 +16,7 @@
 #include "door/session.h"
 #include "dropfile/dropfile.h"
 #include "dropfile/pcboard.h"
+#include "harness/harness.h"
 #include "harness/pcboard_records.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -49,11 +48,6 @@ std::string FirstDifference(const std::string& want, const std::string& got) {
 class PcboardTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/mrw_pcb_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    oldDir_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
     std::filesystem::create_directory("main");
     unsetenv("PCBDAT");
     ClockSetTest({1994, 3, 15, 10, 25, 0});
@@ -61,19 +55,15 @@ class PcboardTest : public ::testing::Test {
     session.programName = "Morrowvane";
   }
   void TearDown() override {
-    std::filesystem::current_path(oldDir_);
-    std::filesystem::remove_all(dir_);
     unsetenv("PCBDAT");
     ClockUseReal();
   }
 
+  // Files by their names in the scratch directory, the current one.
   static void Put(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
+    harness::WriteBytes(name, bytes);
   }
-  static std::string Get(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  static std::string Get(const std::string& name) { return harness::ReadBytes(name); }
   // The board of a code-1 call: PCBOARD.SYS, PCBOARD.DAT, a users file of
   // three records with the caller's second.
   void WriteBoard(const Record& sys, const Record& user = UserRecord()) {
@@ -83,7 +73,7 @@ class PcboardTest : public ::testing::Test {
   }
   static std::string Users() { return Get("main/users"); }
 
-  std::filesystem::path dir_, oldDir_;
+  harness::ScratchDirectory scratch_;
 };
 
 // Expects a DoorError with this number from f.
