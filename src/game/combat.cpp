@@ -15,6 +15,7 @@
 #include "game/areas.h"
 #include "game/console.h"
 #include "game/datafiles.h"
+#include "game/gamefiles.h"
 #include "game/news.h"
 #include "game/player.h"
 #include "game/progress.h"
@@ -62,7 +63,7 @@ MonsterRecord DraculaRecord() {
   m.hitPoints = 356;
   m.defence = 150;
   m.attack = 200;
-  m.pictureFile = "screens\\drac.ans";
+  m.pictureFile = gamefile::kDraculaPicture;
   return m;
 }
 
@@ -153,9 +154,10 @@ std::string PlayerFilePath() { return PlayerPath(gameState.playerFile); }
 // The next line of a search or trek list: rows 4 to 8, then 3 again.
 int NextLine(int line) { return line + 1 == 9 ? 3 : line + 1; }
 
-const char* const kAreaScreens[] = {"screens\\1.ans",  "screens\\2.ans",  "screens\\3a.ans",
-                                    "screens\\3b.ans", "screens\\3c.ans", "screens\\4.ans",
-                                    "screens\\5.ans"};
+const char* const kAreaScreens[] = {gamefile::kLondonScreen,     gamefile::kAntigoniaScreen,
+                                    gamefile::kCastleScreen,     gamefile::kCastleSecondRoom,
+                                    gamefile::kCastleThirdRoom,  gamefile::kWeirdTownScreen,
+                                    gamefile::kDraculaLandScreen};
 
 class Fight {
  public:
@@ -330,21 +332,21 @@ class Fight {
     PrintText("You ~perish~ at the wrath of the monster.", 15, 0, 3);
     int16_t one = 1;
     if (trek()) {
-      ShowFile(gameState.ripMode == -1 ? "screens\\dead.rip" : "screens\\dead.ans", 0, 1);
+      ShowFile(gameState.ripMode == -1 ? gamefile::kDeathRip : gamefile::kDeathScreen, 0, 1);
       ApplyGains(one, 0, kDeathSettlement);
       // Ends at once, without the farewell; RunDoor still puts the line and
       // the local terminal back as they were.
       throw SessionEnd{0};
     }
-    ShowRip("screens\\dead.rip");
-    ShowFile("screens\\dead.ans", 0, 1);
+    ShowRip(gamefile::kDeathRip);
+    ShowFile(gamefile::kDeathScreen, 0, 1);
     ApplyGains(one, 0, kDeathSettlement);
     WaitForKey();
     ExitDoor("y");
   }
 
   [[noreturn]] void Victory() {
-    ShowFile("screens\\win.ans", 0, 1);
+    ShowFile(gamefile::kVictoryScreen, 0, 1);
     WaitForKey();
     ClearScreen(0);
     PrintText("Congratulations. You have defeated the might dracula and all the country's", 15, 1,
@@ -359,7 +361,7 @@ class Fight {
                 kEsc + "[0;31mAll warriors do not lose hope... there is word of another dracula on the",
                 kEsc + "[0;31mmountainside..."});
     WaitForKey();
-    ShowRip("screens\\win.rip");
+    ShowRip(gamefile::kVictoryRip);
     ExitDoor("y");
   }
 
@@ -396,7 +398,7 @@ void ForestSearch(int mode, int areaScreen) {
   if (mode == 122) {
     ClearTextArea();
     ClearMenuArea();
-    ShowFile("screens\\drac.ans", 0, 0);
+    ShowFile(gamefile::kDraculaPicture, 0, 0);
     PlayerValues player = LoadPlayer(gameState.playerFile);
     Fight(FightKind::Forest, DraculaRecord(), player, true).Run();
     return;  // not reached: the Dracula's fight ends in death or victory

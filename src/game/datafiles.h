@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "game/gamefiles.h"
 #include "game/records.h"
 
-inline const std::string kMonstersFile = "monsters.dat";
-inline const std::string kWeaponsFile = "weapons.dat";
-inline const std::string kArmourFile = "armor.dat";
-inline const std::string kShieldsFile = "shields.dat";
-inline const std::string kItemsFile = "items.dat";
-inline const std::string kConverseFile = "converse.dat";
+inline const std::string kMonstersFile = gamefile::kMonstersData;
+inline const std::string kWeaponsFile = gamefile::kWeaponsData;
+inline const std::string kArmourFile = gamefile::kArmourData;
+inline const std::string kShieldsFile = gamefile::kShieldsData;
+inline const std::string kItemsFile = gamefile::kItemsData;
+inline const std::string kConverseFile = gamefile::kConverseData;
 
 // monsters.dat: monster m (from 1) is the seven records 7m to 7m + 6;
 // records 1-6 are not used. The fights draw monster numbers up to 19.

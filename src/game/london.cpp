@@ -14,6 +14,7 @@
 #include "game/areas.h"
 #include "game/console.h"
 #include "game/datafiles.h"
+#include "game/gamefiles.h"
 #include "game/news.h"
 #include "game/player.h"
 #include "game/progress.h"
@@ -247,13 +248,13 @@ void London() {
     if (key == "*") {
       PlayerMenu();
     } else if (key == "A") {
-      ShowFile("screens\\armor.ans", 0, 1);
+      ShowFile(gamefile::kArmourScreen, 0, 1);
       return ArmourShop();
     } else if (key == "W") {
-      ShowFile("screens\\weap.ans", 1, 1);
+      ShowFile(gamefile::kWeaponsScreen, 1, 1);
       return WeaponsShop();
     } else if (key == "I") {
-      ShowFile("screens\\item.ans", 0, 1);
+      ShowFile(gamefile::kItemsScreen, 0, 1);
       return ItemsShop();
     } else if (key == "H") {
       return TownCrier();

@@ -13,6 +13,7 @@
 #include "game/areas.h"
 #include "game/console.h"
 #include "game/errornotice.h"
+#include "game/gamefiles.h"
 #include "game/london.h"
 #include "game/news.h"
 #include "game/player.h"
@@ -36,11 +37,11 @@ struct AreaRow {
 };
 
 constexpr AreaRow kAreas[] = {
-    {"1", "screens\\london.rip", "screens\\1.ans", London},
-    {"2", "screens\\road.rip", "screens\\2.ans", Antigonia},
-    {"3", "screens\\dungeon.rip", "screens\\3a.ans", Castle},
-    {"4", "weird.rip", "screens\\4.ans", WeirdTown},
-    {"5", "screens\\drackie.rip", "screens\\5.ans", DraculaRealm},
+    {"1", gamefile::kLondonRip, gamefile::kLondonScreen, London},
+    {"2", gamefile::kAntigoniaRip, gamefile::kAntigoniaScreen, Antigonia},
+    {"3", gamefile::kCastleRip, gamefile::kCastleScreen, Castle},
+    {"4", gamefile::kWeirdTownRip, gamefile::kWeirdTownScreen, WeirdTown},
+    {"5", gamefile::kDraculaLandRip, gamefile::kDraculaLandScreen, DraculaRealm},
 };
 
 // The terminal's answer to the RIPscrip version query, collected until 14
@@ -113,9 +114,9 @@ void TerminalTests() {
 namespace {
 void Title() {
   if (gameState.ripMode == -1)
-    ShowRip("screens\\mrw.rip");
+    ShowRip(gamefile::kTitleRip);
   else
-    ShowFile("screens\\title.ans", 0, 1);
+    ShowFile(gamefile::kTitleScreen, 0, 1);
   PurgeInput(0);
   DisplayText(" Press }<ENTER>} to continue... ", 13, 0, 0, 0, 23, 0, 0, 1, 0, 1);
   WaitForKey();
@@ -128,7 +129,7 @@ void FindOrCreatePlayer() {
   DailyMaintenance();
   ChangeDirectory("users");
   if (!PathExists(gameState.playerFile)) CreatePlayer(gameState.playerFile);
-  ShowRip("..\\screens\\newday.rip");
+  ShowRip(gamefile::FromSubdirectory(gamefile::kNewDayRip));
   ChangeDirectory("..");
   if (gameState.ripMode == -1) WaitForKey();
 }

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "game/gamefiles.h"
+
 namespace news {
 inline const char* const kToday = "tdynews.ans";
 inline const char* const kYesterday = "yesnews.ans";
-inline const char* const kDayFile = "dayinfo.dat";
+inline const char* const kDayFile = gamefile::kDayFile;
 }  // namespace news
 
 // The five lines a new day's paper starts with.

@@ -12,6 +12,7 @@
 #include "door/session.h"
 #include "dropfile/convert.h"
 #include "game/console.h"
+#include "game/gamefiles.h"
 #include "game/records.h"
 #include "platform/error.h"
 #include "platform/files.h"
@@ -199,8 +200,8 @@ void CreatePlayer(const std::string& playerFile) {
   PrintText("NEW PLAYER INITIALIZATION COMPLETE!", 12, 0, 0);
   InputField(1, 0, 15, 0, 1, "New player instructions? (Y or N)-- they aren't TOO long... ", 10, 0,
              0, 0, 1);
-  if (Upper(session.answer) == "Y") ShowFile("..\\screens\\instruct.doc", 1, 1);
-  ShowFile("..\\screens\\quest.ans", 0, 1);
+  if (Upper(session.answer) == "Y") ShowFile(gamefile::FromSubdirectory(gamefile::kInstructions), 1, 1);
+  ShowFile(gamefile::FromSubdirectory(gamefile::kQuestScreen), 0, 1);
   PressEnter();
 }
 

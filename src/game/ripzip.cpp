@@ -8,6 +8,7 @@
 #include "door/input.h"
 #include "door/session.h"
 #include "game/console.h"
+#include "game/gamefiles.h"
 #include "game/mainflow.h"
 #include "game/player.h"
 #include "platform/console.h"
@@ -33,7 +34,7 @@ void SendPackage() {
   if (SerialIsOpen())
     RunOnLine("./zup",
               {SpeedDigits(session.lockedBaudText), NumberToText(session.commPort), "x",
-               HostPath("..\\mrwrips.zip")},
+               HostPath(gamefile::FromSubdirectory(gamefile::kRipPackage))},
               SerialPollFd(), SerialOutFd());
   SerialPurgeInput();  // what the receiver still said after the transfer
   ChangeDirectory("..");
@@ -42,7 +43,7 @@ void SendPackage() {
 
 void OfferRipPackage() {
   ClearScreen(0);
-  ShowRip("screens\\downldme.rip");
+  ShowRip(gamefile::kDownloadRip);
   InputField(1, 0, 0, 0, 1, "", 0, 0, 0, 0, 0);
   if (session.answer == "Q" || session.answer == "q") return;
   PrintText("Preparing to send ZIP file via Zmodem!  @Ctrl-X Several times aborts@", 12, 0, 0);

@@ -7,6 +7,7 @@
 #include "door/display/display.h"
 #include "door/prompts.h"
 #include "game/console.h"
+#include "game/gamefiles.h"
 #include "game/player.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -49,7 +50,7 @@ void DrawFrame() {
   PrintText("        ", 7, 1, 1);
   LocalClearWindow();
   ClearScreen(0);
-  ShowFile("screens\\status.ans", 0, 1);
+  ShowFile(gamefile::kStatusScreen, 0, 1);
 }
 }  // namespace
 

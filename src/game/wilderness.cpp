@@ -17,6 +17,7 @@
 #include "dropfile/convert.h"
 #include "game/areas.h"
 #include "game/console.h"
+#include "game/gamefiles.h"
 #include "game/player.h"
 #include "game/progress.h"
 #include "game/statusscreen.h"
@@ -27,8 +28,9 @@
 #include "platform/screen.h"
 
 namespace {
-const char* const kCastleRooms[] = {"screens\\3a.ans", "screens\\3b.ans", "screens\\3c.ans"};
-const char* const kDraculaScreen = "screens\\5.ans";
+const char* const kCastleRooms[] = {gamefile::kCastleScreen, gamefile::kCastleSecondRoom,
+                                    gamefile::kCastleThirdRoom};
+const char* const kDraculaScreen = gamefile::kDraculaLandScreen;
 constexpr int kInnPrice = 175;
 constexpr int kMenuTimeout = 180;
 constexpr int kBridgeTimeout = 45;
@@ -423,13 +425,13 @@ void WeirdTown() {
     ShowMenu(kWeirdTownMenu);
     std::string key = MenuKey(8, 3);
     if (key == "W") {
-      ShowFile("screens\\weap.ans", 1, 1);
+      ShowFile(gamefile::kWeaponsScreen, 1, 1);
       return WeaponsShop();
     } else if (key == "A") {
-      ShowFile("screens\\armor.ans", 1, 0);
+      ShowFile(gamefile::kArmourScreen, 1, 0);
       return ArmourShop();
     } else if (key == "I") {
-      ShowFile("screens\\item.ans", 1, 1);
+      ShowFile(gamefile::kItemsScreen, 1, 1);
       return ItemsShop();
     } else if (key == "F") {
       ForestSearch(kForestVisit, kWeirdTownForest);
