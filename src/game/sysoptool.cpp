@@ -21,6 +21,7 @@
 
 #include "game/datafiles.h"
 #include "game/datasource.h"
+#include "game/gamefiles.h"
 #include "game/news.h"
 #include "game/player.h"
 #include "game/records.h"
@@ -462,6 +463,26 @@ struct Finding {
   std::string problem;
 };
 
+// How check looks at each kind of shipped file; a new kind has to say.
+enum class Checked { AsScreen, AsData, OnItsOwn, Not };
+constexpr Checked CheckedAs(gamefile::Kind kind) {
+  switch (kind) {
+    case gamefile::Kind::AnsiScreen:
+    case gamefile::Kind::RipScene:
+    case gamefile::Kind::TextDoc:
+      return Checked::AsScreen;
+    case gamefile::Kind::DataFile:
+      return Checked::AsData;
+    case gamefile::Kind::DayFile:  // its date line, below
+    case gamefile::Kind::Program:  // gsz/zup's execute bit, below
+      return Checked::OnItsOwn;
+    case gamefile::Kind::Package:     // built only where zip is installed
+    case gamefile::Kind::BoardSetup:  // the game runs without it
+      return Checked::Not;
+  }
+  return Checked::Not;
+}
+
 std::string CheckScreen(const fs::path& path) {
   std::error_code ec;
   if (!fs::exists(path, ec)) return "missing";
@@ -514,11 +535,14 @@ int Tool::Check() {
   std::vector<Finding> findings;
   std::error_code ec;
   if (!fs::is_directory(dir_, ec)) throw ToolError(dir_.string() + " is not a directory");
-  for (const std::string& screen : GameScreenFiles())
-    findings.push_back({screen, CheckScreen(dir_ / screen)});
-  for (const std::string& data : {kMonstersFile, kWeaponsFile, kArmourFile, kShieldsFile,
-                                  kItemsFile, kConverseFile})
-    findings.push_back({data, CheckDataFile(dir_ / data, data)});
+  for (const gamefile::ShippedFile& file : gamefile::kShippedFiles)
+    if (CheckedAs(file.kind) == Checked::AsScreen) {
+      const std::string path = gamefile::SlashPath(file.path);
+      findings.push_back({path, CheckScreen(dir_ / path)});
+    }
+  for (const gamefile::ShippedFile& file : gamefile::kShippedFiles)
+    if (CheckedAs(file.kind) == Checked::AsData)
+      findings.push_back({file.path, CheckDataFile(dir_ / file.path, file.path)});
   findings.push_back({news::kDayFile, CheckDayFile(dir_ / news::kDayFile)});
   for (const char* paper : {news::kToday, news::kYesterday}) {
     // A missing paper is made afresh by the game; one it cannot read is not.
@@ -582,14 +606,6 @@ int Run(const Command& c, const std::vector<std::string>& rest, Tool& tool) {
 }
 
 }  // namespace
-
-std::vector<std::string> GameScreenFiles() {
-  return {"screens/title.ans",  "screens/mrw.rip",     "screens/newday.rip", "screens/instruct.doc",
-          "screens/quest.ans",  "screens/1.ans",       "screens/2.ans",      "screens/3a.ans",
-          "screens/4.ans",      "screens/5.ans",       "screens/london.rip", "screens/road.rip",
-          "screens/dungeon.rip", "screens/drackie.rip", "weird.rip",         "screens/status.ans",
-          "screens/armor.ans",  "screens/weap.ans",    "screens/item.ans"};
-}
 
 int SysopToolMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::vector<std::string> rest = args;

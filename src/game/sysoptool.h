@@ -12,6 +12,3 @@
 // 1 the command failed (or check found problems), 2 wrong arguments
 // (usage printed to err).
 int SysopToolMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-
-// The files the game opens in its directory, relative, with "/".
-std::vector<std::string> GameScreenFiles();

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "game/datasource.h"
+#include "game/gamefiles.h"
 #include "game/news.h"
 #include "game/player.h"
 #include "game/sysoptool.h"
@@ -29,6 +30,11 @@ void Spit(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+bool IsPicture(gamefile::Kind kind) {
+  return kind == gamefile::Kind::AnsiScreen || kind == gamefile::Kind::RipScene ||
+         kind == gamefile::Kind::TextDoc;
+}
+
 // A complete game directory: the real data files, stand-in screens, a zup.
 class SysopTool : public ::testing::Test {
  protected:
@@ -36,7 +42,8 @@ class SysopTool : public ::testing::Test {
   void MakeGame(const fs::path& dir) {
     dir_ = dir;
     fs::create_directories(dir_ / "users");
-    for (const std::string& screen : GameScreenFiles()) Spit(dir_ / screen, "screen\r\n");
+    for (const gamefile::ShippedFile& file : gamefile::kShippedFiles)
+      if (IsPicture(file.kind)) Spit(dir_ / gamefile::SlashPath(file.path), "screen\r\n");
     for (const auto& entry : fs::directory_iterator(fs::path(MORROWVANE_SOURCE_DIR) / "data/src")) {
       if (entry.path().extension() != ".txt") continue;
       Spit(dir_ / (entry.path().stem().string() + ".dat"),
@@ -306,5 +313,29 @@ TEST_F(SysopTool, CheckSaysWhatIsWrong) {
     EXPECT_NE(out_.find(c.line), std::string::npos) << out_;
     EXPECT_NE(out_.find("1 problem in " + dir_.string() + "\n"), std::string::npos) << out_;
   }
+}
+// The three that an older list of the tool's missed, and then every file the
+// game opens, all gone at once: each is named.
+TEST_F(SysopTool, CheckNamesEveryMissingShippedFile) {
+  for (const char* screen : {"screens/3b.ans", "screens/drac.ans", "screens/win.ans"})
+    fs::remove(dir_ / screen);
+  EXPECT_EQ(Run({"check"}), 1);
+  EXPECT_EQ(out_, "screens/3b.ans: missing\nscreens/drac.ans: missing\nscreens/win.ans: missing\n"
+                  "3 problems in " + dir_.string() + "\n");
+
+  MakeGame(fs::path(scratch_.path()) / "bare");
+  int opened = 0;
+  for (const gamefile::ShippedFile& file : gamefile::kShippedFiles) {
+    if (file.kind == gamefile::Kind::Package || file.kind == gamefile::Kind::BoardSetup) continue;
+    fs::remove(dir_ / gamefile::SlashPath(file.path));
+    ++opened;
+  }
+  EXPECT_EQ(Run({"check"}), 1);
+  for (const gamefile::ShippedFile& file : gamefile::kShippedFiles) {
+    if (file.kind == gamefile::Kind::Package || file.kind == gamefile::Kind::BoardSetup) continue;
+    EXPECT_NE(out_.find(gamefile::SlashPath(file.path) + ": missing"), std::string::npos)
+        << file.path << "\n" << out_;
+  }
+  EXPECT_NE(out_.find(std::to_string(opened) + " problems in "), std::string::npos) << out_;
 }
 }  // namespace
