@@ -1,6 +1,9 @@
 # Lays out a game directory from data/: screens and data files are brought
 # up to date; what the game writes (players, news, the day file, the error
 # log) is copied only when missing, so a sysop's game is never reset.
+# Every file of data/ it lays out has its row in src/game/gamefiles.h (a
+# unit test holds the two together; the install test runs the sysop tool's
+# check, which walks those rows, on what was installed).
 # Usage: cmake -DSRC=<data> -DDEST=<game dir> -P make_game_dir.cmake
 set(KEEP_IF_PRESENT "dayinfo.dat" "tdynews.ans" "yesnews.ans" "LINTEL.ERR")
 file(GLOB_RECURSE entries RELATIVE "${SRC}" "${SRC}/*")

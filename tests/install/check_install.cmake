@@ -1,5 +1,6 @@
 # Installs the build tree into a scratch prefix twice and checks the tree:
-# programs, the template, a ready game directory, and that the second
+# programs, the template, a ready game directory holding every shipped file
+# (morrowvane-sysop check walks the game's manifest), and that the second
 # install refreshes screens but keeps players, news and dayinfo.dat.
 # Usage: cmake -DBUILD_DIR=<build> -DPREFIX=<scratch prefix> -P check_install.cmake
 file(REMOVE_RECURSE "${PREFIX}")
@@ -49,6 +50,18 @@ endif()
 file(GLOB stray "${PREFIX}/game/users/*" "${PREFIX}/game/LINTEL.ERR" "${PREFIX}/game/*news.ans")
 if(stray)
   message(FATAL_ERROR "the fresh game directory holds ${stray}")
+endif()
+# Every file the game opens, as the sysop tool's check knows them.
+foreach(dir game share/morrowvane/game)
+  execute_process(COMMAND "${PREFIX}/bin/morrowvane-sysop" --dir "${PREFIX}/${dir}" check
+                  RESULT_VARIABLE failed OUTPUT_VARIABLE found ERROR_VARIABLE found)
+  if(failed)
+    message(FATAL_ERROR "the installed ${dir} is incomplete:\n${found}")
+  endif()
+endforeach()
+if(EXISTS "${BUILD_DIR}/game/mrwrips.zip")
+  expect_file(game/mrwrips.zip)
+  expect_file(share/morrowvane/game/mrwrips.zip)
 endif()
 
 # A game in use: a player, news, a day file; a screen the sysop broke.
