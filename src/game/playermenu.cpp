@@ -98,11 +98,13 @@ void SayAPrayer(bool& prayedThisVisit) {
   int gain = static_cast<int>(std::nearbyint(Rnd() * 10 + 5));
   PrintText("    " + NumberToText(gain) + " ^E^x^p^e^r^i^e^n^c^e Points!", 13, 5, 3);
   prayedThisVisit = true;
-  const std::string path = PlayerPath(gameState.playerFile);
   int16_t experience;
-  ReadNumberField(path, field::kExperience, experience);
-  experience = SaturatedAdd(experience, gain);
-  WriteNumberField(path, field::kExperience, experience);
+  {
+    PlayerChange change(PlayerPath(gameState.playerFile));
+    experience = SaturatedAdd(change.Number(field::kExperience), gain);
+    change.SetNumber(field::kExperience, experience);
+    change.Commit();
+  }
   PrintText(NumberToText(experience), 10, kExperienceRow, kExperienceCol);
   WaitForKey();
 }
