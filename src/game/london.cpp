@@ -97,6 +97,7 @@ bool ContinueTrek() {
 void CryNews(const char* heading, const char* file) {
   ClearScreen(0);
   PrintText(heading, 12, 1, 1);
+  RequireOwnFileIfThere(file);  // a planted link would show the caller any file
   if (!PathExists(file)) WriteTextFile(file, MissingNewsHeader());
   StreamFile(file, 1, 0);
 }
