@@ -231,8 +231,8 @@ std::string ScratchNameFor(const std::string& target, int attempt) {
   return Join(slash == std::string::npos ? "" : ParentOf(target), "." + base + unique);
 }
 
-void WriteInPlace(const std::string& path, std::string_view bytes, Links links) {
-  Fd f(OpenOrFail(path, O_WRONLY | O_CREAT | O_TRUNC, links));
+void WriteInPlace(const std::string& path, std::string_view bytes) {
+  Fd f(OpenOrFail(path, O_WRONLY | O_CREAT | O_TRUNC));
   WriteAll(f.fd, bytes, path);
   f.CloseChecked(path);
 }
@@ -261,8 +261,10 @@ void ReplaceFileWhole(std::string_view dosPath, std::string_view bytes, Links li
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
-    // A directory that lets us write the file but not create one beside it.
-    if (exists && (errno == EACCES || errno == EPERM)) return WriteInPlace(path, bytes, links);
+    // A board's directory may let us write its file but not create one
+    // beside it. The door's own files are replaced whole or not at all.
+    if (links == Links::kFollow && exists && (errno == EACCES || errno == EPERM))
+      return WriteInPlace(path, bytes);
     Fail("creating", scratch, errno);
   }
   try {

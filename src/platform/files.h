@@ -56,7 +56,8 @@ bool ReadKnownFileIfOpenable(std::string_view dosPath, std::string& bytes,
 // old file or the new one, never a mix; a failure leaves the old file and
 // no scratch file. With kRefuse a link or non-regular file at the name is
 // an error; with kFollow (a board's drop file) the file a link names is the
-// one replaced.
+// one replaced, and where no scratch file may be made beside it the file
+// is rewritten in place.
 void ReplaceFileWhole(std::string_view dosPath, std::string_view bytes,
                       Links links = Links::kRefuse);
 void WriteTextFile(std::string_view dosPath, const std::vector<std::string>& lines,

@@ -189,7 +189,11 @@ TEST_F(FilesTest, FailedReplaceAtAnyStepLeavesTheOldFile) {
 TEST_F(FilesTest, ReplaceFallsBackToWritingInPlaceWhenNoFileMayBeCreated) {
   Put("door.sys", "old\r\n");
   FilesFailAfter(1, EACCES);  // the temporary file is refused
-  WriteTextFile(P("door.sys"), {"new"});
+  WriteTextFile(P("door.sys"), {"new"}, LineEnd::CrLf, Links::kFollow);
+  EXPECT_EQ(Get("door.sys"), "new\r\n");
+  // The door's own files are never left half rewritten.
+  FilesFailAfter(1, EACCES);
+  EXPECT_EQ(ErrorOf([](const std::string& p) { WriteTextFile(p, {"newer"}); }, P("door.sys")), 70);
   EXPECT_EQ(Get("door.sys"), "new\r\n");
 }
 
@@ -197,12 +201,12 @@ TEST_F(FilesTest, ReplaceFallsBackToWritingInPlaceWhenNoFileMayBeCreated) {
 int ReadOnlyDirectoryBody(const std::string& dir) {
   if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 1;
   try {
-    WriteTextFile(dir + "/DOOR.SYS", {"new"});
+    WriteTextFile(dir + "/DOOR.SYS", {"new"}, LineEnd::CrLf, Links::kFollow);
   } catch (const DoorError&) {
     return 2;
   }
   try {
-    WriteTextFile(dir + "/other", {"x"});
+    WriteTextFile(dir + "/other", {"x"}, LineEnd::CrLf, Links::kFollow);
     return 3;
   } catch (const DoorError& e) {
     if (e.number != 70) return 4;
