@@ -192,8 +192,14 @@ TEST_F(SysopTool, PlantedLinksLeadNowhereOutside) {
   for (const char* name : {"users/MITH1234.dat.new", "users/.MITH1234.dat.new", "tdynews.ans.new",
                            "yesnews.ans"})
     fs::create_symlink(outside, dir_ / name);
+  for (const char* name : {"weapons.dat.tmp", "weapons.dat.new", ".weapons.dat.new"})
+    fs::create_symlink(outside, dir_ / name);
   ASSERT_EQ(Run({"set", "MITH1234.dat", "gold", "1"}), 0) << err_;
   ASSERT_EQ(Run({"reset-news"}), 0) << err_;
+  ASSERT_EQ(Run({"dump-data", (dir_ / "weapons.dat").string()}), 0) << err_;
+  Spit(dir_ / "w.txt", out_);
+  ASSERT_EQ(Run({"build-data", (dir_ / "w.txt").string(), (dir_ / "weapons.dat").string()}), 0)
+      << err_;
   EXPECT_EQ(Slurp(outside), "keep\r\n");
   EXPECT_FALSE(fs::exists(nowhere));
 
