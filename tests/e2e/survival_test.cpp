@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -174,9 +175,9 @@ TEST_P(CrashConsistency, TheNextCallFindsTheStateBeforeOrAfter) {
     after = Files(door);
     afterDrop = door.ReadFile("DOOR.SYS");
   }
-  int faults = 0;
-  for (int n = 1;; ++n) {
-    ASSERT_LT(n, 40) << "the call never ended";
+  // One faulty call and the call after it; false when the fault came past
+  // the call's last write and it ran as if nothing were wrong.
+  auto faultyCall = [&](int n) {
     DoorRun door;
     Prepare(door);
     s.before(door);
@@ -184,18 +185,33 @@ TEST_P(CrashConsistency, TheNextCallFindsTheStateBeforeOrAfter) {
     const bool whole = PlayCall(door, s.action, fault);
     door.HangUp();
     const int code = door.Wait();
-    // Past its last write the call runs as if nothing were wrong.
     const bool unharmed = whole && code == 0 && door.errors().empty() &&
                           !door.Exists("LINTEL.ERR") && door.ReadFile("DOOR.SYS") == afterDrop;
     if (mode == "kill" ? code != kKilled : unharmed) {
-      EXPECT_EQ(code, 0);
-      break;
+      EXPECT_EQ(code, 0) << fault;
+      return false;
     }
     EXPECT_TRUE(mode == "kill" || code == 0) << fault;
-    ++faults;
     CheckNextCall(s, before, after, fault, door);
+    return true;
+  };
+  // The calls are independent, each in a directory of its own: a few at a
+  // time, until one runs past the last write.
+  constexpr int kAtOnce = 4;
+  std::vector<int> faulted;
+  for (int first = 1; faulted.empty() || faulted.back() == 1; first += kAtOnce) {
+    ASSERT_LT(first, 40) << "the call never ended";
+    std::vector<int> batch(kAtOnce);
+    std::vector<std::thread> calls;
+    for (int i = 0; i < kAtOnce; ++i)
+      calls.emplace_back([&, i] { batch[i] = faultyCall(first + i) ? 1 : 0; });
+    for (std::thread& t : calls) t.join();
+    faulted.insert(faulted.end(), batch.begin(), batch.end());
   }
-  EXPECT_GE(faults, 2);
+  // The faults that came before the last write are the first ones, all of them.
+  const auto writes = std::find(faulted.begin(), faulted.end(), 0) - faulted.begin();
+  EXPECT_GE(writes, 2);
+  EXPECT_EQ(std::count(faulted.begin(), faulted.end(), 1), writes);
 }
 
 std::string ScenarioName(const ::testing::TestParamInfo<std::tuple<int, const char*>>& info) {
