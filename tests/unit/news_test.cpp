@@ -1,5 +1,9 @@
 #include "game/news.h"
 
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
 
@@ -105,6 +109,38 @@ TEST_F(DailyMaintenanceTest, PlantedLinksAreNeitherFollowedNorTurnedOver) {
   std::filesystem::create_symlink(outside, "tdynews.ans");
   EXPECT_THROW(AppendNews(news::kToday, {"a line a shell would run"}), DoorError);
   EXPECT_EQ(File("outside"), "keep\r\n");
+}
+
+// Two nodes making the day's first call at once: the second waits for the
+// first's lock and then finds the day turned over, instead of turning the
+// fresh paper into yesterday's.
+TEST_F(DailyMaintenanceTest, TwoNodesAtOnceTurnTheDayOverOnce) {
+  gametest::WriteBytes("dayinfo.dat", "12-21-2026\r\n");
+  gametest::WriteBytes("tdynews.ans", "old news\r\n");
+  gametest::WriteBytes("yesnews.ans", "older news\r\n");
+  pid_t other;
+  {
+    FileLock first("dayinfo.dat");  // this node is turning the day over
+    other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+      try {
+        DailyMaintenance();
+      } catch (...) {
+        _exit(1);
+      }
+      _exit(0);
+    }
+    poll(nullptr, 0, 200);  // the other node reaches the lock meanwhile, or later
+    ReplaceName("tdynews.ans", "yesnews.ans");
+    WriteTextFile("dayinfo.dat", {"12-22-2026"});
+    WriteTextFile("tdynews.ans", NewDayHeader());
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(other, &status, 0), other);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(File("yesnews.ans"), "old news\r\n");
+  EXPECT_EQ(File("tdynews.ans"), kHeader);
 }
 
 TEST(NewsSafe, DropsControlCharacters) {
