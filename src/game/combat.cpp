@@ -320,7 +320,8 @@ class Fight {
     // The herb is used up in the same write that heals.
     ApplyGains(hitPoints_, 0, 0, [herb](PlayerChange& change) {
       const int record = herb ? field::kHerbs : field::kHerb2s;
-      change.SetNumber(record, SaturatedAdd(change.Number(record), -1));
+      const int16_t left = change.Number(record);  // another node may have used it meanwhile
+      if (left > 0) change.SetNumber(record, static_cast<int16_t>(left - 1));
     });
     ClearMenuArea();
     MonsterBlow();
