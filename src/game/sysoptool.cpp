@@ -513,7 +513,16 @@ int Tool::Check() {
     findings.push_back({"users/", "missing (player files live there)"});
   else if (access(users.c_str(), W_OK | X_OK) != 0)
     findings.push_back({"users/", "not writable: new players cannot be saved"});
-  else
+  else {
+    // What the game passes over in users/ is still worth the sysop's eye.
+    for (const auto& entry : fs::directory_iterator(users, ec)) {
+      std::string lower = entry.path().filename().string();
+      std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+      if (lower.size() > 4 && lower.ends_with(".dat") &&
+          entry.symlink_status().type() != fs::file_type::regular)
+        findings.push_back({"users/" + Printable(entry.path().filename().string()),
+                            "a link or not a file: the game passes over it"});
+    }
     for (const std::string& name : PlayerFiles()) {
       try {
         ReadPlayer(users / name);
@@ -521,6 +530,7 @@ int Tool::Check() {
         findings.push_back({"users/" + Printable(name), Printable(e.what())});
       }
     }
+  }
   const fs::path zup = dir_ / "gsz" / "zup";
   if (!fs::is_regular_file(zup, ec))
     findings.push_back({"gsz/zup", "missing (RIP callers cannot be sent the graphics package)"});

@@ -218,6 +218,7 @@ TEST_F(SysopTool, PlantedLinksLeadNowhereOutside) {
   EXPECT_EQ(out_.find("LINK0000"), std::string::npos) << out_;
   EXPECT_NE(Run({"check"}), 0);
   EXPECT_NE(out_.find("tdynews.ans: a link or not a file"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("users/LINK0000.dat: a link or not a file"), std::string::npos) << out_;
   EXPECT_EQ(Slurp(outside), "keep\r\n");
   EXPECT_FALSE(fs::exists(nowhere));
 }
