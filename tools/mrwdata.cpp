@@ -1,12 +1,13 @@
 // mrwdata: builds the game's binary data files from their readable sources
 // and dumps them back to text. Sysops edit the sources, never the binaries.
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 
 #include "game/datasource.h"
+#include "platform/error.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -27,23 +28,16 @@ bool ReadWhole(const std::string& path, std::string& bytes) {
   return !in.bad();
 }
 
-// Written beside the target and renamed over it, so a failed run never
+// The file layer's one whole-file replacement, so a failed run never
 // leaves a half-written data file for the game to read.
 bool WriteWhole(const std::string& path, const std::string& bytes) {
-  std::string temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) ||
-        !out.flush()) {
-      std::remove(temporary.c_str());
-      return false;
-    }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
+  try {
+    ReplaceFileWhole(path, bytes);
+    return true;
+  } catch (const DoorError& e) {
+    std::cerr << "mrwdata: " << e.what() << "\n";
     return false;
   }
-  return true;
 }
 
 int Build(const std::string& sourcePath, const std::string& outPath) {

@@ -124,5 +124,6 @@ std::vector<std::string> PadLines(std::vector<std::string> lines, size_t maxLine
 
 void WriteDropLines(const std::string& path, const std::vector<std::string>& lines) {
   auto known = LineEnds().find(path);
-  WriteTextFile(path, lines, known == LineEnds().end() ? LineEnd::CrLf : known->second);
+  WriteTextFile(path, lines, known == LineEnds().end() ? LineEnd::CrLf : known->second,
+                Links::kFollow);
 }

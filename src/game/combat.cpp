@@ -315,15 +315,18 @@ class Fight {
     ReadNumberField(file, field::kHerbs, herbs);
     ReadNumberField(file, field::kHerb2s, herb2s);
     ReadNumberField(file, field::kMaxHitPoints, maxHitPoints);
-    int16_t& count = herb ? herbs : herb2s;
+    const int16_t count = herb ? herbs : herb2s;
     if (count <= 0) {
       PrintText(herb ? "You have ~no~ herbs!!!" : "You have ~no~ Herb-2s!!!", 15, 0, 3);
       return;
     }
-    --count;
-    WriteNumberField(file, herb ? field::kHerbs : field::kHerb2s, count);
     hitPoints_ = Healed(hitPoints_, herb ? kHerbHealing : kHerb2Healing, maxHitPoints);
-    ApplyGains(hitPoints_, 0, 0);
+    // The herb is used up in the same write that heals.
+    ApplyGains(hitPoints_, 0, 0, [herb](PlayerChange& change) {
+      const int record = herb ? field::kHerbs : field::kHerb2s;
+      const int16_t left = change.Number(record);  // another node may have used it meanwhile
+      if (left > 0) change.SetNumber(record, static_cast<int16_t>(left - 1));
+    });
     ClearMenuArea();
     MonsterBlow();
   }

@@ -52,17 +52,23 @@ void TravellersInn() {
   ClearMenuArea();
   InputField(1, 0, 15, 0, 1, "Pay 75 GP for a rest? ", 13, 0, 3, 3, 1);
   if (Upper(session.answer) == "N") return;
-  int16_t gold, maxHitPoints;
-  ReadNumberField(PlayerFilePath(), field::kGold, gold);
-  ReadNumberField(PlayerFilePath(), field::kMaxHitPoints, maxHitPoints);
+  int16_t gold;
+  {
+    PlayerChange change(PlayerFilePath());
+    gold = change.Number(field::kGold);
+    const int16_t maxHitPoints = change.Number(field::kMaxHitPoints);
+    if (gold >= kInnPrice) {
+      change.SetNumber(field::kGold, static_cast<int16_t>(gold - kInnPrice));
+      change.SetNumber(field::kHitPoints, maxHitPoints);
+      change.Commit();
+    }
+  }
   if (gold < kInnPrice) {
     PrintText("Get @OUT@ until you have enough money.", 10, 0, 3);
     return;
   }
   gold = static_cast<int16_t>(gold - kInnPrice);
   PrintText("Good night, m'lord.", 15, 0, 3);
-  WriteNumberField(PlayerFilePath(), field::kGold, gold);
-  WriteNumberField(PlayerFilePath(), field::kHitPoints, maxHitPoints);
   gameState.gold = gold;
   PrintText("Press `ENTER` to continue.", 9, 0, 3);
   WaitForKey();
@@ -92,6 +98,7 @@ bool ContinueTrek() {
 void CryNews(const char* heading, const char* file) {
   ClearScreen(0);
   PrintText(heading, 12, 1, 1);
+  RequireOwnFileIfThere(file);  // a planted link would show the caller any file
   if (!PathExists(file)) WriteTextFile(file, MissingNewsHeader());
   StreamFile(file, 1, 0);
 }
@@ -211,15 +218,12 @@ void BuyService(const Service& s) {
     PrintText("He beats you to a pulp. (Yer cash in the hole!)", 14, 7, 3);
     experience = 0;
   }
-  ApplyGains(hitPoints, -s.price, experience);
-  std::string strength;
-  ReadTextField(PlayerFilePath(), field::kStrength, strength);
-  int16_t maxHitPoints;
-  ReadNumberField(PlayerFilePath(), field::kMaxHitPoints, maxHitPoints);
-  WriteNumberField(PlayerFilePath(), field::kMaxHitPoints,
-                   SaturatedAdd(maxHitPoints, s.maxHitPoints));
-  WriteTextField(PlayerFilePath(), field::kStrength,
-                 NumberToText(SaturatedAdd(TextToInt(strength), s.strength)));
+  ApplyGains(hitPoints, -s.price, experience, [&s](PlayerChange& change) {
+    change.SetNumber(field::kMaxHitPoints,
+                     SaturatedAdd(change.Number(field::kMaxHitPoints), s.maxHitPoints));
+    change.SetText(field::kStrength,
+                   NumberToText(SaturatedAdd(TextToInt(change.Text(field::kStrength)), s.strength)));
+  });
 }
 
 void Kellies() {

@@ -1,6 +1,5 @@
-// The daily paper and its once-a-day rotation. Delete and rename are done
-// directly; like the commands they stand for, they fail quietly when the
-// file is not there, and the day change goes on.
+// The daily paper and its once-a-day rotation. With no paper to turn over
+// the day change goes on without one.
 #include "game/news.h"
 
 #include "dropfile/convert.h"
@@ -11,17 +10,20 @@
 namespace {
 const std::string kEsc = "\x1b";
 
+// Quiet only about a file that is not there; any other failure ends the
+// call, and the next call turns the day over again.
 template <typename Op>
-void Quietly(Op op) {
+void UnlessMissing(Op op) {
   try {
     op();
-  } catch (const DoorError&) {
+  } catch (const DoorError& e) {
+    if (e.number != err::kFileNotFound) throw;
   }
 }
 
 // The first item of the first line: up to the first comma, blanks dropped.
 std::string StoredDay() {
-  TextFile file = ReadTextFile(news::kDayFile, 1);
+  TextFile file = ReadTextFile(news::kDayFile, 1, Links::kRefuse);
   if (file.lines.empty()) RaiseError(err::kInputPastEnd, "dayinfo.dat is empty");
   const std::string& line = file.lines[0];
   return Trim(line.substr(0, line.find(',')));
@@ -40,10 +42,18 @@ std::vector<std::string> MissingNewsHeader() {
 void DailyMaintenance() {
   std::string today = ClockDateText();
   if (StoredDay() == today) return;
-  Quietly([] { RemoveFile(news::kYesterday); });
-  Quietly([] { RenameFile(news::kToday, news::kYesterday); });
-  if (!PathExists(news::kToday)) WriteTextFile(news::kToday, NewDayHeader());
+  // Nodes calling at the same moment turn the day over once: the others
+  // wait for the lock and find the new day written.
+  FileLock lock(news::kDayFile);
+  if (StoredDay() == today) return;
+  RequireOwnFileIfThere(news::kToday);
+  // Safe to repeat after a crash or a full disk at any step: yesterday's
+  // paper is replaced by today's in one rename, and the new day is written
+  // before a fresh paper is started, so a second run finds no paper to turn
+  // over and keeps yesterday's as it is.
+  UnlessMissing([] { ReplaceName(news::kToday, news::kYesterday); });
   WriteTextFile(news::kDayFile, {today});
+  if (!PathExists(news::kToday)) WriteTextFile(news::kToday, NewDayHeader());
 }
 
 void AppendNews(const std::string& file, const std::vector<std::string>& lines) {

@@ -3,6 +3,7 @@
 // texts are converted in memory; no scratch file is shared between nodes.
 #include "game/player.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -123,7 +124,7 @@ std::string WithoutControlCharacters(std::string_view text) {
 
 PlayerValues LoadPlayer(const std::string& playerFile) {
   std::string path = PlayerPath(playerFile);
-  std::string bytes = ReadFileBytes(path, 0, kLoadedRecords * kRecordSize);
+  std::string bytes = ReadFileBytes(path, 0, kLoadedRecords * kRecordSize, Links::kRefuse);
   auto number = [&](int record) {
     return DecodeNumberRecord(RecordSlice(bytes, record), RecordName(path, record));
   };
@@ -160,16 +161,22 @@ PlayerValues LoadPlayer(const std::string& playerFile) {
 
 bool KeepsAlias(const std::string& answer) { return Upper(answer) != "N"; }
 
-void WriteNewPlayer(const std::string& path, const std::string& playerName) {
+std::string NewPlayerBytes(const std::string& playerName) {
+  std::string bytes;
   for (int record = 1; record <= field::kCount; ++record) {
     const NewPlayerValue& value = kNewPlayer[record - 1];
     if (record == field::kPlayerName)
-      WriteTextRecord(path, record, playerName);
+      bytes += EncodeTextRecord(playerName, kRecordSize);
     else if (value.text)
-      WriteTextRecord(path, record, value.text);
+      bytes += EncodeTextRecord(value.text, kRecordSize);
     else
-      WriteNumberRecord(path, record, value.number);
+      bytes += EncodeNumberRecord(value.number, kRecordSize);
   }
+  return bytes;
+}
+
+void WriteNewPlayer(const std::string& path, const std::string& playerName) {
+  ReplaceFileWhole(path, NewPlayerBytes(playerName));
 }
 
 // The file is created only once the name is settled, so a caller who hangs
@@ -186,17 +193,11 @@ void CreatePlayer(const std::string& playerFile) {
     InputField(20, 189, 15, 0, 0, "Ok! Then what shall thee be called? ", 14, 0, 0, 0, 1);
     name = session.answer;
   }
-  // A file cut short (a full disk) would fail every later call with 62:
-  // without it the next call simply makes the player again.
-  try {
-    WriteNewPlayer(playerFile, WithoutControlCharacters(name));
-  } catch (const DoorError&) {
-    try {
-      RemoveFile(playerFile);
-    } catch (const DoorError&) {
-    }
-    throw;
-  }
+  // Made whole or not at all: without it the next call simply makes the
+  // player again. A name too long for its record is kept as far as it fits.
+  name = WithoutControlCharacters(name);
+  if (name.size() > MaxTextLength(kRecordSize)) name.resize(MaxTextLength(kRecordSize));
+  WriteNewPlayer(playerFile, name);
   PrintText("NEW PLAYER INITIALIZATION COMPLETE!", 12, 0, 0);
   InputField(1, 0, 15, 0, 1, "New player instructions? (Y or N)-- they aren't TOO long... ", 10, 0,
              0, 0, 1);
@@ -207,7 +208,7 @@ void CreatePlayer(const std::string& playerFile) {
 
 void ReadNumberField(const std::string& file, int record, int16_t& value) {
   CheckPlayerRecord(file, record);
-  value = ReadNumberRecord(file, record);
+  value = ReadNumberRecord(file, record, kRecordSize, Links::kRefuse);
 }
 
 void WriteNumberField(const std::string& file, int record, int16_t value) {
@@ -217,10 +218,52 @@ void WriteNumberField(const std::string& file, int record, int16_t value) {
 
 void ReadTextField(const std::string& file, int record, std::string& value) {
   CheckPlayerRecord(file, record);
-  value = ReadTextRecord(file, record);
+  value = ReadTextRecord(file, record, kRecordSize, Links::kRefuse);
 }
 
 void WriteTextField(const std::string& file, int record, const std::string& value) {
   CheckPlayerRecord(file, record);
   WriteTextRecord(file, record, value);
+}
+
+PlayerChange::PlayerChange(const std::string& file)
+    : file_(file),
+      lock_(file),
+      bytes_(ReadFileBytes(file, 0, field::kCount * kRecordSize, Links::kRefuse)) {}
+
+int16_t PlayerChange::Number(int record) const {
+  CheckPlayerRecord(file_, record);
+  return DecodeNumberRecord(RecordSlice(bytes_, record), RecordName(file_, record));
+}
+
+std::string PlayerChange::Text(int record) const {
+  CheckPlayerRecord(file_, record);
+  return DecodeTextRecord(RecordSlice(bytes_, record), kRecordSize, RecordName(file_, record));
+}
+
+void PlayerChange::SetNumber(int record, int16_t value) {
+  CheckPlayerRecord(file_, record);
+  Put(record, EncodeNumberRecord(value, kRecordSize));
+}
+
+void PlayerChange::SetText(int record, const std::string& value) {
+  CheckPlayerRecord(file_, record);
+  Put(record, EncodeTextRecord(value, kRecordSize));
+}
+
+void PlayerChange::Put(int record, const std::string& bytes) {
+  const size_t at = static_cast<size_t>(record - 1) * kRecordSize;
+  if (bytes_.size() < at + kRecordSize) bytes_.resize(at + kRecordSize, '\0');
+  bytes_.replace(at, kRecordSize, bytes);
+  first_ = first_ == 0 ? record : std::min(first_, record);
+  last_ = std::max(last_, record);
+}
+
+void PlayerChange::Commit() {
+  if (first_ == 0) return;
+  const size_t from = static_cast<size_t>(first_ - 1) * kRecordSize;
+  const size_t to = static_cast<size_t>(last_) * kRecordSize;
+  WriteFileBytes(file_, static_cast<int64_t>(from), std::string_view(bytes_).substr(from, to - from),
+                 Links::kRefuse);
+  first_ = last_ = 0;
 }

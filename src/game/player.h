@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
+
 // Record numbers of `PlayerRecord`. Texts: playerName, area, strength,
 // defence (and the "0" of a new player's weapon, armour and shield numbers,
 // which read as numbers give 1, the text's length).
@@ -96,13 +98,16 @@ std::string NumberToText(int value);
 PlayerValues LoadPlayer(const std::string& playerFile);
 
 // The new-player dialogue and the first write of the file; runs with
-// `users` as the current directory.
+// `users` as the current directory. A name longer than a record holds is
+// cut to fit.
 void CreatePlayer(const std::string& playerFile);
 // The answer to "Use your current alias?": anything but "n"/"N" keeps it,
 // the time-out's "-1" too.
 bool KeepsAlias(const std::string& answer);
-// Records 1-21 of a new player, written in record order; a failure stops at
-// the record that failed and leaves the earlier ones written.
+// Records 1-21 of a new player as the file holds them.
+std::string NewPlayerBytes(const std::string& playerName);
+// The new player's file made whole in one step: after a failure or a crash
+// it is there with all 21 records or not at all.
 void WriteNewPlayer(const std::string& path, const std::string& playerName);
 // Text without control characters (0-31 and 127), for names that end up in
 // files other callers are shown raw.
@@ -114,3 +119,27 @@ void ReadNumberField(const std::string& file, int record, int16_t& value);
 void WriteNumberField(const std::string& file, int record, int16_t value);
 void ReadTextField(const std::string& file, int record, std::string& value);
 void WriteTextField(const std::string& file, int record, const std::string& value);
+
+// One action's change of the player file, shared with other nodes: the
+// file is locked while the change lives, what the action decides on is read
+// inside the lock, and every field it changes reaches the file in one write
+// at Commit, so a crash leaves it as before or after the action, never in
+// between. Nothing is written without Commit. Keep the caller's input and
+// waits outside its life: other nodes wait for the lock.
+class PlayerChange {
+ public:
+  explicit PlayerChange(const std::string& file);
+  int16_t Number(int record) const;
+  std::string Text(int record) const;
+  void SetNumber(int record, int16_t value);
+  void SetText(int record, const std::string& value);
+  void Commit();
+
+ private:
+  void Put(int record, const std::string& bytes);
+
+  std::string file_;
+  FileLock lock_;
+  std::string bytes_;
+  int first_ = 0, last_ = 0;  // the records changed, 0 when none
+};

@@ -41,24 +41,40 @@ std::vector<std::string> RosterFiles() {
   return files;
 }
 
-void ShowWarrior(const std::string& file) {
+struct Warrior {
   std::string name;
-  int16_t experience, level;
-  ReadTextField(file, field::kPlayerName, name);
-  DisplayText("Warrior: ^" + WithoutControlCharacters(name) + "^", 10, 0, 0, 0, 0, 1, 0, 0, 0,
+  int16_t experience = 0, level = 0;
+};
+
+// False for an entry of `users` that is no player file (a link, a
+// directory, a FIFO, a file cut short): one damaged entry must not end
+// every caller's listing, so the roster passes over it.
+bool ReadWarrior(const std::string& file, Warrior& w) {
+  try {
+    ReadTextField(file, field::kPlayerName, w.name);
+    ReadNumberField(file, field::kExperience, w.experience);
+    ReadNumberField(file, field::kLevel, w.level);
+    return true;
+  } catch (const DoorError&) {
+    return false;
+  }
+}
+
+void ShowWarrior(const Warrior& w) {
+  DisplayText("Warrior: ^" + WithoutControlCharacters(w.name) + "^", 10, 0, 0, 0, 0, 1, 0, 0, 0,
               1);
-  ReadNumberField(file, field::kExperience, experience);
-  ReadNumberField(file, field::kLevel, level);
-  DisplayText("Experience: ^" + NumberToText(experience) + "^", 10, 0, 0, 0, 0, 30, 0, 0, 0, 1);
-  DisplayText("Level: ^" + NumberToText(level) + "^", 10, 0, 0, 0, 0, 60, 1, 0, 0, 1);
+  DisplayText("Experience: ^" + NumberToText(w.experience) + "^", 10, 0, 0, 0, 0, 30, 0, 0, 0, 1);
+  DisplayText("Level: ^" + NumberToText(w.level) + "^", 10, 0, 0, 0, 0, 60, 1, 0, 0, 1);
 }
 
 void ListWarriors(const std::vector<std::string>& files) {
   ClearScreen(0);
   int lineCounter = 1;
   for (const std::string& file : files) {
+    Warrior w;
+    if (!ReadWarrior(file, w)) continue;
     ++lineCounter;
-    ShowWarrior(file);
+    ShowWarrior(w);
     if (lineCounter == kPlayersPerPage + 1) {
       PrintText("`P`r`e`s`s` a`n`y `k`e`y` t`o` c`o`n`t`i`n`u`e`.`.`.", 2, 22, 1);
       WaitForKey();
@@ -70,9 +86,8 @@ void ListWarriors(const std::vector<std::string>& files) {
   WaitForKey();
 }
 
-// The listing runs inside `users`; every way out (an unreadable file
-// included, whose error notice writes LINTEL.ERR) is back in the game
-// directory.
+// The listing runs inside `users`; every way out (a hang-up included) is
+// back in the game directory.
 void OtherWarriors() {
   std::vector<std::string> files = RosterFiles();
   ChangeDirectory("users");
@@ -98,11 +113,13 @@ void SayAPrayer(bool& prayedThisVisit) {
   int gain = static_cast<int>(std::nearbyint(Rnd() * 10 + 5));
   PrintText("    " + NumberToText(gain) + " ^E^x^p^e^r^i^e^n^c^e Points!", 13, 5, 3);
   prayedThisVisit = true;
-  const std::string path = PlayerPath(gameState.playerFile);
   int16_t experience;
-  ReadNumberField(path, field::kExperience, experience);
-  experience = SaturatedAdd(experience, gain);
-  WriteNumberField(path, field::kExperience, experience);
+  {
+    PlayerChange change(PlayerPath(gameState.playerFile));
+    experience = SaturatedAdd(change.Number(field::kExperience), gain);
+    change.SetNumber(field::kExperience, experience);
+    change.Commit();
+  }
   PrintText(NumberToText(experience), 10, kExperienceRow, kExperienceCol);
   WaitForKey();
 }

@@ -1,4 +1,5 @@
-// Gains and the level-up, written back field by field.
+// Gains and the level-up, settled under the player file's lock and
+// written back in one piece before the caller is shown them.
 #include "game/progress.h"
 
 #include <algorithm>
@@ -34,26 +35,32 @@ bool SettleGains(ProgressFigures& f, int16_t& hitPoints, int goldChange, int exp
   return levelUp;
 }
 
-void ApplyGains(int16_t& hitPoints, int goldChange, int experienceChange) {
+void ApplyGains(int16_t& hitPoints, int goldChange, int experienceChange,
+                const std::function<void(PlayerChange&)>& alsoChange) {
   const bool death = experienceChange == kDeathSettlement;
   if (death) hitPoints = 1;
-  const std::string file = PlayerPath(gameState.playerFile);
-  WriteNumberField(file, field::kHitPoints, hitPoints);
   ProgressFigures f;
-  ReadNumberField(file, field::kMaxHitPoints, f.maxHitPoints);
-  ReadNumberField(file, field::kExperience, f.experience);
-  ReadNumberField(file, field::kLevel, f.level);
-  ReadNumberField(file, field::kGold, f.gold);
-  if (SettleGains(f, hitPoints, goldChange, experienceChange)) {
+  bool levelUp = false;
+  {
+    PlayerChange change(PlayerPath(gameState.playerFile));
+    f.maxHitPoints = change.Number(field::kMaxHitPoints);
+    f.experience = change.Number(field::kExperience);
+    f.level = change.Number(field::kLevel);
+    f.gold = change.Number(field::kGold);
+    levelUp = SettleGains(f, hitPoints, goldChange, experienceChange);
+    change.SetNumber(field::kHitPoints, hitPoints);
+    change.SetNumber(field::kMaxHitPoints, f.maxHitPoints);
+    change.SetNumber(field::kExperience, f.experience);
+    change.SetNumber(field::kLevel, f.level);
+    change.SetNumber(field::kGold, f.gold);
+    if (alsoChange) alsoChange(change);
+    change.Commit();
+  }
+  gameState.gold = f.gold;
+  if (levelUp) {
     PrintText("You passed a level!!", 13, 0, 3);
     WaitForKey();
   }
-  WriteNumberField(file, field::kHitPoints, hitPoints);
-  WriteNumberField(file, field::kMaxHitPoints, f.maxHitPoints);
-  WriteNumberField(file, field::kExperience, f.experience);
-  WriteNumberField(file, field::kLevel, f.level);
-  WriteNumberField(file, field::kGold, f.gold);
-  gameState.gold = f.gold;
   if (!death) {
     UpdateStatusPanel();
     PrintText("Hit `ENTER` to proceed...", 15, 8, 3);

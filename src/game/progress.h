@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+
+class PlayerChange;
 
 // Experience needed to pass `level`: 14 x 2^(level + 1).
 int32_t LevelThreshold(int level);
@@ -19,7 +22,10 @@ bool SettleGains(ProgressFigures& figures, int16_t& hitPoints, int goldChange,
 // Stores hitPoints (changed on death and level-up), adds goldChange and
 // experienceChange, raises the level at its threshold. Figures are 16-bit
 // in the player file: they stop at the ends of that range instead of
-// wrapping round.
-void ApplyGains(int16_t& hitPoints, int goldChange, int experienceChange);
+// wrapping round. alsoChange, when given, adds the action's other fields
+// to the same change, after the gains are settled; the file gets them all
+// in one write.
+void ApplyGains(int16_t& hitPoints, int goldChange, int experienceChange,
+                const std::function<void(PlayerChange&)>& alsoChange = {});
 // a + b held inside the 16-bit range.
 int16_t SaturatedAdd(int a, int b);

@@ -23,8 +23,8 @@ int64_t RecordOffset(const std::string& path, int record, size_t recordSize) {
   return static_cast<int64_t>(record - 1) * static_cast<int64_t>(recordSize);
 }
 
-std::string ReadRecordBytes(const std::string& path, int record, size_t recordSize) {
-  return ReadFileBytes(path, RecordOffset(path, record, recordSize), recordSize);
+std::string ReadRecordBytes(const std::string& path, int record, size_t recordSize, Links links) {
+  return ReadFileBytes(path, RecordOffset(path, record, recordSize), recordSize, links);
 }
 
 }  // namespace
@@ -68,22 +68,23 @@ std::string DecodeTextRecord(std::string_view bytes, size_t recordSize, const st
   return std::string(bytes.substr(kLengthWordSize, length));
 }
 
-int16_t ReadNumberRecord(const std::string& path, int record, size_t recordSize) {
-  return DecodeNumberRecord(ReadRecordBytes(path, record, recordSize), RecordName(path, record));
+int16_t ReadNumberRecord(const std::string& path, int record, size_t recordSize, Links links) {
+  return DecodeNumberRecord(ReadRecordBytes(path, record, recordSize, links),
+                            RecordName(path, record));
 }
 
-std::string ReadTextRecord(const std::string& path, int record, size_t recordSize) {
-  return DecodeTextRecord(ReadRecordBytes(path, record, recordSize), recordSize,
+std::string ReadTextRecord(const std::string& path, int record, size_t recordSize, Links links) {
+  return DecodeTextRecord(ReadRecordBytes(path, record, recordSize, links), recordSize,
                           RecordName(path, record));
 }
 
 void WriteNumberRecord(const std::string& path, int record, int16_t value, size_t recordSize) {
   int64_t offset = RecordOffset(path, record, recordSize);
-  WriteFileBytes(path, offset, EncodeNumberRecord(value, recordSize));
+  WriteFileBytes(path, offset, EncodeNumberRecord(value, recordSize), Links::kRefuse);
 }
 
 void WriteTextRecord(const std::string& path, int record, std::string_view text,
                      size_t recordSize) {
   int64_t offset = RecordOffset(path, record, recordSize);
-  WriteFileBytes(path, offset, EncodeTextRecord(text, recordSize));
+  WriteFileBytes(path, offset, EncodeTextRecord(text, recordSize), Links::kRefuse);
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
+
 constexpr size_t kRecordSize = 128;         // player files and most data files
 constexpr size_t kConverseRecordSize = 512;  // converse.dat
 constexpr size_t kLengthWordSize = 2;
@@ -33,8 +35,12 @@ std::string DecodeTextRecord(std::string_view bytes, size_t recordSize, const st
 // One value read or written in place (the file is opened for the one
 // operation). Record numbers below 1 raise 63 (Bad record number). A
 // missing file raises the file layer's error (53).
-int16_t ReadNumberRecord(const std::string& path, int record, size_t recordSize = kRecordSize);
-std::string ReadTextRecord(const std::string& path, int record, size_t recordSize = kRecordSize);
+// Data files may be links the sysop made; the player files the game writes
+// are read with Links::kRefuse and always written so.
+int16_t ReadNumberRecord(const std::string& path, int record, size_t recordSize = kRecordSize,
+                         Links links = Links::kFollow);
+std::string ReadTextRecord(const std::string& path, int record, size_t recordSize = kRecordSize,
+                           Links links = Links::kFollow);
 void WriteNumberRecord(const std::string& path, int record, int16_t value,
                        size_t recordSize = kRecordSize);
 void WriteTextRecord(const std::string& path, int record, std::string_view text,

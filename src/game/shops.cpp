@@ -144,8 +144,10 @@ void RunEquipmentShop(const EquipmentShop& shop) {
       if (choice == Choice::kOutOfRange) break;
 
       const int owned = ReadNumber(shop.armour ? field::kArmourNumber : field::kWeaponNumber);
-      const int shield = shop.armour ? ReadNumber(field::kShieldNumber) : 0;
-      const int16_t gold = ReadNumber(field::kGold);
+      // Read before the question, so that a damaged file stops the shop
+      // where it always has; the sale is decided on them again below.
+      if (shop.armour) ReadNumber(field::kShieldNumber);
+      ReadNumber(field::kGold);
       const int16_t sellBack = SellBackPrice(ListPrice(list, owned));
       const std::string offer =
           shop.armour ? "I'll buy your old armour for " + NumberToText(sellBack) +
@@ -155,25 +157,36 @@ void RunEquipmentShop(const EquipmentShop& shop) {
       InputField(1, 0, 10, 0, 1, offer, 12, 0, 0, 0, 1);
       if (Upper(session.answer) != "Y") continue;
       const char* piece = shop.armour ? "armor" : "weapon";
-      if (number == owned) {
-        Refuse(std::string("You are already using that ") + piece + "!!", 14);
-        return;
+      // Decided again on the file as it is now: another node on this player
+      // may have spent the gold while the caller was asked.
+      enum { kSold, kInUse, kTooDear } verdict = kSold;
+      {
+        PlayerChange change(PlayerFilePath());
+        const int ownedNow = change.Number(shop.armour ? field::kArmourNumber : field::kWeaponNumber);
+        const int shieldNow = shop.armour ? change.Number(field::kShieldNumber) : 0;
+        const int16_t goldNow = change.Number(field::kGold);
+        const int16_t price = list[number - 1].price;
+        if (number == ownedNow) {
+          verdict = kInUse;
+        } else if (price > goldNow) {
+          verdict = kTooDear;
+        } else {
+          const int16_t sellBackNow =
+              ownedNow == owned ? sellBack : SellBackPrice(ListPrice(list, ownedNow));
+          gameState.gold = SaturatedAdd(goldNow + sellBackNow, -price);
+          if (shop.armour) {
+            change.SetNumber(field::kArmourNumber, static_cast<int16_t>(number));
+            change.SetText(field::kDefence, NumberToText(EquipmentCube(shieldNow + number)));
+          } else {
+            change.SetNumber(field::kWeaponNumber, static_cast<int16_t>(number));
+            change.SetText(field::kStrength, NumberToText(EquipmentCube(number)));
+          }
+          change.SetNumber(field::kGold, gameState.gold);
+          change.Commit();
+        }
       }
-      const int16_t price = list[number - 1].price;
-      if (price > gold) {
-        Refuse(std::string("Your gold is in lack for that ") + piece + "!", 13);
-        return;
-      }
-      const std::string file = PlayerFilePath();
-      gameState.gold = SaturatedAdd(gold + sellBack, -price);
-      if (shop.armour) {
-        WriteNumberField(file, field::kArmourNumber, static_cast<int16_t>(number));
-        WriteTextField(file, field::kDefence, NumberToText(EquipmentCube(shield + number)));
-      } else {
-        WriteNumberField(file, field::kWeaponNumber, static_cast<int16_t>(number));
-        WriteTextField(file, field::kStrength, NumberToText(EquipmentCube(number)));
-      }
-      WriteNumberField(file, field::kGold, gameState.gold);
+      if (verdict == kInUse) Refuse(std::string("You are already using that ") + piece + "!!", 14);
+      if (verdict == kTooDear) Refuse(std::string("Your gold is in lack for that ") + piece + "!", 13);
       return;
     }
     OutOfRange();
@@ -199,18 +212,22 @@ void ShieldsShop() {
       OutOfRange();
       continue;
     }
-    const int armour = ReadNumber(field::kArmourNumber);
-    const int16_t gold = ReadNumber(field::kGold);
-    const int16_t price = list[number - 1].price;
-    if (price > gold) {
-      Refuse("Your gold is in lack for that shield!", 13);
-      return;
+    bool sold = false;
+    {
+      PlayerChange change(PlayerFilePath());
+      const int armour = change.Number(field::kArmourNumber);
+      const int16_t gold = change.Number(field::kGold);
+      const int16_t price = list[number - 1].price;
+      if (price <= gold) {
+        gameState.gold = SaturatedAdd(gold, -price);
+        change.SetNumber(field::kShieldNumber, static_cast<int16_t>(number));
+        change.SetText(field::kDefence, NumberToText(EquipmentCube(armour + number)));
+        change.SetNumber(field::kGold, gameState.gold);
+        change.Commit();
+        sold = true;
+      }
     }
-    const std::string file = PlayerFilePath();
-    gameState.gold = SaturatedAdd(gold, -price);
-    WriteNumberField(file, field::kShieldNumber, static_cast<int16_t>(number));
-    WriteTextField(file, field::kDefence, NumberToText(EquipmentCube(armour + number)));
-    WriteNumberField(file, field::kGold, gameState.gold);
+    if (!sold) Refuse("Your gold is in lack for that shield!", 13);
     return;
   }
 }
@@ -233,10 +250,23 @@ void ItemsShop() {
       quantity = TextToInt(session.answer);
     }
     const int itemField = ItemField(number);
-    const int16_t count = ReadNumber(itemField);
-    const int16_t gold = ReadNumber(field::kGold);
-    int32_t cost = 0;
-    switch (CheckItemOrder(number, quantity, list[number - 1].price, count, gold, cost)) {
+    int16_t newCount = 0;
+    OrderVerdict verdict;
+    {
+      PlayerChange change(PlayerFilePath());
+      const int16_t count = change.Number(itemField);
+      const int16_t gold = change.Number(field::kGold);
+      int32_t cost = 0;
+      verdict = CheckItemOrder(number, quantity, list[number - 1].price, count, gold, cost);
+      if (verdict == OrderVerdict::kAccepted) {
+        newCount = static_cast<int16_t>(count + quantity);
+        change.SetNumber(itemField, newCount);
+        gameState.gold = static_cast<int16_t>(gold - cost);
+        change.SetNumber(field::kGold, gameState.gold);
+        change.Commit();
+      }
+    }
+    switch (verdict) {
       case OrderVerdict::kRefused:
         PrintText("The shopkeeper will not take an order like that!", 15, 0, 0);
         WaitForKey();
@@ -254,11 +284,6 @@ void ItemsShop() {
       case OrderVerdict::kAccepted:
         break;
     }
-    const std::string file = PlayerFilePath();
-    const int16_t newCount = static_cast<int16_t>(count + quantity);
-    WriteNumberField(file, itemField, newCount);
-    gameState.gold = static_cast<int16_t>(gold - cost);
-    WriteNumberField(file, field::kGold, gameState.gold);
     if (itemField == field::kHasCompass) gameState.hasCompass = newCount;
     PrintText("You now have " + NumberToText(newCount) + " of that item.", 15, 0, 0);
     PressEnter();

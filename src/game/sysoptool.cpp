@@ -1,6 +1,8 @@
-// The sysop's commands. Player files are changed in memory and put back by
-// rename, so a failing or interrupted `set` never leaves half a record; a
-// value that does not fit its field is refused before anything is written.
+// The sysop's commands. Player files are changed in memory under the
+// file's lock and put back by rename, so a failing or interrupted `set`
+// never leaves half a record; a value that does not fit its field is
+// refused before anything is written. The tool is often run as root: the
+// files the door writes are never read or written through a link.
 #include "game/sysoptool.h"
 
 #include <fcntl.h>
@@ -9,12 +11,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iomanip>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <regex>
 #include <sstream>
@@ -26,6 +30,7 @@
 #include "game/player.h"
 #include "game/records.h"
 #include "platform/error.h"
+#include "platform/files.h"
 
 namespace fs = std::filesystem;
 
@@ -157,30 +162,45 @@ std::string ReadWhole(const fs::path& path) {
   return text.str();
 }
 
-// Written beside the target, flushed to disk and renamed over it: readers
-// (a door on another node) see the old file or the new one, never a mix.
+// At most `limit` bytes from the start: what a check or a listing needs,
+// however large the file. Links::kRefuse for the files the door writes.
+std::string ReadStart(const fs::path& path, size_t limit, Links links) {
+  try {
+    return ReadFileBytes(path.string(), 0, limit, links);
+  } catch (const DoorError& e) {
+    throw ToolError(std::string("cannot read ") + e.what());
+  }
+}
+
+// The file layer's one whole-file replacement: readers (a door on another
+// node) see the old file or the new one, never a mix.
 void ReplaceWhole(const fs::path& path, const std::string& bytes) {
-  const std::string temporary = path.string() + ".new";
-  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0)
-    throw ToolError("cannot write " + temporary + ": " + std::strerror(errno) +
-                    " (" + path.filename().string() + " is unchanged)");
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
+  try {
+    ReplaceFileWhole(path.string(), bytes);
+  } catch (const DoorError& e) {
+    throw ToolError(std::string("cannot write ") + e.what() + " (" + path.filename().string() +
+                    " is unchanged)");
   }
-  const int savedErrno = errno;
-  bool ok = done == bytes.size() && fsync(fd) == 0;
-  close(fd);
-  if (!ok || rename(temporary.c_str(), path.c_str()) != 0) {
-    const int why = ok ? errno : savedErrno;
-    unlink(temporary.c_str());
-    throw ToolError("cannot write " + path.string() + ": " + std::strerror(why) +
-                    " (the file is unchanged)");
+}
+
+// Control characters as \xHH, so that a name cannot drive the sysop's terminal.
+std::string Printable(const std::string& text) {
+  std::string shown;
+  for (unsigned char c : text) {
+    if (c < 32 || c == 127) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      shown += escaped;
+    } else {
+      shown += static_cast<char>(c);
+    }
   }
+  return shown;
+}
+
+bool IsRegularNoLink(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_regular_file(fs::symlink_status(path, ec));
 }
 
 class Tool {
@@ -213,8 +233,7 @@ fs::path Tool::PlayerFile(const std::string& file) const {
   if (file.empty() || file.find('/') != std::string::npos || file == "." || file == "..")
     throw ToolError("\"" + file + "\" is not a player file name (a name in users/, e.g. MITH1234.dat)");
   fs::path path = Users() / file;
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) throw ToolError("no player file " + path.string());
+  if (!IsRegularNoLink(path)) throw ToolError("no player file " + Printable(path.string()));
   return path;
 }
 
@@ -225,7 +244,9 @@ std::vector<std::string> Tool::PlayerFiles() const {
     std::string name = entry.path().filename().string();
     std::string lower = name;
     std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
-    if (entry.is_regular_file() && lower.size() > 4 && lower.ends_with(".dat")) names.push_back(name);
+    if (entry.symlink_status().type() == fs::file_type::regular && lower.size() > 4 &&
+        lower.ends_with(".dat"))
+      names.push_back(name);
   }
   if (ec) throw ToolError("cannot list " + Users().string() + ": " + ec.message());
   std::sort(names.begin(), names.end());
@@ -237,8 +258,10 @@ struct PlayerRead {
   std::map<int, std::string> values;  // record -> value as text
 };
 
+constexpr size_t kPlayerFileSize = field::kCount * kRecordSize;
+
 PlayerRead ReadPlayer(const fs::path& path) {
-  const std::string bytes = ReadWhole(path);
+  const std::string bytes = ReadStart(path, kPlayerFileSize, Links::kRefuse);
   if (bytes.size() < field::kCount * kRecordSize - kRecordSize + kLengthWordSize)
     throw ToolError(path.string() + " is damaged: " + std::to_string(bytes.size()) +
                     " bytes, a player file has " + std::to_string(field::kCount) +
@@ -255,7 +278,7 @@ PlayerRead ReadPlayer(const fs::path& path) {
                                : std::to_string(DecodeNumberRecord(slice, where));
     }
   } catch (const DoorError& e) {
-    throw ToolError(path.string() + " is damaged: " + e.what());
+    throw ToolError(path.string() + " is damaged: " + Printable(e.what()));
   }
   return p;
 }
@@ -268,12 +291,13 @@ int Tool::Players() {
   for (const std::string& name : names) {
     try {
       PlayerRead p = ReadPlayer(Users() / name);
-      out_ << std::setw(22) << p.values[field::kPlayerName] << std::setw(14) << name
-           << std::setw(6) << p.values[field::kArea] << std::setw(7) << p.values[field::kLevel]
+      out_ << std::setw(22) << Printable(p.values[field::kPlayerName]) << std::setw(14)
+           << Printable(name) << std::setw(6) << p.values[field::kArea] << std::setw(7) << p.values[field::kLevel]
            << std::setw(11) << p.values[field::kExperience] << p.values[field::kGold] << "\n";
     } catch (const ToolError& e) {
       ++damaged;
-      out_ << std::setw(22) << "(damaged)" << std::setw(14) << name << e.what() << "\n";
+      out_ << std::setw(22) << "(damaged)" << std::setw(14) << Printable(name)
+           << Printable(e.what()) << "\n";
     }
   }
   out_ << names.size() << (names.size() == 1 ? " player" : " players") << "\n";
@@ -284,7 +308,7 @@ int Tool::Show(const std::string& file) {
   PlayerRead p = ReadPlayer(PlayerFile(file));
   for (const FieldInfo& f : kFields)
     out_ << std::left << std::setw(3) << f.record << std::setw(14) << f.name
-         << p.values[f.record] << "\n";
+         << Printable(p.values[f.record]) << "\n";
   return 0;
 }
 
@@ -321,8 +345,17 @@ int Tool::Set(const std::string& file, const std::string& fieldName, const std::
   if (f == nullptr) throw ToolError("no field \"" + fieldName + "\"; see 'set --help'");
   const fs::path path = PlayerFile(file);
   const std::string record = EncodeValue(*f, value);
+  std::unique_ptr<FileLock> lock;  // a door on this player changes it meanwhile
+  try {
+    lock = std::make_unique<FileLock>(path.string());
+  } catch (const DoorError& e) {
+    throw ToolError(std::string("cannot change ") + e.what());
+  }
   ReadPlayer(path);  // a damaged file is reported, not patched
-  std::string bytes = ReadWhole(path);
+  std::string bytes = ReadStart(path, kPlayerFileSize + 1, Links::kRefuse);
+  if (bytes.size() > kPlayerFileSize)
+    throw ToolError(path.string() + " is damaged: longer than a player file's " +
+                    std::to_string(field::kCount) + " records of " + std::to_string(kRecordSize));
   const size_t at = static_cast<size_t>(f->record - 1) * kRecordSize;
   if (bytes.size() < at + kRecordSize) bytes.resize(at + kRecordSize, '\0');
   bytes.replace(at, kRecordSize, record);
@@ -492,11 +525,16 @@ std::string CheckScreen(const fs::path& path) {
   return "";
 }
 
+// The largest of the shipped data files is under 20 KiB.
+constexpr uintmax_t kLargestDataFile = 4 * 1024 * 1024;
+
 // A data file as the game reads it: laid out as the compiler writes it and
 // holding every record the game asks for.
 std::string CheckDataFile(const fs::path& path, const std::string& name) {
   std::string problem = CheckScreen(path);
   if (!problem.empty()) return problem;
+  std::error_code ec;
+  if (fs::file_size(path, ec) > kLargestDataFile) return "far too large for a data file";
   try {
     auto format = DataFormatForFile(name);
     if (format) DumpDataFile(ReadWhole(path), *format, name);
@@ -523,11 +561,12 @@ std::string CheckDataFile(const fs::path& path, const std::string& name) {
 std::string CheckDayFile(const fs::path& path) {
   std::string problem = CheckScreen(path);
   if (!problem.empty()) return problem;
-  std::string text = ReadWhole(path);
+  if (!IsRegularNoLink(path)) return "a link or not a file: the game will not read it";
+  std::string text = ReadStart(path, 80, Links::kRefuse);
   std::string first = text.substr(0, text.find_first_of("\r\n"));
   static const std::regex date("[0-9]{2}-[0-9]{2}-[0-9]{4}");
   if (!std::regex_match(first, date))
-    return "first line \"" + first.substr(0, 40) + "\" is not a date MM-DD-YYYY";
+    return "first line \"" + Printable(first.substr(0, 40)) + "\" is not a date MM-DD-YYYY";
   return "";
 }
 
@@ -543,10 +582,21 @@ int Tool::Check() {
   for (const gamefile::ShippedFile& file : gamefile::kShippedFiles)
     if (CheckedAs(file.kind) == Checked::AsData)
       findings.push_back({file.path, CheckDataFile(dir_ / file.path, file.path)});
-  findings.push_back({news::kDayFile, CheckDayFile(dir_ / news::kDayFile)});
+  // One file that cannot be read is reported, and the check goes on.
+  auto guarded = [](const std::function<std::string()>& check) {
+    try {
+      return check();
+    } catch (const std::exception& e) {
+      return Printable(e.what());
+    }
+  };
+  findings.push_back({news::kDayFile, guarded([&] { return CheckDayFile(dir_ / news::kDayFile); })});
   for (const char* paper : {news::kToday, news::kYesterday}) {
     // A missing paper is made afresh by the game; one it cannot read is not.
-    if (fs::exists(dir_ / paper, ec) && access((dir_ / paper).c_str(), R_OK | W_OK) != 0)
+    const fs::path path = dir_ / paper;
+    if (fs::exists(fs::symlink_status(path, ec)) && !IsRegularNoLink(path))
+      findings.push_back({paper, "a link or not a file: the game will not use it"});
+    else if (fs::exists(path, ec) && access(path.c_str(), R_OK | W_OK) != 0)
       findings.push_back({paper, "not readable and writable"});
   }
   const fs::path users = Users();
@@ -554,14 +604,24 @@ int Tool::Check() {
     findings.push_back({"users/", "missing (player files live there)"});
   else if (access(users.c_str(), W_OK | X_OK) != 0)
     findings.push_back({"users/", "not writable: new players cannot be saved"});
-  else
+  else {
+    // What the game passes over in users/ is still worth the sysop's eye.
+    for (const auto& entry : fs::directory_iterator(users, ec)) {
+      std::string lower = entry.path().filename().string();
+      std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+      if (lower.size() > 4 && lower.ends_with(".dat") &&
+          entry.symlink_status().type() != fs::file_type::regular)
+        findings.push_back({"users/" + Printable(entry.path().filename().string()),
+                            "a link or not a file: the game passes over it"});
+    }
     for (const std::string& name : PlayerFiles()) {
       try {
         ReadPlayer(users / name);
-      } catch (const ToolError& e) {
-        findings.push_back({"users/" + name, e.what()});
+      } catch (const std::exception& e) {
+        findings.push_back({"users/" + Printable(name), Printable(e.what())});
       }
     }
+  }
   const fs::path zup = dir_ / "gsz" / "zup";
   if (!fs::is_regular_file(zup, ec))
     findings.push_back({"gsz/zup", "missing (RIP callers cannot be sent the graphics package)"});

@@ -88,7 +88,16 @@ bool TravellersInn() {
   ClearMenuArea();
   InputField(1, 0, 15, 0, 1, "Pay 175 GP for a rest? ", 13, 0, 3, 3, 1);
   if (Upper(session.answer) == "N") return false;
-  int16_t gold = PlayerNumber(field::kGold);
+  int16_t gold;
+  {
+    PlayerChange change(PlayerFilePath());
+    gold = change.Number(field::kGold);
+    if (gold >= kInnPrice) {
+      change.SetNumber(field::kGold, static_cast<int16_t>(gold - kInnPrice));
+      change.SetNumber(field::kHitPoints, change.Number(field::kMaxHitPoints));
+      change.Commit();
+    }
+  }
   if (gold < kInnPrice) {
     PrintText("Hee hee hee ha! You get out, boy! No dough! Haha!", 10, 0, 3);
     WaitForKey();
@@ -96,8 +105,6 @@ bool TravellersInn() {
   }
   gold = static_cast<int16_t>(gold - kInnPrice);
   PrintText("Good night, m'lord.", 15, 0, 3);
-  WriteNumberField(PlayerFilePath(), field::kGold, gold);
-  WriteNumberField(PlayerFilePath(), field::kHitPoints, PlayerNumber(field::kMaxHitPoints));
   gameState.gold = gold;
   PrintText("Press `ENTER` to continue.", 9, 0, 3);
   WaitForKey();
@@ -176,8 +183,13 @@ void AntigoniaSearch() {
   ClearWalkMessage();
   if (x == 4) {
     PrintText("You found `" + NumberToText(amount) + " GP`!", 14, kWalkMessageRow, 3);
-    int16_t gold = SaturatedAdd(PlayerNumber(field::kGold), amount);
-    WriteNumberField(PlayerFilePath(), field::kGold, gold);
+    int16_t gold;
+    {
+      PlayerChange change(PlayerFilePath());
+      gold = SaturatedAdd(change.Number(field::kGold), amount);
+      change.SetNumber(field::kGold, gold);
+      change.Commit();
+    }
     gameState.gold = gold;
     WaitForKey();
     UpdateStatusPanel();

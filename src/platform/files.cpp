@@ -5,6 +5,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +14,10 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
-#include <vector>
 #include <ctime>
+#include <vector>
 
 #include "platform/error.h"
 
@@ -34,6 +37,45 @@ bool InjectedFault() {
   return true;
 }
 
+// The changes a crash or a full disk can cut short (writes, renames,
+// deletions), counted for the tests of what survives them. Set from the
+// environment as MORROWVANE_FILE_FAULT="N kill" (the process is killed just
+// before its N-th change) or "N full" (from the N-th change on, every write
+// fails as on a full disk).
+struct ChangeFault {
+  long countdown = 0;
+  bool kill = false;
+  bool full = false;  // reached in "full" mode
+};
+
+ChangeFault& ChangeFaults() {
+  static ChangeFault fault = [] {
+    ChangeFault f;
+    const char* text = std::getenv("MORROWVANE_FILE_FAULT");
+    if (text == nullptr) return f;
+    char* end = nullptr;
+    f.countdown = std::strtol(text, &end, 10);
+    f.kill = std::string_view(end) == " kill";
+    if (!f.kill && std::string_view(end) != " full") f.countdown = 0;
+    return f;
+  }();
+  return fault;
+}
+
+// Called before each change; true when a write is to fail for want of room.
+bool ChangeFaultBefore(bool isWrite) {
+  ChangeFault& f = ChangeFaults();
+  if (f.countdown > 0 && --f.countdown == 0) {
+    if (f.kill) raise(SIGKILL);
+    f.full = true;
+  }
+  if (f.full && isWrite) {
+    errno = ENOSPC;
+    return true;
+  }
+  return false;
+}
+
 int SysOpen(const std::string& path, int flags, mode_t mode = 0666) {
   if (InjectedFault()) return -1;
   int fd;
@@ -51,7 +93,7 @@ ssize_t SysRead(int fd, char* buf, size_t len, int64_t offset = -1) {
 }
 
 ssize_t SysWrite(int fd, const char* buf, size_t len, int64_t offset = -1) {
-  if (InjectedFault()) return -1;
+  if (InjectedFault() || ChangeFaultBefore(true)) return -1;
   ssize_t n;
   do n = offset < 0 ? write(fd, buf, len) : pwrite(fd, buf, len, offset);
   while (n < 0 && errno == EINTR);
@@ -63,12 +105,12 @@ ssize_t SysWrite(int fd, const char* buf, size_t len, int64_t offset = -1) {
 }
 
 int SysRename(const std::string& from, const std::string& to) {
-  if (InjectedFault()) return -1;
+  if (InjectedFault() || ChangeFaultBefore(false)) return -1;
   return rename(from.c_str(), to.c_str());
 }
 
 int SysUnlink(const std::string& path) {
-  if (InjectedFault()) return -1;
+  if (InjectedFault() || ChangeFaultBefore(false)) return -1;
   return unlink(path.c_str());
 }
 
@@ -116,15 +158,23 @@ struct Fd {
   }
 };
 
+// A file of the door's own that is a link or not a regular file: the
+// errno that names it (what the open without following links gives).
+int NotOwnFile(const struct stat& st) { return S_ISDIR(st.st_mode) ? EISDIR : ELOOP; }
+
 // Non-blocking, so that a FIFO where a file should be fails instead of
-// waiting for a partner; regular files do not notice.
-int OpenOrFail(const std::string& path, int flags) {
+// waiting for a partner; regular files do not notice. Links::kRefuse opens
+// only a regular file that is no link.
+int OpenOrFail(const std::string& path, int flags, Links links = Links::kFollow) {
+  if (links == Links::kRefuse) flags |= O_NOFOLLOW;
   int fd = SysOpen(path, flags | O_NONBLOCK);
   if (fd < 0) Fail("opening", path, errno);
   struct stat st;
-  if ((flags & O_ACCMODE) == O_RDONLY && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) == 0 &&
+      (links == Links::kRefuse ? !S_ISREG(st.st_mode)
+                               : (flags & O_ACCMODE) == O_RDONLY && S_ISDIR(st.st_mode))) {
     close(fd);
-    Fail("opening", path, EISDIR);
+    Fail("opening", path, NotOwnFile(st));
   }
   return fd;
 }
@@ -166,14 +216,19 @@ std::string Join(const std::string& dir, const std::string& name) {
   return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
-// A whole file replaced in one step: the text goes into a new file next to
-// the target, which is renamed over it, so a failure leaves the old file.
-std::string TemporaryNameFor(const std::string& target, int attempt) {
-  std::string dir = ParentOf(target);
+// The scratch file of a replacement: hidden, beside the target, named
+// after it, the process and the moment, and created exclusively, so that
+// nothing planted under a guessable name is ever written through.
+std::string ScratchNameFor(const std::string& target, int attempt) {
   size_t slash = target.find_last_of('/');
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  return Join(slash == std::string::npos ? "" : dir,
-              "." + base + ".new" + std::to_string(getpid()) + "-" + std::to_string(attempt));
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  char unique[64];
+  std::snprintf(unique, sizeof unique, ".new%ld-%lx-%d", static_cast<long>(getpid()),
+                static_cast<unsigned long>(now.tv_nsec) ^ static_cast<unsigned long>(now.tv_sec),
+                attempt);
+  return Join(slash == std::string::npos ? "" : ParentOf(target), "." + base + unique);
 }
 
 void WriteInPlace(const std::string& path, std::string_view bytes) {
@@ -182,29 +237,35 @@ void WriteInPlace(const std::string& path, std::string_view bytes) {
   f.CloseChecked(path);
 }
 
-void ReplaceFile(std::string_view dosPath, std::string_view bytes) {
+}  // namespace
+
+void ReplaceFileWhole(std::string_view dosPath, std::string_view bytes, Links links) {
   std::string path = HostPath(dosPath);
-  // A link is followed so that the file it names is the one replaced.
   char resolved[PATH_MAX];
   struct stat st;
   bool exists = lstat(path.c_str(), &st) == 0;
-  if (exists && S_ISLNK(st.st_mode) && realpath(path.c_str(), resolved) != nullptr) {
-    path = resolved;
-    exists = stat(path.c_str(), &st) == 0;
+  if (exists && S_ISLNK(st.st_mode)) {
+    if (links == Links::kRefuse) Fail("replacing", path, ELOOP);
+    if (realpath(path.c_str(), resolved) != nullptr) {
+      path = resolved;
+      exists = stat(path.c_str(), &st) == 0;
+    }
   }
-  if (exists && S_ISDIR(st.st_mode)) Fail("writing", path, EISDIR);
+  if (exists && !S_ISREG(st.st_mode)) Fail("replacing", path, NotOwnFile(st));
 
-  std::string temp;
+  std::string scratch;
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    temp = TemporaryNameFor(path, attempt);
-    fd = SysOpen(temp, O_WRONLY | O_CREAT | O_EXCL);
+    scratch = ScratchNameFor(path, attempt);
+    fd = SysOpen(scratch, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
-    // A directory that lets us write the file but not create one beside it.
-    if (errno == EACCES || errno == EPERM) return WriteInPlace(path, bytes);
-    Fail("creating", temp, errno);
+    // A board's directory may let us write its file but not create one
+    // beside it. The door's own files are replaced whole or not at all.
+    if (links == Links::kFollow && exists && (errno == EACCES || errno == EPERM))
+      return WriteInPlace(path, bytes);
+    Fail("creating", scratch, errno);
   }
   try {
     Fd f(fd);
@@ -214,14 +275,18 @@ void ReplaceFile(std::string_view dosPath, std::string_view bytes) {
         // keeping the owner is a courtesy; the contents are what counts
       }
     }
-    WriteAll(f.fd, bytes, temp);
-    f.CloseChecked(temp);
-    if (SysRename(temp, path) != 0) Fail("replacing", path, errno);
+    WriteAll(f.fd, bytes, scratch);
+    // On the disk before its name is: a crash leaves the old file or the new.
+    if (fsync(f.fd) != 0) Fail("writing", scratch, errno);
+    f.CloseChecked(scratch);
+    if (SysRename(scratch, path) != 0) Fail("replacing", path, errno);
   } catch (...) {
-    unlink(temp.c_str());
+    unlink(scratch.c_str());
     throw;
   }
 }
+
+namespace {
 
 // Splits text into lines for ReadTextFile, one chunk at a time.
 class LineSplitter {
@@ -301,14 +366,15 @@ bool Tidy(const std::string& path) {
 // set to that name: the path as written is tried first, since it is
 // HostPath's answer whenever it opens, and the case-blind walk runs only
 // when it does not. One file operation for the fault countdown, as SysOpen.
-int OpenForReading(std::string_view dosPath, std::string& path) {
+int OpenForReading(std::string_view dosPath, std::string& path, Links links = Links::kFollow) {
   if (InjectedFault()) {
     path = HostPath(dosPath);
     return -1;
   }
-  auto open = [](const std::string& p) {
+  const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == Links::kRefuse ? O_NOFOLLOW : 0);
+  auto open = [flags](const std::string& p) {
     int fd;
-    do fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    do fd = ::open(p.c_str(), flags);
     while (fd < 0 && errno == EINTR);
     return fd;
   };
@@ -322,13 +388,15 @@ int OpenForReading(std::string_view dosPath, std::string& path) {
 }
 
 // OpenForReading that fails as OpenOrFail does, a directory included.
-int OpenForReadingOrFail(std::string_view dosPath, std::string& path) {
-  int fd = OpenForReading(dosPath, path);
+int OpenForReadingOrFail(std::string_view dosPath, std::string& path,
+                         Links links = Links::kFollow) {
+  int fd = OpenForReading(dosPath, path, links);
   if (fd < 0) Fail("opening", path, errno);
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) == 0 &&
+      (S_ISDIR(st.st_mode) || (links == Links::kRefuse && !S_ISREG(st.st_mode)))) {
     close(fd);
-    Fail("opening", path, EISDIR);
+    Fail("opening", path, NotOwnFile(st));
   }
   return fd;
 }
@@ -413,9 +481,9 @@ bool PathExists(std::string_view dosPath) {
   return stat(HostPath(dosPath).c_str(), &st) == 0;
 }
 
-TextFile ReadTextFile(std::string_view dosPath, size_t maxLines) {
+TextFile ReadTextFile(std::string_view dosPath, size_t maxLines, Links links) {
   std::string path;
-  Fd f(OpenForReadingOrFail(dosPath, path));
+  Fd f(OpenForReadingOrFail(dosPath, path, links));
   TextFile file;
   LineSplitter splitter(file, maxLines, path);
   std::string buf(kReadChunk, '\0');
@@ -540,16 +608,16 @@ bool ReadKnownFileIfOpenable(std::string_view dosPath, std::string& bytes, std::
 }
 
 void WriteTextFile(std::string_view dosPath, const std::vector<std::string>& lines,
-                   LineEnd lineEnd) {
+                   LineEnd lineEnd, Links links) {
   std::string text;
   for (const std::string& line : lines) text.append(line).append(EndText(lineEnd));
-  ReplaceFile(dosPath, text);
+  ReplaceFileWhole(dosPath, text, links);
 }
 
 void AppendTextLine(std::string_view dosPath, std::string_view line, LineEnd lineEnd) {
   std::string path = HostPath(dosPath);
   std::string text = std::string(line) + EndText(lineEnd);
-  Fd f(OpenOrFail(path, O_WRONLY | O_CREAT | O_APPEND));
+  Fd f(OpenOrFail(path, O_WRONLY | O_CREAT | O_APPEND, Links::kRefuse));
   WriteAll(f.fd, text, path);  // one write() unless the disk fills up midway
   f.CloseChecked(path);
 }
@@ -568,14 +636,14 @@ std::string ReadBinaryFile(std::string_view dosPath) {
 }
 
 void WriteBinaryFile(std::string_view dosPath, std::string_view bytes) {
-  ReplaceFile(dosPath, bytes);
+  ReplaceFileWhole(dosPath, bytes);
 }
 
-std::string ReadFileBytes(std::string_view dosPath, int64_t offset, size_t len) {
+std::string ReadFileBytes(std::string_view dosPath, int64_t offset, size_t len, Links links) {
   if (offset < 0)
     RaiseError(err::kBadRecordNumber, "reading " + HostPath(dosPath) + " before its start");
   std::string path;
-  Fd f(OpenForReadingOrFail(dosPath, path));
+  Fd f(OpenForReadingOrFail(dosPath, path, links));
   std::string bytes(len, '\0');
   size_t done = 0;
   while (done < len) {
@@ -589,10 +657,11 @@ std::string ReadFileBytes(std::string_view dosPath, int64_t offset, size_t len) 
   return bytes;
 }
 
-void WriteFileBytes(std::string_view dosPath, int64_t offset, std::string_view bytes) {
+void WriteFileBytes(std::string_view dosPath, int64_t offset, std::string_view bytes,
+                    Links links) {
   std::string path = HostPath(dosPath);
   if (offset < 0) RaiseError(err::kBadRecordNumber, "writing " + path + " before its start");
-  Fd f(OpenOrFail(path, O_WRONLY | O_CREAT));
+  Fd f(OpenOrFail(path, O_WRONLY | O_CREAT, links));
   WriteAll(f.fd, bytes, path, offset);
   f.CloseChecked(path);
 }
@@ -603,6 +672,63 @@ int64_t FileSize(std::string_view dosPath) {
   if (stat(path.c_str(), &st) != 0) Fail("examining", path, errno);
   if (S_ISDIR(st.st_mode)) Fail("examining", path, EISDIR);
   return st.st_size;
+}
+
+void RequireOwnFileIfThere(std::string_view dosPath) {
+  std::string path = HostPath(dosPath);
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) Fail("opening", path, NotOwnFile(st));
+}
+
+void ReplaceName(std::string_view from, std::string_view to) {
+  std::string source = HostPath(from);
+  std::string target = HostPath(to);
+  if (SysRename(source, target) != 0) Fail("renaming", source, errno);
+}
+
+FileLock::FileLock(std::string_view dosPath, int timeoutMs) {
+  const std::string path = HostPath(dosPath);
+  timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  auto elapsedMs = [&start] {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
+  };
+  for (;;) {
+    int fd;
+    do fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) Fail("locking", path, errno);
+    Fd f(fd);
+    struct stat held, named;
+    if (fstat(f.fd, &held) != 0) Fail("locking", path, errno);
+    if (!S_ISREG(held.st_mode)) Fail("locking", path, NotOwnFile(held));
+    // Locks of the open file, not of the process: the door's other opens
+    // and closes of the file leave it in place.
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (fcntl(f.fd, F_OFD_SETLK, &lock) == 0) {
+      // Replaced by rename while we waited: the lock must be on the file
+      // that now has the name.
+      if (lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+          named.st_ino == held.st_ino) {
+        fd_ = f.fd;
+        f.fd = -1;
+        return;
+      }
+      continue;
+    }
+    if (errno != EAGAIN && errno != EACCES && errno != EINTR) Fail("locking", path, errno);
+    // Another node holds it for one change of the file: moments, not minutes.
+    if (elapsedMs() >= timeoutMs) Fail("locking", path, EACCES);
+    poll(nullptr, 0, 5);
+  }
+}
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) close(fd_);
 }
 
 void RemoveFile(std::string_view dosPath) {

@@ -20,6 +20,13 @@ int ErrorFromErrno(int errnoValue, bool directoryMissing = false);
 
 enum class LineEnd { CrLf, Lf };
 
+// Whether a symbolic link at a path is followed. The files the door itself
+// writes in the shared game directory (players, news, the day file, the
+// error log) are opened with kRefuse: a link, or anything but a regular
+// file, is then an error as a file that cannot be opened (75), so no file
+// outside the directory is ever read or written through one.
+enum class Links { kRefuse, kFollow };
+
 struct TextFile {
   std::vector<std::string> lines;  // without their line ends
   LineEnd lineEnd = LineEnd::CrLf;  // what the file used (CR LF when none)
@@ -28,7 +35,8 @@ struct TextFile {
 bool CanOpenForRead(std::string_view dosPath);  // never raises
 bool PathExists(std::string_view dosPath);      // never raises
 // At most maxLines lines (0 = all); a last line without line end counts.
-TextFile ReadTextFile(std::string_view dosPath, size_t maxLines = 0);
+TextFile ReadTextFile(std::string_view dosPath, size_t maxLines = 0,
+                      Links links = Links::kFollow);
 // Replaces the file's contents with the lines, each followed by the line end.
 // The whole text is built first and written in one go.
 // Text already read, split as ReadTextFile splits it; path names it in errors.
@@ -42,16 +50,49 @@ bool ReadFileIfOpenable(std::string_view dosPath, std::string& bytes,
 // that has not changed since it was last read is not read again.
 bool ReadKnownFileIfOpenable(std::string_view dosPath, std::string& bytes,
                              std::string* hostPath = nullptr);
+// The one way a whole file is replaced: the bytes go into a scratch file
+// created exclusively under a unique name beside it, reach the disk, and
+// the scratch file is renamed over the name. Readers and a crash see the
+// old file or the new one, never a mix; a failure leaves the old file and
+// no scratch file. With kRefuse a link or non-regular file at the name is
+// an error; with kFollow (a board's drop file) the file a link names is the
+// one replaced, and where no scratch file may be made beside it the file
+// is rewritten in place.
+void ReplaceFileWhole(std::string_view dosPath, std::string_view bytes,
+                      Links links = Links::kRefuse);
 void WriteTextFile(std::string_view dosPath, const std::vector<std::string>& lines,
-                   LineEnd lineEnd = LineEnd::CrLf);
+                   LineEnd lineEnd = LineEnd::CrLf, Links links = Links::kRefuse);
+// Appends in one write; never through a link, never to a non-regular file.
 void AppendTextLine(std::string_view dosPath, std::string_view line,
                     LineEnd lineEnd = LineEnd::CrLf);
 std::string ReadBinaryFile(std::string_view dosPath);
 void WriteBinaryFile(std::string_view dosPath, std::string_view bytes);
 // Reads/writes len bytes at offset (pread/pwrite); a read past the end
 // returns fewer bytes.
-std::string ReadFileBytes(std::string_view dosPath, int64_t offset, size_t len);
-void WriteFileBytes(std::string_view dosPath, int64_t offset, std::string_view bytes);
+std::string ReadFileBytes(std::string_view dosPath, int64_t offset, size_t len,
+                          Links links = Links::kFollow);
+void WriteFileBytes(std::string_view dosPath, int64_t offset, std::string_view bytes,
+                    Links links = Links::kFollow);
+// Raises as a kRefuse open would when something other than a regular file
+// (a link included) has the name; nothing when the name is free.
+void RequireOwnFileIfThere(std::string_view dosPath);
+// rename(2): the name `to` is replaced in one step if it is there.
+void ReplaceName(std::string_view from, std::string_view to);
+
+// An exclusive advisory lock (fcntl, of the open file) on an existing
+// regular file, for one read-modify-write shared with other nodes. Waits
+// with sleeps at most timeoutMs, then raises 70; holds the file that has
+// the name when it is granted, even if the name was replaced meanwhile.
+class FileLock {
+ public:
+  explicit FileLock(std::string_view dosPath, int timeoutMs = 10000);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
 int64_t FileSize(std::string_view dosPath);
 void RemoveFile(std::string_view dosPath);
 void RenameFile(std::string_view from, std::string_view to);

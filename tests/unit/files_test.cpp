@@ -158,7 +158,7 @@ TEST_F(FilesTest, WriteTextFileWritesExactBytesAndKeepsMode) {
 TEST_F(FilesTest, WriteThroughALinkReplacesTheFileItNames) {
   Put("real.sys", "old\r\n");
   ASSERT_EQ(symlink(P("real.sys").c_str(), P("door.sys").c_str()), 0);
-  WriteTextFile(P("door.sys"), {"new"});
+  WriteTextFile(P("door.sys"), {"new"}, LineEnd::CrLf, Links::kFollow);
   EXPECT_EQ(Get("real.sys"), "new\r\n");
   struct stat st;
   ASSERT_EQ(lstat(P("door.sys").c_str(), &st), 0);
@@ -189,7 +189,11 @@ TEST_F(FilesTest, FailedReplaceAtAnyStepLeavesTheOldFile) {
 TEST_F(FilesTest, ReplaceFallsBackToWritingInPlaceWhenNoFileMayBeCreated) {
   Put("door.sys", "old\r\n");
   FilesFailAfter(1, EACCES);  // the temporary file is refused
-  WriteTextFile(P("door.sys"), {"new"});
+  WriteTextFile(P("door.sys"), {"new"}, LineEnd::CrLf, Links::kFollow);
+  EXPECT_EQ(Get("door.sys"), "new\r\n");
+  // The door's own files are never left half rewritten.
+  FilesFailAfter(1, EACCES);
+  EXPECT_EQ(ErrorOf([](const std::string& p) { WriteTextFile(p, {"newer"}); }, P("door.sys")), 70);
   EXPECT_EQ(Get("door.sys"), "new\r\n");
 }
 
@@ -197,12 +201,12 @@ TEST_F(FilesTest, ReplaceFallsBackToWritingInPlaceWhenNoFileMayBeCreated) {
 int ReadOnlyDirectoryBody(const std::string& dir) {
   if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 1;
   try {
-    WriteTextFile(dir + "/DOOR.SYS", {"new"});
+    WriteTextFile(dir + "/DOOR.SYS", {"new"}, LineEnd::CrLf, Links::kFollow);
   } catch (const DoorError&) {
     return 2;
   }
   try {
-    WriteTextFile(dir + "/other", {"x"});
+    WriteTextFile(dir + "/other", {"x"}, LineEnd::CrLf, Links::kFollow);
     return 3;
   } catch (const DoorError& e) {
     if (e.number != 70) return 4;
@@ -429,6 +433,81 @@ TEST_F(FilesTest, InjectedFaultsMapToErrorNumbers) {
   FilesFailAfter(2, ENOSPC);
   EXPECT_EQ(ErrorOf([](const std::string& p) { WriteFileBytes(p, 0, "y"); }, P("f")), 61);
   EXPECT_EQ(Get("f"), "x\r\n");
+}
+
+// The door's own files where something else has their name: a link (to a
+// file outside, or to nowhere yet), a directory, a FIFO. Nothing outside is
+// read, made or changed, and the error is the one for a file that cannot
+// be opened.
+TEST_F(FilesTest, OwnFilesAreNeverReachedThroughALinkOrAnOddFile) {
+  Mkdir("outside");
+  const std::string outside = P("outside/x");
+  struct Op {
+    const char* what;
+    void (*run)(const std::string&);
+  } ops[] = {
+      {"replace", [](const std::string& p) { ReplaceFileWhole(p, "new"); }},
+      {"write text", [](const std::string& p) { WriteTextFile(p, {"new"}); }},
+      {"append", [](const std::string& p) { AppendTextLine(p, "new"); }},
+      {"write record", [](const std::string& p) { WriteFileBytes(p, 0, "new", Links::kRefuse); }},
+      {"read record", [](const std::string& p) { ReadFileBytes(p, 0, 3, Links::kRefuse); }},
+      {"read text", [](const std::string& p) { ReadTextFile(p, 0, Links::kRefuse); }},
+      {"lock", [](const std::string& p) { FileLock lock(p); }},
+      {"require", [](const std::string& p) { RequireOwnFileIfThere(p); }},
+  };
+  for (const Op& op : ops) {
+    for (bool dangling : {false, true}) {
+      unlink(outside.c_str());
+      if (!dangling) Put("outside/x", "keep");
+      unlink(P("own").c_str());
+      ASSERT_EQ(symlink(outside.c_str(), P("own").c_str()), 0);
+      EXPECT_EQ(ErrorOf(op.run, P("own")), 75) << op.what << (dangling ? " dangling" : "");
+      if (dangling)
+        EXPECT_NE(access(outside.c_str(), F_OK), 0) << op.what;
+      else
+        EXPECT_EQ(Get("outside/x"), "keep") << op.what;
+    }
+    unlink(P("own").c_str());
+    ASSERT_EQ(mkfifo(P("own").c_str(), 0666), 0);
+    EXPECT_EQ(ErrorOf(op.run, P("own")), 75) << op.what << " fifo";
+    unlink(P("own").c_str());
+    Mkdir("own");
+    EXPECT_EQ(ErrorOf(op.run, P("own")), 75) << op.what << " directory";
+    rmdir(P("own").c_str());
+  }
+}
+
+TEST_F(FilesTest, ReplacementNeverWritesThroughAPlantedScratchName) {
+  Put("outside", "keep");
+  Put("news.ans", "old");
+  // Every name the scratch file could have had before: links to outside.
+  for (const char* name : {".news.ans.new", "news.ans.new", "news.ans.tmp"})
+    ASSERT_EQ(symlink(P("outside").c_str(), P(name).c_str()), 0);
+  ReplaceFileWhole(P("news.ans"), "new");
+  EXPECT_EQ(Get("news.ans"), "new");
+  EXPECT_EQ(Get("outside"), "keep");
+  EXPECT_EQ(ListDirectory(dir_), (std::vector<std::string>{".news.ans.new", "news.ans",
+                                                           "news.ans.new", "news.ans.tmp",
+                                                           "outside"}));
+}
+
+TEST_F(FilesTest, LockIsExclusiveBetweenOpensAndFollowsAReplacement) {
+  Put("day", "a");
+  {
+    FileLock held(P("day"));
+    // Another open of the file (another node) waits, then gives up with 70.
+    EXPECT_EQ(ErrorOf([](const std::string& p) { FileLock again(p, 20); }, P("day")), 70);
+    // The holder's own reads and writes, other opens and closes included,
+    // leave the lock in place.
+    WriteFileBytes(P("day"), 0, "b", Links::kRefuse);
+    EXPECT_EQ(ReadFileBytes(P("day"), 0, 1, Links::kRefuse), "b");
+    EXPECT_EQ(ErrorOf([](const std::string& p) { FileLock again(p, 20); }, P("day")), 70);
+    // Replaced under the lock: the new file has no lock on it.
+    ReplaceFileWhole(P("day"), "c");
+    FileLock onTheNewFile(P("day"), 20);
+  }
+  FileLock free(P("day"), 20);
+  EXPECT_EQ(ErrorOf([](const std::string& p) { FileLock missing(p); }, P("nothing")), 53);
 }
 
 TEST_F(FilesTest, ErrorLocationIsTheCurrentOne) {

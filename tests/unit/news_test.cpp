@@ -1,7 +1,15 @@
 #include "game/news.h"
 
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
 #include "game_testing.h"
 #include "platform/error.h"
+#include "platform/files.h"
 
 namespace {
 using gametest::GameTest;
@@ -45,6 +53,94 @@ TEST_F(DailyMaintenanceTest, MissingOrEmptyDayFileIsAnError) {
   EXPECT_THROW(DailyMaintenance(), DoorError);
   gametest::WriteBytes("dayinfo.dat", "");
   EXPECT_THROW(DailyMaintenance(), DoorError);
+}
+
+// Interrupted at each of its steps (a full disk, a failing rename), then
+// run again: yesterday's paper is the old day's, whole, never lost.
+TEST_F(DailyMaintenanceTest, RepeatAfterAFailureAtAnyStepKeepsYesterdaysPaper) {
+  bool failedLate = false;
+  for (int n = 1;; ++n) {
+    gametest::WriteBytes("dayinfo.dat", "12-21-2026\r\n");
+    gametest::WriteBytes("tdynews.ans", "old news\r\n");
+    gametest::WriteBytes("yesnews.ans", "older news\r\n");
+    FilesFailAfter(n, ENOSPC);
+    bool failed = false;
+    try {
+      DailyMaintenance();
+    } catch (const DoorError& e) {
+      failed = true;
+      EXPECT_EQ(e.number, err::kDiskFull) << n;
+    }
+    FilesFailAfter(0, 0);
+    failedLate = failedLate || (failed && File("dayinfo.dat") == "12-22-2026\r\n");
+    DailyMaintenance();
+    EXPECT_EQ(File("yesnews.ans"), "old news\r\n") << "failure " << n;
+    EXPECT_EQ(File("dayinfo.dat"), "12-22-2026\r\n") << n;
+    // Cut short before it was started, today's paper is begun by the first
+    // news of the day or the Town Crier.
+    EXPECT_TRUE(!Exists("tdynews.ans") || File("tdynews.ans") == kHeader) << n;
+    for (const std::string& name : ListDirectory("."))
+      EXPECT_EQ(name.find(".new"), std::string::npos) << name;
+    if (!failed) break;
+  }
+  EXPECT_TRUE(failedLate);
+}
+
+TEST_F(DailyMaintenanceTest, PlantedLinksAreNeitherFollowedNorTurnedOver) {
+  gametest::WriteBytes("outside", "keep\r\n");
+  const std::string outside = std::filesystem::absolute("outside").string();
+  for (const char* name : {"tdynews.ans", "dayinfo.dat"}) {
+    gametest::WriteBytes("dayinfo.dat", "12-21-2026\r\n");
+    gametest::WriteBytes("tdynews.ans", "old news\r\n");
+    std::filesystem::remove(name);
+    std::filesystem::create_symlink(outside, name);
+    try {
+      DailyMaintenance();
+      ADD_FAILURE() << name;
+    } catch (const DoorError& e) {
+      EXPECT_EQ(e.number, err::kPathFileAccessError) << name;
+    }
+    EXPECT_EQ(File("outside"), "keep\r\n") << name;
+    EXPECT_TRUE(std::filesystem::is_symlink(name)) << name;
+    std::filesystem::remove(name);
+  }
+  // Appending news, as every announcement does, never goes through one.
+  std::filesystem::remove("tdynews.ans");
+  std::filesystem::create_symlink(outside, "tdynews.ans");
+  EXPECT_THROW(AppendNews(news::kToday, {"a line a shell would run"}), DoorError);
+  EXPECT_EQ(File("outside"), "keep\r\n");
+}
+
+// Two nodes making the day's first call at once: the second waits for the
+// first's lock and then finds the day turned over, instead of turning the
+// fresh paper into yesterday's.
+TEST_F(DailyMaintenanceTest, TwoNodesAtOnceTurnTheDayOverOnce) {
+  gametest::WriteBytes("dayinfo.dat", "12-21-2026\r\n");
+  gametest::WriteBytes("tdynews.ans", "old news\r\n");
+  gametest::WriteBytes("yesnews.ans", "older news\r\n");
+  pid_t other;
+  {
+    FileLock first("dayinfo.dat");  // this node is turning the day over
+    other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+      try {
+        DailyMaintenance();
+      } catch (...) {
+        _exit(1);
+      }
+      _exit(0);
+    }
+    poll(nullptr, 0, 200);  // the other node reaches the lock meanwhile, or later
+    ReplaceName("tdynews.ans", "yesnews.ans");
+    WriteTextFile("dayinfo.dat", {"12-22-2026"});
+    WriteTextFile("tdynews.ans", NewDayHeader());
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(other, &status, 0), other);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(File("yesnews.ans"), "old news\r\n");
+  EXPECT_EQ(File("tdynews.ans"), kHeader);
 }
 
 TEST(NewsSafe, DropsControlCharacters) {

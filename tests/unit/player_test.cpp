@@ -4,6 +4,7 @@
 #include "game/player.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -140,6 +141,16 @@ class PlayerFileTest : public ::testing::Test {
   std::filesystem::path saved_;
 };
 
+template <typename F>
+int ErrorNumber(F f) {
+  try {
+    f();
+  } catch (const DoorError& e) {
+    return e.number;
+  }
+  return 0;
+}
+
 std::string Record(const std::string& start) {
   std::string bytes = start;
   bytes.resize(128, '\0');
@@ -258,8 +269,7 @@ TEST_F(PlayerFileTest, DamagedFileGivesAClearError) {
   EXPECT_THROW(LoadPlayer("NOBODY.dat"), DoorError);
 }
 
-TEST_F(PlayerFileTest, FailingWriteLeavesTheEarlierRecords) {
-  bool failedMidway = false;
+TEST_F(PlayerFileTest, FailingWriteLeavesNoPlayerOrAWholeOne) {
   for (int n = 1;; ++n) {
     std::filesystem::remove("users/MITH1234.dat");
     FilesFailAfter(n, ENOSPC);
@@ -268,22 +278,66 @@ TEST_F(PlayerFileTest, FailingWriteLeavesTheEarlierRecords) {
     } catch (const DoorError& e) {
       FilesFailAfter(0, 0);
       EXPECT_EQ(e.number, err::kDiskFull);
-      std::string bytes = Bytes();
-      EXPECT_EQ(bytes.size() % 128, 0u);
-      EXPECT_EQ(bytes, NewPlayerBytes().substr(0, bytes.size())) << "failure " << n;
-      failedMidway = failedMidway || (bytes.size() >= 128 && bytes.size() < 21 * 128);
+      EXPECT_FALSE(std::filesystem::exists("users/MITH1234.dat")) << "failure " << n;
+      EXPECT_TRUE(std::filesystem::is_empty("users")) << "a scratch file is left, failure " << n;
       continue;
     }
     FilesFailAfter(0, 0);
     EXPECT_EQ(Bytes(), NewPlayerBytes());
     break;
   }
-  EXPECT_TRUE(failedMidway);
 
   FilesFailAfter(1, ENOSPC);
   EXPECT_THROW(WriteNumberField(file_, field::kGold, 5), DoorError);
   FilesFailAfter(0, 0);
   EXPECT_EQ(Bytes(), NewPlayerBytes());
+}
+
+TEST_F(PlayerFileTest, AChangeReachesTheFileInOneWriteAtCommit) {
+  Put(NewPlayerBytes());
+  {
+    PlayerChange change(file_);
+    EXPECT_EQ(change.Number(field::kGold), 250);
+    change.SetNumber(field::kGold, 100);
+    change.SetText(field::kStrength, "8");
+    EXPECT_EQ(change.Number(field::kGold), 100);
+    EXPECT_TRUE(Bytes() == NewPlayerBytes());  // nothing before Commit
+    FilesFailAfter(2, ENOSPC);  // the commit's open, then its write: that fails
+    EXPECT_THROW(change.Commit(), DoorError);
+    FilesFailAfter(0, 0);
+    EXPECT_TRUE(Bytes() == NewPlayerBytes());
+    change.Commit();
+  }
+  std::string expected = NewPlayerBytes();
+  expected.replace(6 * 128, 128, Number(100));
+  expected.replace(8 * 128, 128, Text("8"));
+  EXPECT_TRUE(Bytes() == expected);
+  {
+    PlayerChange unchanged(file_);
+    unchanged.SetNumber(field::kGold, 1);  // never committed
+  }
+  EXPECT_TRUE(Bytes() == expected);
+}
+
+TEST_F(PlayerFileTest, ALinkOrOddFileInThePlayersPlaceIsRefused) {
+  const std::string outside = dir_ + "/outside.dat";
+  std::ofstream(outside, std::ios::binary) << NewPlayerBytes();
+  ASSERT_EQ(symlink(outside.c_str(), "users/MITH1234.dat"), 0);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(ErrorNumber([&] { LoadPlayer("MITH1234.dat"); }), err::kPathFileAccessError);
+    EXPECT_EQ(ErrorNumber([&] { WriteNumberField(file_, field::kGold, 5); }),
+              err::kPathFileAccessError);
+    EXPECT_EQ(ErrorNumber([&] { PlayerChange change(file_); }), err::kPathFileAccessError);
+    EXPECT_EQ(ErrorNumber([&] { WriteNewPlayer(file_, "Ann"); }), err::kPathFileAccessError);
+    EXPECT_TRUE(round == 0 ? Bytes(outside) == NewPlayerBytes()
+                           : !std::filesystem::exists(outside));
+    // The same with a link that leads nowhere yet: nothing is made there.
+    std::filesystem::remove(outside);
+  }
+  std::filesystem::remove("users/MITH1234.dat");
+  ASSERT_EQ(mkfifo("users/MITH1234.dat", 0666), 0);
+  EXPECT_EQ(ErrorNumber([&] { LoadPlayer("MITH1234.dat"); }), err::kPathFileAccessError);
+  EXPECT_EQ(ErrorNumber([&] { WriteNewPlayer(file_, "Ann"); }), err::kPathFileAccessError);
 }
 
 TEST_F(PlayerFileTest, NameTooLongForItsRecordWritesNothing) {

@@ -1,5 +1,7 @@
 // The player menu with a scripted caller: the roster's pages, the prayer
 // once per visit, suicide declined or done, and an unreadable roster file.
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "door/input.h"
@@ -89,10 +91,24 @@ TEST_F(PlayerMenuTest, RosterShowsExperienceAndLevelWithoutTouchingTheCaller) {
   EXPECT_EQ(session.alias, alias);
 }
 
-TEST_F(PlayerMenuTest, UnreadableRosterFileEndsInTheGameDirectory) {
-  gametest::WriteBytes(dir_ + "/users/BROKEN.DAT", "");
-  Play({{"Your selection: ", "O"}});
-  EXPECT_EQ(error_, err::kInputPastEnd);
+// What a damaged users/ may hold beside the good players: nothing of it
+// ends anyone's listing, and nothing outside is read.
+TEST_F(PlayerMenuTest, RosterPassesOverWhatIsNoPlayerFile) {
+  WriteNewPlayer("users\\GOOD0001.dat", "Lady Good");
+  gametest::WriteBytes(dir_ + "/outside.dat", NewPlayerBytes("Outsider"));
+  gametest::WriteBytes(dir_ + "/users/EMPTY.DAT", "");
+  gametest::WriteBytes(dir_ + "/users/SHORT.dat", NewPlayerBytes("Short").substr(0, 640));
+  ASSERT_EQ(mkfifo((dir_ + "/users/FIFO.dat").c_str(), 0666), 0);
+  std::filesystem::create_directory(dir_ + "/users/DIR.dat");
+  std::filesystem::create_symlink(dir_ + "/nowhere", dir_ + "/users/GONE.dat");
+  std::filesystem::create_symlink(dir_ + "/users", dir_ + "/users/LOOP.dat");
+  std::filesystem::create_symlink(dir_ + "/outside.dat", dir_ + "/users/OUT.dat");
+  std::string seen = Play({{"Your selection: ", "O"}, {"hit ", "x"}, {"Your selection: ", "R"}});
+  EXPECT_EQ(error_, 0);
+  EXPECT_EQ(Count(seen, "Warrior: "), 2u);
+  EXPECT_NE(seen.find("Lady Good"), std::string::npos);
+  EXPECT_NE(seen.find("Sir Test"), std::string::npos);
+  EXPECT_EQ(seen.find("Outsider"), std::string::npos);
   EXPECT_EQ(std::filesystem::current_path(), dir_);
 }
 

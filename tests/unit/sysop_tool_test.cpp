@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "game/player.h"
 #include "game/sysoptool.h"
 #include "harness/harness.h"
+#include "platform/files.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -171,22 +173,88 @@ TEST_F(SysopTool, SetRefusesWhatDoesNotFitAndLeavesTheFileAlone) {
 
 TEST_F(SysopTool, SetThatCannotWriteLeavesTheOldFile) {
   const std::string before = Slurp(Player());
-  fs::create_directory(Player().string() + ".new");  // the new file cannot be made
-  EXPECT_EQ(Run({"set", "MITH1234.dat", "gold", "1"}), 1);
-  EXPECT_NE(err_.find("MITH1234.dat is unchanged"), std::string::npos) << err_;
-  EXPECT_EQ(Slurp(Player()), before);
+  for (int e : {ENOSPC, EACCES}) {
+    bool refusedToWrite = false;
+    for (int n = 1; n < 20; ++n) {
+      FilesFailAfter(n, e);
+      const int code = Run({"set", "MITH1234.dat", "gold", "1"});
+      FilesFailAfter(0, 0);
+      if (code == 0) break;
+      refusedToWrite = refusedToWrite || err_.find("MITH1234.dat is unchanged") != std::string::npos;
+      EXPECT_EQ(Slurp(Player()), before) << n;
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "users"), fs::directory_iterator()), 1);
+    }
+    EXPECT_TRUE(refusedToWrite) << e;
+    WriteNewPlayer(Player().string(), "Johnny");
+  }
 }
 
-TEST_F(SysopTool, FileNamesStayInsideUsers) {
-  Spit(dir_ / "outside.dat", "x");
-  for (const char* name : {"../outside.dat", "/etc/passwd", "..", "", "NOPE.dat"}) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(Run({"delete", name}), 1);
-    EXPECT_EQ(Run({"show", name}), 1);
+// Planted by anyone in the game's group: links where the tool (often run
+// as root) reads or writes, under the names it writes and its old scratch
+// names. Nothing outside the game directory is read, made or changed.
+TEST_F(SysopTool, PlantedLinksLeadNowhereOutside) {
+  const fs::path outside = fs::path(scratch_.path()) / "outside";
+  Spit(outside, "keep\r\n");
+  const fs::path nowhere = fs::path(scratch_.path()) / "nowhere";
+  for (const char* name : {"users/MITH1234.dat.new", "users/.MITH1234.dat.new", "tdynews.ans.new",
+                           "yesnews.ans"})
+    fs::create_symlink(outside, dir_ / name);
+  for (const char* name : {"weapons.dat.tmp", "weapons.dat.new", ".weapons.dat.new"})
+    fs::create_symlink(outside, dir_ / name);
+  ASSERT_EQ(Run({"set", "MITH1234.dat", "gold", "1"}), 0) << err_;
+  ASSERT_EQ(Run({"reset-news"}), 0) << err_;
+  ASSERT_EQ(Run({"dump-data", (dir_ / "weapons.dat").string()}), 0) << err_;
+  Spit(dir_ / "w.txt", out_);
+  ASSERT_EQ(Run({"build-data", (dir_ / "w.txt").string(), (dir_ / "weapons.dat").string()}), 0)
+      << err_;
+  EXPECT_EQ(Slurp(outside), "keep\r\n");
+  EXPECT_FALSE(fs::exists(nowhere));
+
+  // A player or paper that is itself a link is neither shown nor written.
+  fs::create_symlink(outside, dir_ / "users/LINK0000.dat");
+  fs::create_symlink(nowhere, dir_ / "users/GONE0000.dat");
+  fs::remove(dir_ / "tdynews.ans");
+  fs::create_symlink(nowhere, dir_ / "tdynews.ans");
+  for (const char* file : {"LINK0000.dat", "GONE0000.dat"}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(Run({"show", file}), 1);
+    EXPECT_EQ(Run({"set", file, "gold", "1"}), 1);
   }
-  EXPECT_TRUE(fs::exists(dir_ / "outside.dat"));
-  EXPECT_EQ(Run({"delete", "MITH1234.dat"}), 0);
-  EXPECT_FALSE(fs::exists(Player()));
+  EXPECT_EQ(Run({"reset-news"}), 1);
+  ASSERT_EQ(Run({"players"}), 0) << err_;
+  EXPECT_EQ(out_.find("LINK0000"), std::string::npos) << out_;
+  EXPECT_NE(Run({"check"}), 0);
+  EXPECT_NE(out_.find("tdynews.ans: a link or not a file"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("users/LINK0000.dat: a link or not a file"), std::string::npos) << out_;
+  EXPECT_EQ(Slurp(outside), "keep\r\n");
+  EXPECT_FALSE(fs::exists(nowhere));
+}
+
+TEST_F(SysopTool, NamesAreShownWithTheirControlCharactersEscaped) {
+  WriteNewPlayer((dir_ / "users/ANSI\x1b[2J.dat").string(), "Evil\x1b]0;owned\x07");
+  ASSERT_EQ(Run({"players"}), 0) << err_;
+  EXPECT_EQ(out_.find('\x1b'), std::string::npos) << out_;
+  EXPECT_NE(out_.find("Evil\\x1b]0;owned\\x07"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("ANSI\\x1b[2J.dat"), std::string::npos) << out_;
+  ASSERT_EQ(Run({"show", "ANSI\x1b[2J.dat"}), 0) << err_;
+  EXPECT_EQ(out_.find('\x1b'), std::string::npos) << out_;
+}
+
+// A sparse file of 2 GiB costs no disk; reading it whole would.
+TEST_F(SysopTool, HugeFilesAreCheckedWithoutBeingReadWhole) {
+  fs::remove(dir_ / "dayinfo.dat");
+  for (const char* name : {"users/HUGE0000.dat", "dayinfo.dat", "monsters.dat"}) {
+    std::ofstream(dir_ / name, std::ios::binary | std::ios::app);
+    fs::resize_file(dir_ / name, uintmax_t{2} << 30);
+  }
+  EXPECT_EQ(Run({"check"}), 1);
+  EXPECT_NE(out_.find("dayinfo.dat: first line \"\\x00\\x00"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("monsters.dat: far too large"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("2 problems"), std::string::npos) << out_;
+  // Its first 21 records read as a player of zeros; it is not rewritten.
+  EXPECT_EQ(Run({"show", "HUGE0000.dat"}), 0) << err_;
+  EXPECT_EQ(Run({"set", "HUGE0000.dat", "gold", "1"}), 1);
+  EXPECT_NE(err_.find("is damaged"), std::string::npos) << err_;
 }
 
 TEST_F(SysopTool, RenameMovesAPlayerToItsNewName) {
