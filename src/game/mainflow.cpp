@@ -9,6 +9,7 @@
 #include "door/prompts.h"
 #include "door/session.h"
 #include "door/startup.h"
+#include "door/watch.h"
 #include "dropfile/convert.h"
 #include "game/areas.h"
 #include "game/console.h"
@@ -30,17 +31,18 @@ constexpr int64_t kRipReplyMs = 4500;
 
 struct AreaRow {
   const char* area;
+  const char* name;  // for the sysop's list of nodes
   const char* ripScreen;
   const char* ansiScreen;
   void (*handler)();
 };
 
 constexpr AreaRow kAreas[] = {
-    {"1", "screens\\london.rip", "screens\\1.ans", London},
-    {"2", "screens\\road.rip", "screens\\2.ans", Antigonia},
-    {"3", "screens\\dungeon.rip", "screens\\3a.ans", Castle},
-    {"4", "weird.rip", "screens\\4.ans", WeirdTown},
-    {"5", "screens\\drackie.rip", "screens\\5.ans", DraculaRealm},
+    {"1", "London", "screens\\london.rip", "screens\\1.ans", London},
+    {"2", "Antigonia", "screens\\road.rip", "screens\\2.ans", Antigonia},
+    {"3", "Castle", "screens\\dungeon.rip", "screens\\3a.ans", Castle},
+    {"4", "Weird town", "weird.rip", "screens\\4.ans", WeirdTown},
+    {"5", "Dracula's land", "screens\\drackie.rip", "screens\\5.ans", DraculaRealm},
 };
 
 // The terminal's answer to the RIPscrip version query, collected until 14
@@ -149,6 +151,7 @@ void FindOrCreatePlayer() {
     for (const AreaRow& r : kAreas)
       if (player.area == r.area) row = &r;
     if (row == nullptr) FatalAreaError();
+    SetSysopConsoleArea(row->name);
     if (player.area == "1") NewLines(1);
     ShowRip(row->ripScreen);
     RefreshStatus(player, loadedAt);

@@ -27,6 +27,9 @@ bool ConsoleAttached();
 // False while the caller has the door's stdio: LocalScreen() then stands
 // still, and drawing for it is wasted.
 bool LocalScreenKept();
+// A sysop console watches (or stopped watching) the model: while one does,
+// it is kept even when the caller has the door's stdio.
+void LocalScreenWatched(bool watched);
 // Attach the given descriptors as the sysop's terminal whatever they are
 // (tests drive the view and the keyboard through a pty this way).
 void ConsoleAttachFds(int inFd, int outFd);
