@@ -75,9 +75,9 @@ int PollFor(std::vector<pollfd>& p, int64_t timeoutMs) {
 // keysWake, the console queued keys (they count as one ready descriptor).
 int PollServingConsole(std::vector<pollfd>& own, int64_t timeoutMs, bool keysWake) {
   const int64_t deadline = timeoutMs < 0 ? -1 : RealSteadyMs() + timeoutMs;
-  std::vector<pollfd> p;
+  static std::vector<pollfd> p;  // kept between waits: a wait allocates nothing
   for (;;) {
-    p = own;
+    p.assign(own.begin(), own.end());
     SysopConsolePollFds(p);
     const int64_t left = deadline < 0 ? -1 : std::max<int64_t>(deadline - RealSteadyMs(), 0);
     if (p.size() == own.size()) return PollFor(own, left);
