@@ -57,6 +57,7 @@ struct Watcher {
 struct Endpoint {
   bool open = false;
   int node = 0;
+  pid_t owner = 0;  // a child the door forked never removes the door's endpoint
   int dirFd = -1;
   int listenFd = -1;
   std::string name;
@@ -352,6 +353,7 @@ bool SysopConsoleOpen(int node, const SysopConsoleHooks& hooks, std::string& why
   struct stat sock{};
   fstatat(dirFd, name.c_str(), &sock, AT_SYMLINK_NOFOLLOW);
   e.open = true;
+  e.owner = getpid();
   e.node = node;
   e.dirFd = dirFd;
   e.listenFd = fd;
@@ -368,7 +370,7 @@ bool SysopConsoleOpen(int node, const SysopConsoleHooks& hooks, std::string& why
 
 void SysopConsoleClose() {
   Endpoint& e = State();
-  if (!e.open) return;
+  if (!e.open || e.owner != getpid()) return;
   e.hooks.detached = nullptr;  // the session is ending: nothing to hand back
   DropWatcher();
   for (const Client& c : e.waiting) close(c.fd);

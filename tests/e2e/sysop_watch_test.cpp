@@ -22,7 +22,7 @@ using harness::RunOptions;
 using harness::WatchConsole;
 
 constexpr int kSocketFd = 5;
-const std::string kUp = "\x1b[A", kF8 = "\x1b[19~", kF10 = "\x1b[21~", kEscKey = "\x1b";
+const std::string kUp = "\x1b[A", kF5 = "\x1b[15~", kF8 = "\x1b[19~", kF10 = "\x1b[21~", kEscKey = "\x1b";
 
 std::string Door32(int node) {
   return "2\r\n" + std::to_string(kSocketFd) + "\r\n38400\r\nMystic 1.12 A48\r\n17\r\nJohn Smith\r\n" +
@@ -94,6 +94,7 @@ TEST_P(Watch, ShowsTheCallersScreenAndTakesTheSysopKeys) {
   const std::string left = board.door32 ? " 45" : " 30";
   EXPECT_TRUE(StatusLeft(s, left)) << Dump(watch);
 
+  watch.Send(kF5);  // the shell is not the console's
   watch.Send(kUp);
   const std::string more = board.door32 ? " 50" : " 35";
   ASSERT_TRUE(watch.WaitFor([&](const CallerScreen& sc) { return StatusLeft(sc, more); }))
@@ -110,6 +111,7 @@ TEST_P(Watch, ShowsTheCallersScreenAndTakesTheSysopKeys) {
               harness::JoinLines(harness::WithLine(harness::DoorSysLines(), 19, "35")));
   }
   EXPECT_FALSE(door.Saw("HOME=Help"));  // the caller never sees the sysop's rows
+  EXPECT_FALSE(door.Saw("Sysop has exited to DOS")) << door.output();
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, Watch,
@@ -146,8 +148,8 @@ TEST(WatchChat, CarriesTextBothWaysAndF8EndsTheCall) {
   EXPECT_FALSE(door.Exists("nodes/node1.sock"));
 }
 
-// Ctrl-] and a console killed outright both leave the caller playing; while
-// one console watches, a second is refused.
+// Ctrl-], a console killed outright and one that hangs all leave the caller
+// playing; while one console watches, a second is refused.
 TEST(WatchEnds, DetachAndAKilledConsoleLeaveTheCallerPlaying) {
   DoorRun door;
   StartCallerAtLondon(door, Board{"DoorSysFd", false});
@@ -169,9 +171,13 @@ TEST(WatchEnds, DetachAndAKilledConsoleLeaveTheCallerPlaying) {
     ASSERT_TRUE(watch.WaitForText("HOME=Help")) << Dump(watch);
     watch.Kill();
   }
-  {
-    WatchConsole watch(door.dir(), 1);  // the node takes a console again
-    EXPECT_TRUE(watch.WaitForText("HOME=Help")) << Dump(watch);
+  WatchConsole hung(door.dir(), 1);  // the node takes a console again
+  ASSERT_TRUE(hung.WaitForText("HOME=Help")) << Dump(hung);
+  hung.Signal(SIGSTOP);
+  for (int screen = 0; screen < 20; ++screen) {  // whole screens the console never reads
+    const size_t from = door.output().size();
+    door.Send("x");
+    ASSERT_EQ(door.ReadUntilAny({"Your selection: "}, from), 0);
   }
   door.Send("Q");
   door.ReadUntil("reloads.");

@@ -205,6 +205,10 @@ int WatchConsole::Wait(int timeoutMs) {
   return -1;
 }
 
+void WatchConsole::Signal(int signal) {
+  if (pid_ > 0) kill(pid_, signal);
+}
+
 void WatchConsole::Kill() {
   if (pid_ <= 0) return;
   kill(pid_, SIGKILL);

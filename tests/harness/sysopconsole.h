@@ -37,6 +37,7 @@ class WatchConsole {
   // The exit code once the watch has ended (-1 when it had to be killed).
   int Wait(int timeoutMs = 15000);
   void Kill();  // SIGKILL, as a sysop's terminal that dies
+  void Signal(int signal);  // SIGSTOP: a console that hangs
   const CallerScreen& screen() const { return screen_; }
   const std::string& received() const { return received_; }  // all bytes, raw
   const std::string& errors() const { return errors_; }
