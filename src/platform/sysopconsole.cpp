@@ -30,6 +30,9 @@ constexpr int64_t kSilentClientMs = 5000;
 constexpr int64_t kStuckViewMs = 5000;
 constexpr size_t kMaxUnsentView = 256 * 1024;
 constexpr size_t kReadChunk = 256;
+// Out of descriptors, a client stays in the backlog and the socket stays
+// readable: the listener rests this long rather than wake every wait.
+constexpr int64_t kListenRestMs = 1000;
 constexpr uint8_t kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 const std::string kShellKey = std::string(1, '\0') + static_cast<char>(scan::kF1 + 4);
 
@@ -60,6 +63,7 @@ struct Endpoint {
   pid_t owner = 0;  // a child the door forked never removes the door's endpoint
   int dirFd = -1;
   int listenFd = -1;
+  int64_t listenRestUntil = 0;
   std::string name;
   dev_t dev = 0;
   ino_t ino = 0;
@@ -223,7 +227,11 @@ void AcceptClients() {
   Endpoint& e = State();
   for (;;) {
     const int fd = accept4(e.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) {
+      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED)
+        e.listenRestUntil = RealMs() + kListenRestMs;
+      return;
+    }
     if (!PeerAllowed(fd)) {
       Refuse(fd, "refused: only the door's own user and root may use its console");
       continue;
@@ -391,7 +399,7 @@ bool SysopConsoleWatched() { return State().watcher.fd >= 0; }
 void SysopConsolePollFds(std::vector<pollfd>& set) {
   Endpoint& e = State();
   if (!e.open) return;
-  set.push_back({e.listenFd, POLLIN, 0});
+  if (RealMs() >= e.listenRestUntil) set.push_back({e.listenFd, POLLIN, 0});
   for (const Client& c : e.waiting) set.push_back({c.fd, POLLIN, 0});
   if (e.watcher.fd >= 0) {
     const short events = e.watcher.unsent.empty() ? POLLIN : static_cast<short>(POLLIN | POLLOUT);
@@ -402,7 +410,7 @@ void SysopConsolePollFds(std::vector<pollfd>& set) {
 bool SysopConsoleService() {
   Endpoint& e = State();
   if (!e.open) return false;
-  AcceptClients();
+  if (RealMs() >= e.listenRestUntil) AcceptClients();
   std::deque<Client> still;
   while (!e.waiting.empty()) {
     const Client c = e.waiting.front();
