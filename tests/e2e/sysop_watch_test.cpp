@@ -270,6 +270,22 @@ TEST(WatchEndpoint, AStaleEndpointIsReplaced) {
   EXPECT_FALSE(next.Exists("nodes/node1.sock"));
 }
 
+// A node that cannot publish its console plays on, and says why once on
+// stderr (a pipe here, not the caller's line).
+TEST(WatchEndpoint, ANodeWithoutAConsolePlaysOn) {
+  DoorRun door;
+  door.WriteFile("nodes", "not a directory");
+  StartCallerAtLondon(door, Board{"DoorSysFd", false});
+  door.Send("Q");
+  door.ReadUntil("reloads.");
+  EXPECT_EQ(door.Wait(), 0);
+  EXPECT_EQ(door.errors(),
+            "morrowvane: no sysop console for this node (cannot open nodes/: Not a directory); "
+            "the caller plays on\n");
+  EXPECT_EQ(door.ReadFile("DOOR.SYS"),
+            harness::JoinLines(harness::WithLine(harness::DoorSysLines(), 19, "30")));
+}
+
 // `nodes`: a row for each live door, and a dead endpoint reported and gone.
 TEST(Nodes, ListsTheLiveNodesAndCleansTheDeadOnes) {
   DoorRun first;
