@@ -286,6 +286,30 @@ TEST(WatchEndpoint, ANodeWithoutAConsolePlaysOn) {
             harness::JoinLines(harness::WithLine(harness::DoorSysLines(), 19, "30")));
 }
 
+// What watch says when it cannot watch.
+TEST(WatchRefusals, SaysWhyInPlainWords) {
+  DoorRun door;
+  harness::ToolResult r = harness::RunSysopTool(door.dir(), {"watch", "1"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "morrowvane-sysop watch: watch needs a terminal (80x25 or larger) on standard "
+                   "input and output\n");
+  {
+    WatchConsole small(door.dir(), 1, 24, 80);
+    EXPECT_EQ(small.Wait(), 1);
+    EXPECT_EQ(small.errors(),
+              "morrowvane-sysop watch: watch needs a terminal of 80x25 or larger; this one is "
+              "80x24\n");
+  }
+  WatchConsole none(door.dir(), 7);
+  EXPECT_EQ(none.Wait(), 1);
+  EXPECT_EQ(none.errors(), "morrowvane-sysop watch: node 7 has no live door (no " + door.dir() +
+                               "/nodes/node7.sock)\n");
+  r = harness::RunSysopTool(door.dir(), {"watch", "seven"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
+            "morrowvane-sysop watch: \"seven\" is not a node number");
+}
+
 // `nodes`: a row for each live door, and a dead endpoint reported and gone.
 TEST(Nodes, ListsTheLiveNodesAndCleansTheDeadOnes) {
   DoorRun first;
