@@ -38,8 +38,8 @@ struct Console {
   bool attached = false;
   bool suspended = false;
   bool gone = false;  // the terminal hung up: neither drawn nor read any more
-  // The caller has the door's stdio: no terminal can ever show the model and
-  // no sysop key can reach the door, so the model is not kept at all.
+  // The caller has the door's stdio: no terminal of ours can show the model
+  // nor send a sysop key, so the model is not kept unless a console watches.
   bool unseen = false;
   bool watched = false;  // a sysop console shows the model even then
   bool restoreRegistered = false;
