@@ -4,17 +4,25 @@
 // same kind of pty. The goal is a median within 1.5 times the minimal loop's.
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "bench.h"
 #include "door/exit.h"
 #include "door/input.h"
+#include "door/watch.h"
+#include "platform/console.h"
+#include "platform/sysopconsole.h"
 #include "pty_child.h"
 
 namespace {
@@ -33,6 +41,43 @@ constexpr int kLineLength = 60;  // a CR (not timed) ends each line before it wr
   _exit(0);
 }
 
+// Where the console children publish their node's endpoint.
+std::string consoleDir;
+
+// As a board runs the door today: the caller on stdio, so no local screen is
+// kept until a sysop console attaches; the node's console published.
+[[noreturn]] void ConsoleEchoChild(int slave) {
+  if (chdir(consoleDir.c_str()) == 0 && benchpty::StartRemoteSession(slave, 3600)) {
+    ConsoleAttach(true);
+    session.node = 1;
+    PublishSysopConsole();
+    try {
+      for (;;) InputField(0, 0, 15, 0, 0, "", 11, 0, 0, 0, 1);
+    } catch (...) {
+    }
+  }
+  _exit(0);
+}
+
+// Attaches as `morrowvane-sysop watch` does; -1 when the endpoint never came.
+int AttachWatcher() {
+  const std::string path = consoleDir + "/nodes/" + sysopconsole::EndpointName(1);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) return -1;
+  std::strcpy(addr.sun_path, path.c_str());
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+      const char request = sysopconsole::kWatch;
+      if (write(fd, &request, 1) == 1) return fd;
+    }
+    close(fd);
+    poll(nullptr, 0, 10);
+  }
+  return -1;
+}
+
 [[noreturn]] void MinimalEchoChild(int slave) {
   char buf[256];
   for (;;) {
@@ -43,13 +88,18 @@ constexpr int kLineLength = 60;  // a CR (not timed) ends each line before it wr
   }
 }
 
-// Writes one key and reads until `until` comes back; false on silence.
-bool Echoed(int master, char key, char until) {
+// Writes one key and reads until `until` comes back; false on silence. A
+// watcher's view (watchFd >= 0) is read and dropped as it comes, as a
+// sysop's terminal keeps up with it.
+bool Echoed(int master, char key, char until, int watchFd = -1) {
   if (write(master, &key, 1) != 1) return false;
   char buf[4096];
   for (;;) {
-    pollfd p = {master, POLLIN, 0};
-    if (poll(&p, 1, kEchoTimeoutMs) <= 0) return false;
+    pollfd p[2] = {{master, POLLIN, 0}, {watchFd, POLLIN, 0}};
+    if (poll(p, watchFd >= 0 ? 2 : 1, kEchoTimeoutMs) <= 0) return false;
+    if (watchFd >= 0 && (p[1].revents & POLLIN) && read(watchFd, buf, sizeof buf) <= 0)
+      return false;
+    if (!(p[0].revents & POLLIN)) continue;
     ssize_t n = read(master, buf, sizeof buf);
     if (n <= 0) return false;
     if (std::find(buf, buf + n, until) != buf + n) return true;
@@ -57,7 +107,7 @@ bool Echoed(int master, char key, char until) {
 }
 
 // Microseconds from each key written until it is seen coming back.
-std::vector<double> Latencies(void (*child)(int), int keys) {
+std::vector<double> Latencies(void (*child)(int), int keys, bool watched = false) {
   std::vector<double> micros;
   int master, slave;
   if (!benchpty::OpenRawPty(master, slave)) return micros;
@@ -67,12 +117,14 @@ std::vector<double> Latencies(void (*child)(int), int keys) {
     child(slave);
   }
   close(slave);
-  for (int i = 0; i < keys; ++i) {
-    if (i % kLineLength == kLineLength - 1 && !Echoed(master, '\r', '\r')) break;
+  const int watchFd = watched ? AttachWatcher() : -1;
+  for (int i = 0; i < keys && watched == (watchFd >= 0); ++i) {
+    if (i % kLineLength == kLineLength - 1 && !Echoed(master, '\r', '\r', watchFd)) break;
     double start = benchpty::NowMicros();
-    if (!Echoed(master, kKey, kKey)) break;
+    if (!Echoed(master, kKey, kKey, watchFd)) break;
     micros.push_back(benchpty::NowMicros() - start);
   }
+  if (watchFd >= 0) close(watchFd);
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
   close(master);
@@ -105,6 +157,34 @@ void EchoLatency(int) {
                BenchFormat("%.1f", minimalMedian) +
                    BenchFormat(" / %.1f us (poll() echo)", Percentile(minimal, 0.99)),
                "median within 1.5x: " + BenchFormat("%.2fx", doorMedian / minimalMedian)});
+
+  // The same door as boards run it, with its sysop console: nobody
+  // attached (one more descriptor in its waits), then a watcher attached.
+  char scratch[] = "/tmp/mrw-bench-console-XXXXXX";
+  if (mkdtemp(scratch) == nullptr) return;
+  consoleDir = scratch;
+  const std::vector<double> published = Latencies(ConsoleEchoChild, keys);
+  const std::vector<double> watched = Latencies(ConsoleEchoChild, keys, true);
+  std::error_code ec;
+  std::filesystem::remove_all(consoleDir, ec);
+  if (published.size() < static_cast<size_t>(keys) || watched.size() < static_cast<size_t>(keys)) {
+    std::printf("echo with the sysop console stopped: %zu and %zu of %d keys\n", published.size(),
+                watched.size(), keys);
+    return;
+  }
+  const struct {
+    const char* what;
+    const std::vector<double>& micros;
+  } consoleRows[] = {
+      {"echo latency, caller on stdio, sysop console published, none attached", published},
+      {"echo latency, caller on stdio, a sysop console attached (watch)", watched}};
+  for (const auto& row : consoleRows) {
+    const double median = Percentile(row.micros, 0.5), high = Percentile(row.micros, 0.99);
+    std::printf("  %s: median %.1f, 99th percentile %.1f\n", row.what, median, high);
+    BenchRecord({row.what, BenchFormat("%.1f", median) + BenchFormat(" / %.1f us", high),
+                 BenchFormat("%.1f us (poll() echo)", minimalMedian),
+                 "median within 1.5x: " + BenchFormat("%.2fx", median / minimalMedian)});
+  }
 }
 
 const BenchSection kEcho("echo", EchoLatency);

@@ -14,6 +14,7 @@
 #include "door/session.h"
 #include "door/startup.h"
 #include "door/status.h"
+#include "door/watch.h"
 #include "dropfile/convert.h"
 #include "dropfile/dropfile.h"
 #include "platform/clock.h"
@@ -111,6 +112,7 @@ bool StderrIsTheCaller() {
 }
 
 void EndOfProgramCleanup() {
+  WithdrawSysopConsole();
   if (SerialIsOpen()) {
     SerialDrain(kLastOutputDrainMs);
     SerialClose();

@@ -10,6 +10,7 @@
 #include "door/exit.h"
 #include "door/session.h"
 #include "door/status.h"
+#include "door/watch.h"
 #include "dropfile/convert.h"
 #include "dropfile/dropfile.h"
 #include "dropfile/formats.h"
@@ -272,7 +273,10 @@ void DoorStartup() {
   StatusLine();
   session.cursorRow = static_cast<int16_t>(LocalScreen().row);
   session.cursorCol = static_cast<int16_t>(LocalScreen().col);
-  if (session.localMode != 1) OpenLine();
+  if (session.localMode != 1) {
+    OpenLine();
+    PublishSysopConsole();
+  }
 }
 
 void DetectAnsi() {

@@ -9,6 +9,7 @@
 #include "door/prompts.h"
 #include "door/session.h"
 #include "door/startup.h"
+#include "door/watch.h"
 #include "dropfile/convert.h"
 #include "game/areas.h"
 #include "game/console.h"
@@ -31,17 +32,18 @@ constexpr int64_t kRipReplyMs = 4500;
 
 struct AreaRow {
   const char* area;
+  const char* name;  // for the sysop's list of nodes
   const char* ripScreen;
   const char* ansiScreen;
   void (*handler)();
 };
 
 constexpr AreaRow kAreas[] = {
-    {"1", gamefile::kLondonRip, gamefile::kLondonScreen, London},
-    {"2", gamefile::kAntigoniaRip, gamefile::kAntigoniaScreen, Antigonia},
-    {"3", gamefile::kCastleRip, gamefile::kCastleScreen, Castle},
-    {"4", gamefile::kWeirdTownRip, gamefile::kWeirdTownScreen, WeirdTown},
-    {"5", gamefile::kDraculaLandRip, gamefile::kDraculaLandScreen, DraculaRealm},
+    {"1", "London", gamefile::kLondonRip, gamefile::kLondonScreen, London},
+    {"2", "Antigonia", gamefile::kAntigoniaRip, gamefile::kAntigoniaScreen, Antigonia},
+    {"3", "Castle", gamefile::kCastleRip, gamefile::kCastleScreen, Castle},
+    {"4", "Weird town", gamefile::kWeirdTownRip, gamefile::kWeirdTownScreen, WeirdTown},
+    {"5", "Dracula's land", gamefile::kDraculaLandRip, gamefile::kDraculaLandScreen, DraculaRealm},
 };
 
 // The terminal's answer to the RIPscrip version query, collected until 14
@@ -150,6 +152,7 @@ void FindOrCreatePlayer() {
     for (const AreaRow& r : kAreas)
       if (player.area == r.area) row = &r;
     if (row == nullptr) FatalAreaError();
+    SetSysopConsoleArea(row->name);
     if (player.area == "1") NewLines(1);
     ShowRip(row->ripScreen);
     RefreshStatus(player, loadedAt);

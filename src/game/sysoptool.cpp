@@ -29,6 +29,7 @@
 #include "game/news.h"
 #include "game/player.h"
 #include "game/records.h"
+#include "game/sysopwatch.h"
 #include "platform/error.h"
 #include "platform/files.h"
 
@@ -130,6 +131,14 @@ const Command kCommands[] = {
      "Check the game directory: every screen and data file the game opens is\n"
      "there and well-formed, dayinfo.dat readable, users/ writable, gsz/zup\n"
      "executable, every player file whole. Exit code 1 when something is wrong."},
+    {"nodes", "nodes",
+     "List the live nodes: caller's name and alias, area, minutes used and left,\n"
+     "idle seconds and the kind of line. Endpoints left by killed doors are\n"
+     "reported and removed."},
+    {"watch", "watch NODE",
+     "Attach this terminal (80x25 or larger) to a live node: the caller's screen\n"
+     "with the status line, and the sysop keys as on the local keyboard (not F5).\n"
+     "Ctrl-] detaches; the caller plays on."},
 };
 
 const Command* CommandNamed(const std::string& name) {
@@ -217,6 +226,8 @@ class Tool {
   int BuildData(const std::string& source, const std::string& output);
   int DumpData(const std::string& input, const std::string& format);
   int Check();
+  int Nodes() { return SysopNodes(dir_, out_, out_); }
+  int Watch(const std::string& node);
 
  private:
   fs::path Users() const { return dir_ / "users"; }
@@ -643,6 +654,17 @@ int Tool::Check() {
   return 1;
 }
 
+int Tool::Watch(const std::string& node) {
+  long number = 0;
+  if (!WholeNumber(node, number) || number < 0 || number > 99999)
+    throw UsageError("\"" + node + "\" is not a node number");
+  out_.flush();
+  std::ostringstream why;
+  const int code = SysopWatch(dir_, static_cast<int>(number), STDIN_FILENO, STDOUT_FILENO, why);
+  if (code != 0) throw ToolError(why.str().substr(0, why.str().find_last_not_of('\n') + 1));
+  return code;
+}
+
 // Arguments after the command name, with --help taken out.
 int Run(const Command& c, const std::vector<std::string>& rest, Tool& tool) {
   const std::string name = c.name;
@@ -662,6 +684,8 @@ int Run(const Command& c, const std::vector<std::string>& rest, Tool& tool) {
   }
   if (name == "build-data") return need(2, 2), tool.BuildData(rest[0], rest[1]);
   if (name == "dump-data") return need(1, 2), tool.DumpData(rest[0], rest.size() == 2 ? rest[1] : "");
+  if (name == "nodes") return need(0, 0), tool.Nodes();
+  if (name == "watch") return need(1, 1), tool.Watch(rest[0]);
   return need(0, 0), tool.Check();
 }
 

@@ -17,6 +17,7 @@
 #include "platform/console.h"
 #include "platform/error.h"
 #include "platform/line.h"
+#include "platform/sysopconsole.h"
 
 namespace {
 
@@ -65,6 +66,37 @@ int PollFor(std::vector<pollfd>& p, int64_t timeoutMs) {
     int r = poll(p.data(), p.size(), static_cast<int>(left > INT_MAX ? INT_MAX : left));
     if (r != 0) return r < 0 ? -1 : r;
     if (left <= INT_MAX) return 0;
+  }
+}
+
+// PollFor over the caller's descriptors and the sysop console's: the
+// console is served whenever it has something, and the wait goes on to its
+// deadline unless one of the caller's descriptors is ready or, when
+// keysWake, the console queued keys (they count as one ready descriptor).
+int PollServingConsole(std::vector<pollfd>& own, int64_t timeoutMs, bool keysWake) {
+  const int64_t deadline = timeoutMs < 0 ? -1 : RealSteadyMs() + timeoutMs;
+  static std::vector<pollfd> p;  // kept between waits: a wait allocates nothing
+  for (;;) {
+    p.assign(own.begin(), own.end());
+    SysopConsolePollFds(p);
+    const int64_t left = deadline < 0 ? -1 : std::max<int64_t>(deadline - RealSteadyMs(), 0);
+    if (p.size() == own.size()) return PollFor(own, left);
+    int r = PollFor(p, left);
+    if (r <= 0) return r;
+    int ready = 0;
+    bool console = false;
+    for (size_t i = 0; i < p.size(); ++i) {
+      if (p[i].revents == 0) continue;
+      if (i < own.size()) {
+        own[i].revents = p[i].revents;
+        ++ready;
+      } else {
+        console = true;
+      }
+    }
+    if (console && SysopConsoleService() && keysWake && ready == 0) ready = 1;
+    if (ready > 0) return ready;
+    if (deadline >= 0 && RealSteadyMs() >= deadline) return 0;
   }
 }
 
@@ -161,9 +193,9 @@ int ClockWaitReadable(const int* fds, int count, int64_t timeoutMs) {
   std::vector<pollfd> p;
   for (int i = 0; i < count; ++i) p.push_back({fds[i], POLLIN, 0});
   // A wait for ever cannot be jumped over, so it waits for real.
-  if (!testClock.on || timeoutMs < 0) return std::max(PollFor(p, timeoutMs), 0);
+  if (!testClock.on || timeoutMs < 0) return std::max(PollServingConsole(p, timeoutMs, true), 0);
   int64_t grace = std::min<int64_t>(timeoutMs, testClock.graceMs);
-  int r = PollFor(p, grace);
+  int r = PollServingConsole(p, grace, true);
   if (r == 0) testClock.epochMs += timeoutMs;
   return std::max(r, 0);
 }
@@ -178,7 +210,7 @@ void ClockSleepMs(int64_t ms) {
     return;
   }
   std::vector<pollfd> none;
-  PollFor(none, ms);  // a signal ends the pause early, as it ends every wait
+  PollServingConsole(none, ms, false);  // a signal ends the pause early, as it ends every wait
 }
 
 int64_t ClockRealMs(int64_t ms) {

@@ -20,6 +20,7 @@
 #include "platform/cp437.h"
 #include "platform/line.h"
 #include "platform/screen.h"
+#include "platform/sysopconsole.h"
 
 namespace {
 
@@ -37,9 +38,10 @@ struct Console {
   bool attached = false;
   bool suspended = false;
   bool gone = false;  // the terminal hung up: neither drawn nor read any more
-  // The caller has the door's stdio: no terminal can ever show the model and
-  // no sysop key can reach the door, so the model is not kept at all.
+  // The caller has the door's stdio: no terminal of ours can show the model
+  // nor send a sysop key, so the model is not kept unless a console watches.
   bool unseen = false;
+  bool watched = false;  // a sysop console shows the model even then
   bool restoreRegistered = false;
   int inFd = -1, outFd = -1;
   int drawFd = -1;  // outFd's terminal opened anew without blocking, when it can be
@@ -335,7 +337,13 @@ void ConsoleRestore() {
 }
 
 bool ConsoleAttached() { return State().attached; }
-bool LocalScreenKept() { return !State().unseen; }
+bool LocalScreenKept() { return !State().unseen || State().watched; }
+
+void LocalScreenWatched(bool watched) {
+  Console& c = State();
+  if (watched && !LocalScreenKept()) LocalRenderer().Restart();
+  c.watched = watched;
+}
 
 void LocalWrite(std::string_view bytes) {
   if (LocalScreenKept()) LocalRenderer().Feed(bytes);
@@ -379,6 +387,7 @@ void LocalPutCell(int row, int col, uint8_t ch, uint8_t attr) {
 }
 
 void LocalFlush() {
+  SysopConsoleFlush();
   if (!Drawing()) return;
   Console& c = State();
   const ScreenModel& m = LocalScreen();

@@ -4,8 +4,9 @@
 // caller's line (LOCAL sessions, local logons without /FD, a UART or socket
 // session started from a terminal): changed cells are drawn as UTF-8 with
 // colour sequences, never raw CP437. When the caller has the door's stdio,
-// nothing can ever show the model or send a sysop key, and the local output
-// calls do nothing; a terminal found to be the caller's line is dropped.
+// no terminal of the door's can show the model or send a sysop key, and the
+// local output calls do nothing, unless a sysop console watches (see
+// sysopconsole.h); a terminal found to be the caller's line is dropped.
 // The keyboard is that terminal in raw mode, decoded into PC key codes: an
 // ordinary key is one character, an extended key is character 0 + scan code.
 #pragma once
@@ -26,9 +27,12 @@ ScreenModel& LocalScreen();
 void ConsoleAttach(bool callerOnStdio);
 void ConsoleRestore();
 bool ConsoleAttached();
-// False while the caller has the door's stdio: LocalScreen() then stands
-// still, and drawing for it is wasted.
+// False while the caller has the door's stdio and no sysop console
+// watches: LocalScreen() then stands still, and drawing for it is wasted.
 bool LocalScreenKept();
+// A sysop console watches (or stopped watching) the model: while one does,
+// it is kept even when the caller has the door's stdio.
+void LocalScreenWatched(bool watched);
 // Attach the given descriptors as the sysop's terminal whatever they are
 // (tests drive the view and the keyboard through a pty this way).
 void ConsoleAttachFds(int inFd, int outFd);

@@ -92,6 +92,10 @@ void CallerScreen::Feed(const std::string& cp437Bytes) {
   vterm_input_write(vt_, text.data(), text.size());
 }
 
+void CallerScreen::FeedUtf8(const std::string& bytes) {
+  vterm_input_write(vt_, bytes.data(), bytes.size());
+}
+
 ScreenCell CallerScreen::Cell(int row, int col) const {
   VTermScreenCell cell;
   ScreenCell result;

@@ -30,6 +30,8 @@ class CallerScreen {
   CallerScreen& operator=(const CallerScreen&) = delete;
 
   void Feed(const std::string& cp437Bytes);
+  // Bytes a UTF-8 terminal receives as they are (the sysop's terminal).
+  void FeedUtf8(const std::string& bytes);
   // Row and column count from 1, as ANSI positions do.
   ScreenCell Cell(int row, int col) const;
   std::string Row(int row) const;  // the row's glyphs, trailing blanks dropped

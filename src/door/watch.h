@@ -1,0 +1,19 @@
+// The door's side of `morrowvane-sysop nodes` and `watch`: every session
+// with a caller's line publishes its node's console endpoint, answers what
+// it is doing, and lets a watching sysop see the local screen (rebuilt from
+// the caller's screen when nobody was keeping it) and type the sysop keys.
+#pragma once
+
+#include <string>
+
+// Start-up of a session with a caller's line. A node that cannot publish
+// plays on; the reason goes once to stderr when stderr is not the caller's.
+void PublishSysopConsole();
+// At every way out: the endpoint goes with the session.
+void WithdrawSysopConsole();
+// Where the caller is, in the game's words, for `nodes`.
+void SetSysopConsoleArea(const std::string& area);
+// The answer to a query: node, caller's name, alias, area, minutes used,
+// minutes left, idle seconds and line kind (stdio, socket or serial),
+// separated by tabs.
+std::string SysopConsoleDescription();

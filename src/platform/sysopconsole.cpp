@@ -1,0 +1,434 @@
+// The sysop's console endpoint (see sysopconsole.h): the socket, its
+// clients, the keys they send and the view drawn for the one that watches.
+// Nothing here ever waits: every read, write and accept is non-blocking,
+// and the door's own waits poll the descriptors.
+#include "platform/sysopconsole.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/screen.h"
+
+namespace {
+
+constexpr int kBacklog = 4;
+constexpr size_t kMaxWaitingClients = 4;
+// A client that connects and says nothing, or a watcher whose terminal stops
+// taking the view, is let go after this long; the caller never waits for it.
+constexpr int64_t kSilentClientMs = 5000;
+constexpr int64_t kStuckViewMs = 5000;
+constexpr size_t kMaxUnsentView = 256 * 1024;
+constexpr size_t kReadChunk = 256;
+// Out of descriptors, a client stays in the backlog and the socket stays
+// readable: the listener rests this long rather than wake every wait.
+constexpr int64_t kListenRestMs = 1000;
+constexpr uint8_t kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+const std::string kShellKey = std::string(1, '\0') + static_cast<char>(scan::kF1 + 4);
+
+int64_t RealMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+struct Client {
+  int fd = -1;
+  int64_t since = 0;
+};
+
+struct Watcher {
+  int fd = -1;
+  std::string unsent;
+  int64_t stuckSince = 0;  // when unsent last stopped draining
+  std::string keyBytes;  // a frame received in part
+  ScreenModel shown;
+  bool shownValid = false;
+  int shownAttr = -1;
+};
+
+struct Endpoint {
+  bool open = false;
+  int node = 0;
+  pid_t owner = 0;  // a child the door forked never removes the door's endpoint
+  int dirFd = -1;
+  int listenFd = -1;
+  int64_t listenRestUntil = 0;
+  std::string name;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  SysopConsoleHooks hooks;
+  std::deque<Client> waiting;
+  Watcher watcher;
+  bool closeRegistered = false;
+};
+
+Endpoint& State() {
+  static Endpoint endpoint;
+  return endpoint;
+}
+
+void SendNow(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = send(fd, text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n > 0) {
+      text.remove_prefix(static_cast<size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;  // a short answer to a client that does not read is its loss
+    }
+  }
+}
+
+void Refuse(int fd, const std::string& reason) {
+  SendNow(fd, std::string(sysopconsole::kRefusedPrefix) + reason + "\n");
+  close(fd);
+}
+
+bool PeerAllowed(int fd) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
+  return cred.uid == 0 || cred.uid == geteuid();
+}
+
+void DropWatcher() {
+  Endpoint& e = State();
+  if (e.watcher.fd < 0) return;
+  close(e.watcher.fd);
+  e.watcher = Watcher{};
+  if (e.hooks.detached != nullptr) e.hooks.detached();
+}
+
+// Pushes out what the terminal has not taken yet; a watcher that takes
+// nothing for too long, or lets too much pile up, is dropped.
+void SendUnsent() {
+  Watcher& w = State().watcher;
+  if (w.fd < 0 || w.unsent.empty()) return;
+  size_t sent = 0;
+  while (sent < w.unsent.size()) {
+    const ssize_t n = send(w.fd, w.unsent.data() + sent, w.unsent.size() - sent,
+                           MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      break;
+    } else {
+      DropWatcher();
+      return;
+    }
+  }
+  w.unsent.erase(0, sent);
+  const int64_t now = RealMs();
+  if (sent > 0 || w.unsent.empty()) w.stuckSince = now;
+  if (!w.unsent.empty() && (now - w.stuckSince > kStuckViewMs || w.unsent.size() > kMaxUnsentView))
+    DropWatcher();
+}
+
+void AppendSgr(std::string& out, uint8_t attr) {
+  out += "\x1b[0";
+  if (attr & 0x08) out += ";1";
+  if (attr & 0x80) out += ";5";
+  out += ";3";
+  out += static_cast<char>('0' + kPcToAnsi[attr & 0x07]);
+  out += ";4";
+  out += static_cast<char>('0' + kPcToAnsi[(attr >> 4) & 0x07]);
+  out += 'm';
+}
+
+void AppendMove(std::string& out, int row, int col) {
+  out += "\x1b[" + std::to_string(row) + ';' + std::to_string(col) + 'H';
+}
+
+// The cells that differ from what the watcher was last sent, and the cursor.
+std::string ViewChanges(Watcher& w, const ScreenModel& m) {
+  std::string out;
+  int termRow = 0, termCol = 0;  // 0: not known
+  for (int r = 1; r <= ScreenModel::kRows; ++r) {
+    for (int col = 1; col <= ScreenModel::kCols; ++col) {
+      const Cell& cell = m.at(r, col);
+      if (w.shownValid && cell == w.shown.at(r, col)) continue;
+      if (out.empty()) out += "\x1b[?25l";
+      if (r != termRow || col != termCol) AppendMove(out, r, col);
+      if (cell.attr != w.shownAttr) {
+        AppendSgr(out, cell.attr);
+        w.shownAttr = cell.attr;
+      }
+      AppendUtf8(out, Cp437ToUnicode(cell.ch));
+      w.shown.at(r, col) = cell;
+      termRow = r;
+      termCol = col < ScreenModel::kCols ? col + 1 : 0;
+    }
+  }
+  const bool cursorMoved = !w.shownValid || m.row != w.shown.row || m.col != w.shown.col ||
+                           m.cursorVisible != w.shown.cursorVisible;
+  if (out.empty() && !cursorMoved) return out;
+  AppendMove(out, m.row, m.col);
+  out += m.cursorVisible ? "\x1b[?25h" : "\x1b[?25l";
+  w.shown.row = m.row;
+  w.shown.col = m.col;
+  w.shown.cursorVisible = m.cursorVisible;
+  w.shownValid = true;
+  return out;
+}
+
+void Attach(int fd) {
+  Endpoint& e = State();
+  e.watcher = Watcher{};
+  e.watcher.fd = fd;
+  e.watcher.stuckSince = RealMs();
+  e.watcher.unsent = std::string(sysopconsole::kAccepted);
+  if (e.hooks.attached != nullptr) e.hooks.attached();
+  SysopConsoleFlush();
+}
+
+// A waiting client's request: false while it has not come yet.
+bool TakeRequest(const Client& c) {
+  Endpoint& e = State();
+  char request = 0;
+  const ssize_t n = recv(c.fd, &request, 1, MSG_DONTWAIT);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+    if (RealMs() - c.since <= kSilentClientMs) return false;
+    close(c.fd);
+    return true;
+  }
+  if (n == 1 && request == sysopconsole::kQuery) {
+    std::string line = e.hooks.describe != nullptr ? e.hooks.describe() : "";
+    SendNow(c.fd, line + "\n");
+    close(c.fd);
+  } else if (n == 1 && request == sysopconsole::kWatch) {
+    if (e.watcher.fd >= 0)
+      Refuse(c.fd, "node " + std::to_string(e.node) +
+                       " is already being watched from another console; one at a time");
+    else
+      Attach(c.fd);
+  } else if (n == 1) {
+    Refuse(c.fd, "unknown request");
+  } else {
+    close(c.fd);
+  }
+  return true;
+}
+
+void AcceptClients() {
+  Endpoint& e = State();
+  for (;;) {
+    const int fd = accept4(e.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED)
+        e.listenRestUntil = RealMs() + kListenRestMs;
+      return;
+    }
+    if (!PeerAllowed(fd)) {
+      Refuse(fd, "refused: only the door's own user and root may use its console");
+      continue;
+    }
+    if (e.waiting.size() >= kMaxWaitingClients) {
+      close(e.waiting.front().fd);
+      e.waiting.pop_front();
+    }
+    e.waiting.push_back({fd, RealMs()});
+  }
+}
+
+// Whole frames become local keys; a frame that makes no sense ends the watch.
+bool ReadKeys() {
+  Watcher& w = State().watcher;
+  char buf[kReadChunk];
+  const ssize_t n = recv(w.fd, buf, sizeof buf, MSG_DONTWAIT);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return false;
+  if (n <= 0) {
+    DropWatcher();
+    return false;
+  }
+  w.keyBytes.append(buf, static_cast<size_t>(n));
+  bool queued = false;
+  size_t at = 0;
+  while (at < w.keyBytes.size()) {
+    const size_t len = static_cast<unsigned char>(w.keyBytes[at]);
+    if (len == 0 || len > sysopconsole::kMaxKeyText) {
+      DropWatcher();
+      return queued;
+    }
+    if (at + 1 + len > w.keyBytes.size()) break;
+    const std::string key = w.keyBytes.substr(at + 1, len);
+    at += 1 + len;
+    // The watching sysop has a shell of their own; one started by the door
+    // would be the caller's to reach if anything went wrong.
+    if (key == kShellKey) continue;
+    LocalPushKey(key);
+    queued = true;
+  }
+  w.keyBytes.erase(0, at);
+  return queued;
+}
+
+bool BindAt(int fd, const std::string& path) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  return bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+}
+
+// Whether a door answers at the path (a socket left by a killed door refuses).
+bool SomeoneListens(const std::string& path) {
+  const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (probe < 0) return false;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  const bool live = connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 ||
+                    errno == EAGAIN || errno == EINPROGRESS;
+  close(probe);
+  return live;
+}
+
+std::string Reason(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+void CloseAtExit() { SysopConsoleClose(); }
+
+}  // namespace
+
+namespace sysopconsole {
+std::string EndpointName(int node) { return "node" + std::to_string(node) + ".sock"; }
+}  // namespace sysopconsole
+
+bool SysopConsoleOpen(int node, const SysopConsoleHooks& hooks, std::string& why) {
+  Endpoint& e = State();
+  if (e.open) return true;
+  const std::string dirName = sysopconsole::kDirectory;
+  if (mkdir(dirName.c_str(), 0700) != 0 && errno != EEXIST) {
+    why = Reason("cannot make " + dirName + "/");
+    return false;
+  }
+  const int dirFd = open(dirName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dirFd < 0) {
+    why = Reason("cannot open " + dirName + "/");
+    return false;
+  }
+  struct stat st{};
+  if (fstat(dirFd, &st) != 0 || st.st_uid != geteuid()) {
+    why = dirName + "/ belongs to another user";
+    close(dirFd);
+    return false;
+  }
+  if ((st.st_mode & 07777) != 0700 && fchmod(dirFd, 0700) != 0) {
+    why = Reason("cannot make " + dirName + "/ private");
+    close(dirFd);
+    return false;
+  }
+  const std::string name = sysopconsole::EndpointName(node);
+  // Bound through the directory as opened, not through its name again.
+  std::string path = "/proc/self/fd/" + std::to_string(dirFd) + "/" + name;
+  if (access(("/proc/self/fd/" + std::to_string(dirFd)).c_str(), X_OK) != 0)
+    path = dirName + "/" + name;
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  bool bound = fd >= 0 && BindAt(fd, path);
+  if (fd >= 0 && !bound && errno == EADDRINUSE) {
+    if (SomeoneListens(path)) {
+      why = dirName + "/" + name + " is held by another live door on node " + std::to_string(node);
+      close(fd);
+      close(dirFd);
+      return false;
+    }
+    unlinkat(dirFd, name.c_str(), 0);  // left by a door that was killed
+    bound = BindAt(fd, path);
+  }
+  if (!bound || listen(fd, kBacklog) != 0) {
+    why = Reason("cannot create " + dirName + "/" + name);
+    if (fd >= 0) close(fd);
+    close(dirFd);
+    return false;
+  }
+  fchmodat(dirFd, name.c_str(), 0600, 0);
+  struct stat sock{};
+  fstatat(dirFd, name.c_str(), &sock, AT_SYMLINK_NOFOLLOW);
+  e.open = true;
+  e.owner = getpid();
+  e.node = node;
+  e.dirFd = dirFd;
+  e.listenFd = fd;
+  e.name = name;
+  e.dev = sock.st_dev;
+  e.ino = sock.st_ino;
+  e.hooks = hooks;
+  if (!e.closeRegistered) {
+    e.closeRegistered = true;
+    std::atexit(CloseAtExit);
+  }
+  return true;
+}
+
+void SysopConsoleClose() {
+  Endpoint& e = State();
+  if (!e.open || e.owner != getpid()) return;
+  e.hooks.detached = nullptr;  // the session is ending: nothing to hand back
+  DropWatcher();
+  for (const Client& c : e.waiting) close(c.fd);
+  e.waiting.clear();
+  close(e.listenFd);
+  struct stat st{};
+  if (fstatat(e.dirFd, e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == e.dev &&
+      st.st_ino == e.ino)
+    unlinkat(e.dirFd, e.name.c_str(), 0);
+  close(e.dirFd);
+  e.open = false;
+  e.listenFd = e.dirFd = -1;
+}
+
+bool SysopConsoleOpened() { return State().open; }
+bool SysopConsoleWatched() { return State().watcher.fd >= 0; }
+
+void SysopConsolePollFds(std::vector<pollfd>& set) {
+  Endpoint& e = State();
+  if (!e.open) return;
+  if (RealMs() >= e.listenRestUntil) set.push_back({e.listenFd, POLLIN, 0});
+  for (const Client& c : e.waiting) set.push_back({c.fd, POLLIN, 0});
+  if (e.watcher.fd >= 0) {
+    const short events = e.watcher.unsent.empty() ? POLLIN : static_cast<short>(POLLIN | POLLOUT);
+    set.push_back({e.watcher.fd, events, 0});
+  }
+}
+
+bool SysopConsoleService() {
+  Endpoint& e = State();
+  if (!e.open) return false;
+  if (RealMs() >= e.listenRestUntil) AcceptClients();
+  std::deque<Client> still;
+  while (!e.waiting.empty()) {
+    const Client c = e.waiting.front();
+    e.waiting.pop_front();
+    if (!TakeRequest(c)) still.push_back(c);
+  }
+  e.waiting = std::move(still);
+  bool keys = false;
+  if (e.watcher.fd >= 0) keys = ReadKeys();
+  SysopConsoleFlush();
+  return keys;
+}
+
+void SysopConsoleFlush() {
+  Watcher& w = State().watcher;
+  if (w.fd < 0) return;
+  // While the terminal has not taken the last frame, the next one waits:
+  // what is sent is always the newest screen, never a backlog of old ones.
+  if (w.unsent.empty() || !w.shownValid) w.unsent += ViewChanges(w, LocalScreen());
+  SendUnsent();
+}
