@@ -176,7 +176,7 @@ class Fight {
       ShowPrompt();
       PurgeInput(0);
       const int echoRow = session.cursorRow, echoCol = session.cursorCol;
-      InputField(1, 0, 13, 0, 1, "", 0, 0, 0, 0, 1);
+      AskCaller({.echoColour = 13});
       const std::string key = Upper(session.answer);
       if (key == "R") {
         if (RunAway()) return;
@@ -207,8 +207,8 @@ class Fight {
     }
     PrintText("You have encountered a ^" + monster_.name + "^!!", 10, 3, 3);
     const std::string items = trek() ? "}  <^I^>tems {" : "}  <^I^>tem {";
-    DisplayText("<^R^>un  }\xf9}  <^A^>ttack  }\xf9" + items + "\xaf{", 3, 0, 0, 0, 4, 3, 0, 0, 0,
-                1);
+    ShowText("<^R^>un  }\xf9}  <^A^>ttack  }\xf9" + items + "\xaf{",
+             {.colour = 3, .row = 4, .col = 3});
   }
 
   void ShowPicture() {
@@ -229,7 +229,7 @@ class Fight {
     if (away)
       PrintText("Your run was @successful@!", 10, 3, 3);
     else
-      DisplayText("`Your run was` unsuccessful!", 1, 0, 0, 0, 3, 3, 1, 0, 0, 1);
+      PrintText("`Your run was` unsuccessful!", 1, 3, 3);
     PauseSeconds(2);
     PurgeInput(0);
     if (!away) {
@@ -305,8 +305,8 @@ class Fight {
   }
 
   void UseItem() {
-    DisplayText("Use a -  <`H`>erb  Herb <`2`>: ", 4, 0, 0, 0, 0, 3, 0, 0, 0, 1);
-    InputField(1, 0, 15, 0, 1, "", 0, 0, 0, 0, 1);
+    ShowText("Use a -  <`H`>erb  Herb <`2`>: ", {.colour = 4, .col = 3});
+    AskCaller({.echoColour = 15});
     const bool herb = Upper(session.answer) == "H";
     const std::string file = PlayerFilePath();
     int16_t herbs, herb2s, maxHitPoints;
@@ -380,13 +380,13 @@ void ForestEncounter(bool announced, int line) {
   PlayerValues player = LoadPlayer(gameState.playerFile);
   MonsterRecord monster = LoadMonster(monsterNumber);
   if (announced) {
-    DisplayText("Search: ", 12, 0, 0, 0, line, 3, 0, 0, 0, 0);
+    ShowText("Search: ", {.colour = 12, .row = line, .col = 3, .colourCodes = false});
     ReseedFromClock();
     if (!EncounterRoll(Rnd())) {
-      DisplayText("Nothing found.", 7, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+      ShowText("Nothing found.", {.colour = 7, .colourCodes = false});
       return;
     }
-    DisplayText("Successful!", 10, 0, 1, 1, 0, 0, 0, 0, 0, 0);
+    ShowText("Successful!", {.colour = 10, .blink = 1, .beep = true, .colourCodes = false});
   }
   Fight(FightKind::Forest, std::move(monster), player, false).Run();
 }
@@ -432,13 +432,14 @@ void Trek(int days) {
   int line = 3;
   for (int day = 1; day <= days; ++day) {
     line = NextLine(line);
-    DisplayText("Day " + std::to_string(day) + ": ", 12, 0, 0, 0, line, 3, 0, 0, 0, 0);
+    ShowText("Day " + std::to_string(day) + ": ",
+             {.colour = 12, .row = line, .col = 3, .colourCodes = false});
     ReseedFromClock();
     const bool enemy = EncounterRoll(Rnd());
     if (enemy)
-      DisplayText("An Enemy!", 10, 0, 1, 1, 0, 0, 0, 0, 0, 0);
+      ShowText("An Enemy!", {.colour = 10, .blink = 1, .beep = true, .colourCodes = false});
     else
-      DisplayText("No enemies.", 7, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+      ShowText("No enemies.", {.colour = 7, .colourCodes = false});
     PauseSeconds(1);
     MonsterRecord monster = LoadMonster(MonsterNumber());
     if (!enemy) continue;

@@ -72,7 +72,7 @@ void RipTest() {
     PrintGraphic("!|*|*|#|#|#");
     PrintText("R^I^P ^G^R^A^P^H^I^C^S^ D^E^T^E^C^T^E^D^!^", 10, 0, 0);
     PrintGraphic("!|1\x1b" "0000$MUSIC$|1F000000dead.rip|1\x1b" "0000$SBAROFF$|#|#");
-    InputField(1, 9, 0, 0, 1, "", 0, 0, 0, 0, 0);
+    AskCaller({.timeout = 9, .echo = false});  // the terminal's own reply
     gameState.hasRipPackage = session.answer == "1" ? 1 : 0;
     if (gameState.hasRipPackage == 0) OfferRipPackage();
     PauseSeconds(3);
@@ -98,11 +98,13 @@ void TerminalTests() {
   PrintText("Type nothing... doing that will interfere with terminal tests.", 7, 0, 0);
   PauseSeconds(1);
   DetectAnsi();
-  InputField(1, 30, 7, 0, 1, "Are you calling from RipTerm? (y/N): ", 14, 0, 0, 0, 1);
+  AskCaller({.timeout = 30, .prompt = "Are you calling from RipTerm? (y/N): ", .promptColour = 14,
+             .echoColour = 7});
   if (session.answer == "Y" || session.answer == "y") RipTest();
   if (session.ansi == 0) {
     PrintText("You can't play this without ANSI! Please call back with ANSI support.", 7, 1, 1);
-    InputField(1, 60, 7, 0, 1, " Override this and turn on ANSI? (y/N) ", 7, 0, 0, 0, 1);
+    AskCaller({.timeout = 60, .prompt = " Override this and turn on ANSI? (y/N) ", .promptColour = 7,
+               .echoColour = 7});
     // The caller was told to call back with ANSI; only "y" plays on.
     if (session.answer != "y") ExitDoor("Y");
   }
@@ -117,7 +119,7 @@ void Title() {
   else
     ShowFile("screens\\title.ans", 0, 1);
   PurgeInput(0);
-  DisplayText(" Press }<ENTER>} to continue... ", 13, 0, 0, 0, 23, 0, 0, 1, 0, 1);
+  ShowText(" Press }<ENTER>} to continue... ", {.colour = 13, .row = 23, .centred = true});
   WaitForKey();
 }
 

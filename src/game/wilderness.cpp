@@ -51,7 +51,8 @@ int16_t PlayerNumber(int record) {
 // The menus' one-key question; the answer comes back upper-cased.
 std::string MenuKey(int row, int col) {
   PurgeInput(0);
-  InputField(1, kMenuTimeout, 14, 0, 1, "Your selection: ", 15, 0, row, col, 1);
+  AskCaller({.timeout = kMenuTimeout, .prompt = "Your selection: ", .promptColour = 15, .row = row,
+             .col = col, .echoColour = 14});
   return Upper(session.answer);
 }
 
@@ -107,8 +108,9 @@ bool TravellersInn() {
 const ScreenModel& MapScreen() { return SerialIsOpen() ? CallerScreen() : LocalScreen(); }
 
 void DrawCell(WalkPos p, MapCell c) {
-  DisplayText(std::string(1, static_cast<char>(c.ch)), AttrForeground(c.attr),
-              AttrBackground(c.attr), AttrBlink(c.attr), 0, p.row, p.col, 0, 0, 0, 0);
+  ShowText(std::string(1, static_cast<char>(c.ch)),
+           {.colour = AttrForeground(c.attr), .background = AttrBackground(c.attr), .row = p.row,
+            .col = p.col, .blink = AttrBlink(c.attr), .colourCodes = false});
 }
 
 // One key of the walk, upper-cased. The walk reads the line itself, so it
@@ -301,7 +303,8 @@ bool Boulder() {
   PrintText("<@U@>se that pick I got in London.", 10, 3, 3);
   PrintText("<@P@>unch my way through it.", 10, 4, 3);
   PrintText("<@*@> Player's Menu!", 10, 5, 3);
-  InputField(1, kMenuTimeout, 2, 0, 1, "Your choice, oh clumsy one: ", 15, 0, 7, 3, 1);
+  AskCaller({.timeout = kMenuTimeout, .prompt = "Your choice, oh clumsy one: ", .promptColour = 15,
+             .row = 7, .col = 3, .echoColour = 2});
   ClearMenuArea();
   std::string key = Upper(session.answer);
   if (key == "*") {
@@ -350,7 +353,7 @@ bool Bridge() {
   PrintText("ahead. You notice that the bridge which", 11, 4, 3);
   PrintText("stands here needs a new rope. What will you", 11, 5, 3);
   PrintText("do?    <^R^>eplace Rope   <^G^>o back", 11, 6, 3);
-  InputField(1, kBridgeTimeout, 0, 0, 1, "", 0, 0, 12, 3, 0);
+  AskCaller({.timeout = kBridgeTimeout, .row = 12, .col = 3, .echo = false});
   if (Upper(session.answer) != "R") return false;
   ClearMenuArea();
   if (PlayerNumber(field::kHasRope) == 0) {
