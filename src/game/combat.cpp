@@ -330,7 +330,7 @@ class Fight {
     PrintText("You ~perish~ at the wrath of the monster.", 15, 0, 3);
     int16_t one = 1;
     if (trek()) {
-      ShowFile(gameState.ripMode == -1 ? "screens\\dead.rip" : "screens\\dead.ans", 0, 1);
+      ShowFile(IsOn(gameState.ripMode) ? "screens\\dead.rip" : "screens\\dead.ans", 0, 1);
       ApplyGains(one, 0, kDeathSettlement);
       // Ends at once, without the farewell; RunDoor still puts the line and
       // the local terminal back as they were.

@@ -29,9 +29,9 @@ const std::string& AskCaller(const FieldOptions& f) {
 
 // Always leaves ansi on: the start-up's RIP test relies on it.
 void PrintGraphic(const std::string& text) {
-  session.ansi = 0;
-  if (gameState.ripMode == -1) ShowText(text, {.colourCodes = false});
-  session.ansi = -1;
+  session.ansi = kSwitchOff;
+  if (IsOn(gameState.ripMode)) ShowText(text, {.colourCodes = false});
+  session.ansi = kSwitchOn;
 }
 
 // Waits for one key from either side without spinning; the time accounts,
@@ -66,7 +66,7 @@ void ClearTextArea() {
 }
 
 void ShowRip(const std::string& path) {
-  if (gameState.ripMode != -1) return;
+  if (!IsOn(gameState.ripMode)) return;
   size_t slash = path.rfind('\\');
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   PrintGraphic("!|1F000000" + base + "\r");

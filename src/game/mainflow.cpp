@@ -64,11 +64,11 @@ std::string CollectRipReply() {
 
 void RipTest() {
   SettlePause(50);
-  gameState.ripMode = -1;
+  gameState.ripMode = kSwitchOn;
   PrintGraphic("\x1b[!");
-  gameState.ripMode = 0;
+  gameState.ripMode = kSwitchOff;
   if (RipVersion(CollectRipReply()) >= kRipMinimumVersion) {
-    gameState.ripMode = -1;
+    gameState.ripMode = kSwitchOn;
     PrintGraphic("!|*|*|#|#|#");
     PrintText("R^I^P ^G^R^A^P^H^I^C^S^ D^E^T^E^C^T^E^D^!^", 10, 0, 0);
     PrintGraphic("!|1\x1b" "0000$MUSIC$|1F000000dead.rip|1\x1b" "0000$SBAROFF$|#|#");
@@ -80,7 +80,7 @@ void RipTest() {
     ClearScreen(0);
     PrintText("Unfortunately, you need RipTerm Version 1.54 or better to use RIP in this", 10, 4, 1);
     PrintText("game. Dropping you on down to ^ANSI^! HAHAHA!", 10, 5, 1);
-    gameState.ripMode = 0;
+    gameState.ripMode = kSwitchOff;
     WaitForKey();
   }
 }
@@ -101,20 +101,20 @@ void TerminalTests() {
   AskCaller({.timeout = 30, .prompt = "Are you calling from RipTerm? (y/N): ", .promptColour = 14,
              .echoColour = 7});
   if (session.answer == "Y" || session.answer == "y") RipTest();
-  if (session.ansi == 0) {
+  if (IsOff(session.ansi)) {
     PrintText("You can't play this without ANSI! Please call back with ANSI support.", 7, 1, 1);
     AskCaller({.timeout = 60, .prompt = " Override this and turn on ANSI? (y/N) ", .promptColour = 7,
                .echoColour = 7});
     // The caller was told to call back with ANSI; only "y" plays on.
     if (session.answer != "y") ExitDoor("Y");
   }
-  session.ansi = -1;
-  session.color = -1;
+  session.ansi = kSwitchOn;
+  session.color = kSwitchOn;
 }
 
 namespace {
 void Title() {
-  if (gameState.ripMode == -1)
+  if (IsOn(gameState.ripMode))
     ShowRip("screens\\mrw.rip");
   else
     ShowFile("screens\\title.ans", 0, 1);
@@ -132,7 +132,7 @@ void FindOrCreatePlayer() {
   if (!PathExists(gameState.playerFile)) CreatePlayer(gameState.playerFile);
   ShowRip("..\\screens\\newday.rip");
   ChangeDirectory("..");
-  if (gameState.ripMode == -1) WaitForKey();
+  if (IsOn(gameState.ripMode)) WaitForKey();
 }
 
 [[noreturn]] void FatalAreaError() {
