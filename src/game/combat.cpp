@@ -13,6 +13,7 @@
 #include "door/session.h"
 #include "dropfile/convert.h"
 #include "game/areas.h"
+#include "game/areatable.h"
 #include "game/console.h"
 #include "game/datafiles.h"
 #include "game/news.h"
@@ -67,11 +68,8 @@ MonsterRecord DraculaRecord() {
 }
 
 int MonsterNumberFor(int areaNumber, double r) {
-  struct Range {
-    int from, spread;
-  };
-  static constexpr Range kRanges[] = {{1, 4}, {1, 6}, {4, 6}, {6, 6}, {5, 11}, {9, 10}};
-  const Range& range = kRanges[std::clamp(areaNumber, 1, 6) - 1];
+  const MonsterRange& range =
+      areaNumber > kLastArea ? kMonstersBeyondLastArea : AreaRowFor(areaNumber).monsters;
   return RoundHalfEven(range.from + range.spread * r);
 }
 
@@ -152,10 +150,6 @@ std::string PlayerFilePath() { return PlayerPath(gameState.playerFile); }
 
 // The next line of a search or trek list: rows 4 to 8, then 3 again.
 int NextLine(int line) { return line + 1 == 9 ? 3 : line + 1; }
-
-const char* const kAreaScreens[] = {"screens\\1.ans",  "screens\\2.ans",  "screens\\3a.ans",
-                                    "screens\\3b.ans", "screens\\3c.ans", "screens\\4.ans",
-                                    "screens\\5.ans"};
 
 class Fight {
  public:
@@ -392,37 +386,39 @@ void ForestEncounter(bool announced, int line) {
 }
 }  // namespace
 
-void ForestSearch(int mode, int areaScreen) {
-  if (mode == 122) {
-    ClearTextArea();
-    ClearMenuArea();
-    ShowFile("screens\\drac.ans", 0, 0);
-    PlayerValues player = LoadPlayer(gameState.playerFile);
-    Fight(FightKind::Forest, DraculaRecord(), player, true).Run();
-    return;  // not reached: the Dracula's fight ends in death or victory
-  }
+void DraculaFight() {
+  ClearTextArea();
+  ClearMenuArea();
+  ShowFile("screens\\drac.ans", 0, 0);
+  PlayerValues player = LoadPlayer(gameState.playerFile);
+  Fight(FightKind::Forest, DraculaRecord(), player, true).Run();
+}  // not reached: the Dracula's fight ends in death or victory
+
+void ForestVisit(int area) {
   ClearMenuArea();
   int line = 3;
-  if (mode == 0) {
-    PlayerValues player = LoadPlayer(gameState.playerFile);
-    const int searches = ForestSearches(player.level);
-    PrintText("You venture into the forest. You have", 15, 3, 3);
-    PrintText("enough energy for " + std::to_string(searches) + " searches.", 15, 4, 3);
-    PrintText("Press ENTER to continue...", 12, 5, 3);
-    WaitForKey();
-    ClearMenuArea();
-    for (int search = 0; search < searches; ++search) {
-      line = NextLine(line);
-      ForestEncounter(true, line);
-    }
-  } else {
-    ForestEncounter(false, line);
+  PlayerValues player = LoadPlayer(gameState.playerFile);
+  const int searches = ForestSearches(player.level);
+  PrintText("You venture into the forest. You have", 15, 3, 3);
+  PrintText("enough energy for " + std::to_string(searches) + " searches.", 15, 4, 3);
+  PrintText("Press ENTER to continue...", 12, 5, 3);
+  WaitForKey();
+  ClearMenuArea();
+  for (int search = 0; search < searches; ++search) {
+    line = NextLine(line);
+    ForestEncounter(true, line);
   }
   ClearTextArea();
-  // After a single encounter (a map walk's) the screen is the walk's map,
-  // which the walk reads back cell by cell: a redraw cut short by a key would
-  // open holes in its walls and doors, so only a forest visit's may be cut.
-  StreamFile(kAreaScreens[std::clamp(areaScreen, 1, 7) - 1], 0, mode == -1 ? 0 : 1);
+  StreamFile(AreaRowFor(area).ansiScreen, 0, 1);
+}
+
+void WalkEncounter(const char* mapScreen) {
+  ClearMenuArea();
+  ForestEncounter(false, 3);
+  ClearTextArea();
+  // The walk reads its map back cell by cell: a redraw cut short by a key
+  // would open holes in its walls and doors, so this one is never cut.
+  StreamFile(mapScreen, 0, 0);
 }
 
 void Trek(int days) {
@@ -447,9 +443,7 @@ void Trek(int days) {
     fight.Run();
     player.hitPoints = fight.hitPoints();
   }
-  // The Dracula's land is the last area: a trek from there (after a retreat
-  // to the weird town) leaves the player where they are.
-  const int next = std::clamp<int>(gameState.areaNumber + 1, 2, 5);
+  const int next = AreaRowFor(gameState.areaNumber).trekTo;
   gameState.areaNumber = static_cast<int16_t>(next);
   gameState.area = NumberToText(next);
   WriteTextField(PlayerFilePath(), field::kArea, gameState.area);

@@ -12,6 +12,7 @@
 #include "door/session.h"
 #include "dropfile/convert.h"
 #include "game/areas.h"
+#include "game/areatable.h"
 #include "game/console.h"
 #include "game/datafiles.h"
 #include "game/news.h"
@@ -265,7 +266,7 @@ void London() {
     } else if (key == "K") {
       return Kellies();
     } else if (key == "F") {
-      ForestSearch(0, 1);
+      ForestVisit(area::kLondon);
     } else if (key == "T") {
       TravellersInn();
     } else if (key == "Q") {

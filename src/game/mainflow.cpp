@@ -11,6 +11,7 @@
 #include "door/startup.h"
 #include "dropfile/convert.h"
 #include "game/areas.h"
+#include "game/areatable.h"
 #include "game/console.h"
 #include "game/errornotice.h"
 #include "game/london.h"
@@ -27,21 +28,6 @@ namespace {
 constexpr int kRipMinimumVersion = 15400;  // RipTerm 1.54
 constexpr size_t kRipReplyLength = 14;     // "RIPSCRIP" + six digits
 constexpr int64_t kRipReplyMs = 4500;
-
-struct AreaRow {
-  const char* area;
-  const char* ripScreen;
-  const char* ansiScreen;
-  void (*handler)();
-};
-
-constexpr AreaRow kAreas[] = {
-    {"1", "screens\\london.rip", "screens\\1.ans", London},
-    {"2", "screens\\road.rip", "screens\\2.ans", Antigonia},
-    {"3", "screens\\dungeon.rip", "screens\\3a.ans", Castle},
-    {"4", "weird.rip", "screens\\4.ans", WeirdTown},
-    {"5", "screens\\drackie.rip", "screens\\5.ans", DraculaRealm},
-};
 
 // The terminal's answer to the RIPscrip version query, collected until 14
 // characters are in or the time is up.
@@ -148,16 +134,16 @@ void FindOrCreatePlayer() {
     PlayerValues player = LoadPlayer(gameState.playerFile);
     uint64_t loadedAt = ClockWaitCount();
     const AreaRow* row = nullptr;
-    for (const AreaRow& r : kAreas)
-      if (player.area == r.area) row = &r;
+    for (const AreaRow& r : kAreaRows)
+      if (player.area == std::to_string(r.number)) row = &r;
     if (row == nullptr) FatalAreaError();
-    if (player.area == "1") NewLines(1);
+    if (row->number == area::kLondon) NewLines(1);
     ShowRip(row->ripScreen);
     RefreshStatus(player, loadedAt);
     ClearTextArea();
     ShowFile(row->ansiScreen, 0, 0);
     SetAreaPicture(row->ansiScreen);
-    row->handler();
+    row->menu();
   }
 }
 }  // namespace

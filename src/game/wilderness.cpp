@@ -16,6 +16,7 @@
 #include "door/status.h"
 #include "dropfile/convert.h"
 #include "game/areas.h"
+#include "game/areatable.h"
 #include "game/console.h"
 #include "game/player.h"
 #include "game/progress.h"
@@ -28,15 +29,11 @@
 
 namespace {
 const char* const kCastleRooms[] = {"screens\\3a.ans", "screens\\3b.ans", "screens\\3c.ans"};
-const char* const kDraculaScreen = "screens\\5.ans";
+const char* const kDraculaScreen = AreaRowFor(area::kDraculaLand).ansiScreen;
 constexpr int kInnPrice = 175;
 constexpr int kMenuTimeout = 180;
 constexpr int kBridgeTimeout = 45;
 constexpr int kAntigoniaTrekDays = 19, kWeirdTownTrekDays = 25;
-// ForestSearch's modes and the screens it redraws afterwards.
-constexpr int kOneEncounter = -1, kForestVisit = 0, kDraculaFight = 122;
-constexpr int kAntigoniaForest = 2, kCastleFirstRoomScreen = 3, kWeirdTownForest = 6,
-              kDraculaForest = 7;
 // Messages of the walk go into the menu window, never onto the map.
 constexpr int kWalkMessageRow = 8;
 
@@ -129,13 +126,7 @@ char WalkKey() {
   return session.answer[0];
 }
 
-int StartRow(WalkArea area) {
-  switch (area) {
-    case WalkArea::Antigonia: return walk::kAntigoniaStartRow;
-    case WalkArea::Castle: return walk::kCastleStartRow;
-    default: return walk::kDraculaStartRow;
-  }
-}
+int StartRow(WalkArea area) { return AreaRowFor(static_cast<int>(area)).walkStartRow; }
 
 void WalkInstructions(WalkArea area) {
   const std::string q = "\"";
@@ -170,7 +161,7 @@ void AntigoniaSearch() {
   int y = static_cast<int>(std::nearbyint(3 * Rnd()));
   int amount = static_cast<int>(std::nearbyint(75 * Rnd()));
   if (y == 1) {
-    ForestSearch(kOneEncounter, kAntigoniaForest);
+    WalkEncounter(AreaRowFor(area::kAntigonia).ansiScreen);
     return;
   }
   ClearWalkMessage();
@@ -225,7 +216,7 @@ Move DraculaMove(WalkPos from, WalkPos to) {
   CellEffect effect = DraculaCell(MapCellAt(to), PlayerNumber(field::kHasKey) > 0);
   switch (effect) {
     case CellEffect::Dracula:
-      ForestSearch(kDraculaFight, kDraculaForest);  // ends the call in death or victory
+      DraculaFight();  // ends the call in death or victory
       return {to, false, true};
     case CellEffect::NeedsKey:
       PrintText("You don't have a key, baby!", 12, kWalkMessageRow, 3);
@@ -239,9 +230,9 @@ Move DraculaMove(WalkPos from, WalkPos to) {
 
 void EncounterRoll(WalkArea area, int room) {
   if (area == WalkArea::Castle && CastleEncounter(Rnd()))
-    ForestSearch(kOneEncounter, room + kCastleFirstRoomScreen - 1);
+    WalkEncounter(kCastleRooms[room - 1]);
   else if (area == WalkArea::DraculaLand && DraculaEncounter(Rnd()))
-    ForestSearch(kOneEncounter, kDraculaForest);
+    WalkEncounter(kDraculaScreen);
 }
 }  // namespace
 
@@ -377,7 +368,7 @@ void Antigonia() {
     ShowMenu(kAntigoniaMenu);
     std::string key = MenuKey(6, 28);
     if (key == "F") {
-      ForestSearch(kForestVisit, kAntigoniaForest);
+      ForestVisit(area::kAntigonia);
       return;
     } else if (key == "T") {
       TentRest("You have a great sleep and wake up feeling refreshed.");
@@ -435,7 +426,7 @@ void WeirdTown() {
       ShowFile("screens\\item.ans", 1, 1);
       return ItemsShop();
     } else if (key == "F") {
-      ForestSearch(kForestVisit, kWeirdTownForest);
+      ForestVisit(area::kWeirdTown);
     } else if (key == "T") {
       TravellersInn();
     } else if (key == "C") {
