@@ -391,8 +391,8 @@ void DraculaFight() {
   ClearMenuArea();
   ShowFile("screens\\drac.ans", 0, 0);
   PlayerValues player = LoadPlayer(gameState.playerFile);
-  Fight(FightKind::Forest, DraculaRecord(), player, true).Run();
-}  // not reached: the Dracula's fight ends in death or victory
+  Fight(FightKind::Forest, DraculaRecord(), player, true).Run();  // ends in death or victory
+}
 
 void ForestVisit(int area) {
   ClearMenuArea();
@@ -409,7 +409,7 @@ void ForestVisit(int area) {
     ForestEncounter(true, line);
   }
   ClearTextArea();
-  StreamFile(AreaRowFor(area).ansiScreen, 0, 1);
+  StreamFile(AreaRowFor(area).ansiScreen, 0, 1);  // a key may cut the redraw short
 }
 
 void WalkEncounter(const char* mapScreen) {
