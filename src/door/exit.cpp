@@ -77,7 +77,7 @@ void GoodbyeTexts() {
   const std::string bbs = Trim(session.bbsName);
   NewLines(1);
   std::string thanks = "Thank you for using ^" + name + "^";
-  if (session.ansi == -1) {
+  if (IsOn(session.ansi)) {
     DisplayText(thanks, 14, 0, 0, 0, 0, 0, 1, 1, 0, 1);
   } else {
     int pad = CentringPad(("Thank YOU FOR USING " + name).size());
@@ -85,7 +85,7 @@ void GoodbyeTexts() {
   }
   NewLines(1);
   std::string reload = "Please wait while |" + bbs + "| reloads.";
-  if (session.ansi == -1) {
+  if (IsOn(session.ansi)) {
     DisplayText(reload, 11, 0, 0, 0, 0, 0, 0, 1, 0, 1);
   } else {
     int pad = CentringPad(("PLEASE WAIT WHILE " + bbs + " RELOADS.").size());
@@ -177,7 +177,7 @@ void ExitDoor(const std::string& mode) {
   if (runtime.pendingErrorNumber != 0)
     AppendErrorLog(ExitLogLine(runtime.pendingErrorNumber, runtime.pendingErrorLocation,
                                ClockDateText(), ClockTimeText()));
-  if (session.localMode != 1 && SerialIsOpen()) {
+  if (!LocalSession() && SerialIsOpen()) {
     runtime.carrierArmed = false;
     SerialDrain(kLastOutputDrainMs);
     SerialClose();

@@ -74,11 +74,11 @@ bool MovesCursor(const std::vector<std::string>& lines) {
 void SendInOnePiece(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line;
-  if (session.localDisplay == -1) {
+  if (IsOn(session.localDisplay)) {
     LocalWrite(text);
     LocalNewLine();
   }
-  if (session.localMode == 0) SerialSend(text + std::string(1, '\0'));
+  if (!LocalSession()) SerialSend(text + std::string(1, '\0'));
   session.cursorRow = static_cast<int16_t>(std::clamp<size_t>(lines.size(), 1, kPromptRow));
 }
 
@@ -86,12 +86,12 @@ void SendLineByLine(const std::vector<std::string>& lines) {
   int count = 1;
   for (size_t i = 0; i < lines.size(); ++i) {
     ServiceCarrierEvent();
-    if (session.localDisplay == -1) {
+    if (IsOn(session.localDisplay)) {
       LocalSetColor(15, 0);
       LocalWrite(lines[i]);
       LocalNewLine();
     }
-    if (session.localMode == 0) SerialSend(lines[i] + std::string(1, '\0') + chars::kLineBreak);
+    if (!LocalSession()) SerialSend(lines[i] + std::string(1, '\0') + chars::kLineBreak);
     session.cursorRow = static_cast<int16_t>(session.cursorRow + 1);
     session.cursorCol = 1;
     ++count;
@@ -108,7 +108,7 @@ void SendLineByLine(const std::vector<std::string>& lines) {
 // In a remote session the caller's Q, X or blank stops the stream; so does
 // any local key, in any session.
 bool StreamInterrupted() {
-  if (session.localMode == 0) {
+  if (!LocalSession()) {
     int c = SerialReadChar();
     if (c == 'Q' || c == 'q' || c == 'X' || c == 'x' || c == ' ') return true;
   }
@@ -124,7 +124,7 @@ bool StreamInterrupted() {
 void PressEnter() {
   if (session.cursorRow == kPromptRow) NewLines(1);
   int16_t row = session.cursorRow, col = session.cursorCol;
-  if (session.ansi == -1) {
+  if (IsOn(session.ansi)) {
     ClrEol(kPromptRow, 1, 0);
     DisplayText(" Press (%}ENTER}) to Continue ", 12, 0, 0, 0, kPromptRow, 1, 0, 1, 0, 1);
   } else {
@@ -133,7 +133,7 @@ void PressEnter() {
   }
   session.suppressNewline = 1;
   InputField(80, 0, 0, 0, 0, "", 11, 0, 0, 0, 0);
-  if (session.ansi == -1) {
+  if (IsOn(session.ansi)) {
     ClrEol(kPromptRow, 1, 0);
     session.cursorRow = row;
     session.cursorCol = col;
@@ -146,7 +146,7 @@ void ContinueOrExit() {
   else
     ClrEol(kPromptRow, 1, 0);
   int16_t row = session.cursorRow, col = session.cursorCol;
-  if (session.ansi == -1) {
+  if (IsOn(session.ansi)) {
     DisplayText(" Press (%}ENTER}) to Continue or (%}E}) to Exit ", 12, 0, 0, 0, kPromptRow, 1, 0,
                 1, 0, 1);
   } else {
@@ -156,7 +156,7 @@ void ContinueOrExit() {
   }
   session.suppressNewline = 1;
   InputField(1, 0, 10, 0, 1, "", 11, 0, 0, 0, 0);
-  if (session.ansi == -1) {
+  if (IsOn(session.ansi)) {
     ClrEol(kPromptRow, 1, 0);
     session.cursorRow = row;
     session.cursorCol = col;
@@ -197,8 +197,8 @@ void StreamFile(const std::string& fileName, int afterMode, int interruptible) {
     ServiceCarrierEvent();
     bool last = pos + kStreamBlock >= size;
     std::string_view block(bytes.data() + pos, static_cast<size_t>(last ? size - pos : kStreamBlock));
-    if (session.localDisplay == -1) LocalWrite(block);
-    if (session.localMode == 0) {
+    if (IsOn(session.localDisplay)) LocalWrite(block);
+    if (!LocalSession()) {
       SerialSend(block);
       SerialFlush();  // a block at a time, so a key can stop the file where it is
     }

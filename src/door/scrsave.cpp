@@ -65,7 +65,7 @@ void RestoreScreen(const ScreenBuffer& buffer) {
   }
   // A full row ends with the local cursor past column 80, and the local text
   // window scrolls at its foot; the saved cells go back in place as they were.
-  if (session.localDisplay == -1)
+  if (IsOn(session.localDisplay))
     for (int row = 1; row <= kRestoredRows; ++row)
       for (int col = 1; col <= ScreenModel::kCols; ++col) {
         uint16_t cell = buffer[(row - 1) * ScreenModel::kCols + (col - 1)];

@@ -103,6 +103,14 @@ struct DoorRuntime {
 extern DoorSession session;
 extern DoorRuntime runtime;
 
+// The switches keep the drop files' -1 and 0 as stored; code asks what they
+// mean. A value that is neither (a hand-made drop file) is neither on nor off.
+constexpr int16_t kSwitchOn = -1, kSwitchOff = 0;
+constexpr bool IsOn(int16_t flag) { return flag == kSwitchOn; }
+constexpr bool IsOff(int16_t flag) { return flag == kSwitchOff; }
+// No line: the sysop plays at the local keyboard and carrier is never checked.
+inline bool LocalSession() { return session.localMode == 1; }
+
 // Control characters used throughout the framework.
 namespace chars {
 constexpr char kEsc = 27;

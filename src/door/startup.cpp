@@ -115,9 +115,9 @@ void LocalDefaults() {
   session.commPort = 1;
   session.node = 1;
   session.localMode = 1;
-  session.localDisplay = -1;
-  session.ansi = -1;
-  session.color = -1;
+  session.localDisplay = kSwitchOn;
+  session.ansi = kSwitchOn;
+  session.color = kSwitchOn;
   session.loginTime = ClockTimeText().substr(0, 5);
   session.loginMinute = MinuteOfDay(session.loginTime);
   std::string date = ClockDateText();  // MM-DD-YYYY
@@ -154,7 +154,7 @@ void ApplyStartupRules() {
 // Whether the caller is on the door's stdio once the drop file has chosen
 // the line (a socket or a device leaves stdio to the sysop).
 bool CallerOnStdio() {
-  return session.localMode != 1 && session.useFossil == 1 && session.lineHandle < 0;
+  return !LocalSession() && session.useFossil == 1 && session.lineHandle < 0;
 }
 
 // The open itself (with the FOSSIL check) is shared with the idle re-open.
@@ -273,22 +273,22 @@ void DoorStartup() {
   StatusLine();
   session.cursorRow = static_cast<int16_t>(LocalScreen().row);
   session.cursorCol = static_cast<int16_t>(LocalScreen().col);
-  if (session.localMode != 1) {
+  if (!LocalSession()) {
     OpenLine();
     PublishSysopConsole();
   }
 }
 
 void DetectAnsi() {
-  if (session.localMode == 1) {
-    session.ansi = -1;
+  if (LocalSession()) {
+    session.ansi = kSwitchOn;
     return;
   }
   for (int attempt = 0; attempt < kProbeAttempts; ++attempt) {
     bool answered = ProbeAnswered();
     ServiceCarrierEvent();
     if (answered) {
-      session.ansi = -1;
+      session.ansi = kSwitchOn;
       return;
     }
     if (SerialCarrierLost()) return;

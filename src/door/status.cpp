@@ -81,7 +81,7 @@ std::string TimesOnText(int timesOn) {
 bool PcboardFlags() { return session.dropType == 1 || session.dropType == 2; }
 
 void DrawStatusLine() {
-  session.helpShown = 0;
+  session.helpShown = kSwitchOff;
   if (!LocalScreenKept()) return;
   LocalShowCursor(false);
   LocalSetWindow(1, kStatusBottom);
@@ -89,7 +89,7 @@ void DrawStatusLine() {
 
   int col = PutNode();
   std::string caller = "(" + session.baudText;
-  if (session.localMode == 0 && session.errorCorrected != 0) caller += "E";
+  if (!LocalSession() && session.errorCorrected != 0) caller += "E";
   caller += ") " + session.userName;
   const int nameEnd = PutText(kStatusTop, col, caller, kBar) - 1;
   const std::string program = session.programName + session.programVersion;
@@ -101,7 +101,7 @@ void DrawStatusLine() {
   }
   PutText(kStatusTop, 75, session.loginTime, kBar);
 
-  PutText(kStatusBottom, 1, session.ansi == -1 ? "G" : "A", kBar);
+  PutText(kStatusBottom, 1, IsOn(session.ansi) ? "G" : "A", kBar);
   PutText(kStatusBottom, 3, "(" + session.lastCallDate + ")  ", kBar);
   PutText(kStatusBottom, 15, "Sec(0)=" + std::to_string(session.securityLevel), kBar);
   PutText(kStatusBottom, 27,
@@ -131,7 +131,7 @@ void DrawHelp() {
   // Too long for what is left of row 24, so it starts the next row.
   PutText(kStatusBottom, 1,
           "  F3=Print[ ]  F4=Page[ ]  F5=Shell  F7=Alarm[ ]  F8=Dump  F9=Display  F10=Chat", kBar);
-  auto mark = [](int16_t flag) { return std::string(flag == -1 ? "Y" : "N"); };
+  auto mark = [](int16_t flag) { return std::string(IsOn(flag) ? "Y" : "N"); };
   PutText(kStatusBottom, 12, mark(session.printerOn), kBar);
   PutText(kStatusBottom, 24, mark(session.pageBell), kBar);
   PutText(kStatusBottom, 47, mark(session.callerAlarm), kBar);
@@ -179,16 +179,16 @@ void UpdateTimeAccounts() {
 
 void StatusLine() {
   UpdateTimeAccounts();
-  if (session.localDisplay == -1) DrawStatusLine();
+  if (IsOn(session.localDisplay)) DrawStatusLine();
 }
 
 void SysopHelp() {
-  if (session.helpShown == 0) {
-    session.helpShown = -1;
-    if (session.localDisplay == -1) DrawHelp();
+  if (IsOff(session.helpShown)) {
+    session.helpShown = kSwitchOn;
+    if (IsOn(session.localDisplay)) DrawHelp();
   } else {
-    session.helpShown = 0;
-    if (session.localDisplay == -1) StatusLine();
+    session.helpShown = kSwitchOff;
+    if (IsOn(session.localDisplay)) StatusLine();
   }
 }
 
@@ -211,7 +211,7 @@ void CheckTimeouts(int32_t& lastActivity) {
     ExitDoor("Y");
   }
   LocalLocate(session.cursorRow, session.cursorCol);
-  if (session.localMode == 0 && InReopenWindow(idle)) ReopenLine();
+  if (!LocalSession() && InReopenWindow(idle)) ReopenLine();
 }
 
 void OpenLineAsAtStartup() {
@@ -235,7 +235,7 @@ void OpenLineAsAtStartup() {
 
 void CarrierLost() {
   runtime.inCarrierLost = true;
-  if (session.localDisplay == -1) {
+  if (IsOn(session.localDisplay)) {
     ClearScreen(0);
     LocalLocate(10, 20);
     LocalSetColor(kLightRed, 0);

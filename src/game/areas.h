@@ -6,7 +6,12 @@ void WeaponsShop();
 void ArmourShop();
 void ShieldsShop();
 void ItemsShop();
-void ForestSearch(int mode, int areaScreen);
+// A forest visit from area's menu, its picture drawn again afterwards.
+void ForestVisit(int area);
+// One fight met on a map walk; the walk's map is drawn again whole.
+void WalkEncounter(const char* mapScreen);
+// The last fight: it ends the call in death or victory.
+void DraculaFight();
 void Trek(int days);
 void PlayerMenu();
 void Antigonia();

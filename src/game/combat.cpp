@@ -13,6 +13,7 @@
 #include "door/session.h"
 #include "dropfile/convert.h"
 #include "game/areas.h"
+#include "game/areatable.h"
 #include "game/console.h"
 #include "game/datafiles.h"
 #include "game/gamefiles.h"
@@ -68,11 +69,8 @@ MonsterRecord DraculaRecord() {
 }
 
 int MonsterNumberFor(int areaNumber, double r) {
-  struct Range {
-    int from, spread;
-  };
-  static constexpr Range kRanges[] = {{1, 4}, {1, 6}, {4, 6}, {6, 6}, {5, 11}, {9, 10}};
-  const Range& range = kRanges[std::clamp(areaNumber, 1, 6) - 1];
+  const MonsterRange& range =
+      areaNumber > kLastArea ? kMonstersBeyondLastArea : AreaRowFor(areaNumber).monsters;
   return RoundHalfEven(range.from + range.spread * r);
 }
 
@@ -154,11 +152,6 @@ std::string PlayerFilePath() { return PlayerPath(gameState.playerFile); }
 // The next line of a search or trek list: rows 4 to 8, then 3 again.
 int NextLine(int line) { return line + 1 == 9 ? 3 : line + 1; }
 
-const char* const kAreaScreens[] = {gamefile::kLondonScreen,     gamefile::kAntigoniaScreen,
-                                    gamefile::kCastleScreen,     gamefile::kCastleSecondRoom,
-                                    gamefile::kCastleThirdRoom,  gamefile::kWeirdTownScreen,
-                                    gamefile::kDraculaLandScreen};
-
 class Fight {
  public:
   Fight(FightKind kind, MonsterRecord monster, const PlayerValues& player, bool dracula)
@@ -178,7 +171,7 @@ class Fight {
       ShowPrompt();
       PurgeInput(0);
       const int echoRow = session.cursorRow, echoCol = session.cursorCol;
-      InputField(1, 0, 13, 0, 1, "", 0, 0, 0, 0, 1);
+      AskCaller({.echoColour = 13});
       const std::string key = Upper(session.answer);
       if (key == "R") {
         if (RunAway()) return;
@@ -209,8 +202,8 @@ class Fight {
     }
     PrintText("You have encountered a ^" + monster_.name + "^!!", 10, 3, 3);
     const std::string items = trek() ? "}  <^I^>tems {" : "}  <^I^>tem {";
-    DisplayText("<^R^>un  }\xf9}  <^A^>ttack  }\xf9" + items + "\xaf{", 3, 0, 0, 0, 4, 3, 0, 0, 0,
-                1);
+    ShowText("<^R^>un  }\xf9}  <^A^>ttack  }\xf9" + items + "\xaf{",
+             {.colour = 3, .row = 4, .col = 3});
   }
 
   void ShowPicture() {
@@ -231,7 +224,7 @@ class Fight {
     if (away)
       PrintText("Your run was @successful@!", 10, 3, 3);
     else
-      DisplayText("`Your run was` unsuccessful!", 1, 0, 0, 0, 3, 3, 1, 0, 0, 1);
+      PrintText("`Your run was` unsuccessful!", 1, 3, 3);
     PauseSeconds(2);
     PurgeInput(0);
     if (!away) {
@@ -307,8 +300,8 @@ class Fight {
   }
 
   void UseItem() {
-    DisplayText("Use a -  <`H`>erb  Herb <`2`>: ", 4, 0, 0, 0, 0, 3, 0, 0, 0, 1);
-    InputField(1, 0, 15, 0, 1, "", 0, 0, 0, 0, 1);
+    ShowText("Use a -  <`H`>erb  Herb <`2`>: ", {.colour = 4, .col = 3});
+    AskCaller({.echoColour = 15});
     const bool herb = Upper(session.answer) == "H";
     const std::string file = PlayerFilePath();
     int16_t herbs, herb2s, maxHitPoints;
@@ -335,7 +328,7 @@ class Fight {
     PrintText("You ~perish~ at the wrath of the monster.", 15, 0, 3);
     int16_t one = 1;
     if (trek()) {
-      ShowFile(gameState.ripMode == -1 ? gamefile::kDeathRip : gamefile::kDeathScreen, 0, 1);
+      ShowFile(IsOn(gameState.ripMode) ? gamefile::kDeathRip : gamefile::kDeathScreen, 0, 1);
       ApplyGains(one, 0, kDeathSettlement);
       // Ends at once, without the farewell; RunDoor still puts the line and
       // the local terminal back as they were.
@@ -385,49 +378,51 @@ void ForestEncounter(bool announced, int line) {
   PlayerValues player = LoadPlayer(gameState.playerFile);
   MonsterRecord monster = LoadMonster(monsterNumber);
   if (announced) {
-    DisplayText("Search: ", 12, 0, 0, 0, line, 3, 0, 0, 0, 0);
+    ShowText("Search: ", {.colour = 12, .row = line, .col = 3, .colourCodes = false});
     ReseedFromClock();
     if (!EncounterRoll(Rnd())) {
-      DisplayText("Nothing found.", 7, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+      ShowText("Nothing found.", {.colour = 7, .colourCodes = false});
       return;
     }
-    DisplayText("Successful!", 10, 0, 1, 1, 0, 0, 0, 0, 0, 0);
+    ShowText("Successful!", {.colour = 10, .blink = 1, .beep = true, .colourCodes = false});
   }
   Fight(FightKind::Forest, std::move(monster), player, false).Run();
 }
 }  // namespace
 
-void ForestSearch(int mode, int areaScreen) {
-  if (mode == 122) {
-    ClearTextArea();
-    ClearMenuArea();
-    ShowFile(gamefile::kDraculaPicture, 0, 0);
-    PlayerValues player = LoadPlayer(gameState.playerFile);
-    Fight(FightKind::Forest, DraculaRecord(), player, true).Run();
-    return;  // not reached: the Dracula's fight ends in death or victory
-  }
+void DraculaFight() {
+  ClearTextArea();
+  ClearMenuArea();
+  ShowFile(gamefile::kDraculaPicture, 0, 0);
+  PlayerValues player = LoadPlayer(gameState.playerFile);
+  Fight(FightKind::Forest, DraculaRecord(), player, true).Run();  // ends in death or victory
+}
+
+void ForestVisit(int area) {
   ClearMenuArea();
   int line = 3;
-  if (mode == 0) {
-    PlayerValues player = LoadPlayer(gameState.playerFile);
-    const int searches = ForestSearches(player.level);
-    PrintText("You venture into the forest. You have", 15, 3, 3);
-    PrintText("enough energy for " + std::to_string(searches) + " searches.", 15, 4, 3);
-    PrintText("Press ENTER to continue...", 12, 5, 3);
-    WaitForKey();
-    ClearMenuArea();
-    for (int search = 0; search < searches; ++search) {
-      line = NextLine(line);
-      ForestEncounter(true, line);
-    }
-  } else {
-    ForestEncounter(false, line);
+  PlayerValues player = LoadPlayer(gameState.playerFile);
+  const int searches = ForestSearches(player.level);
+  PrintText("You venture into the forest. You have", 15, 3, 3);
+  PrintText("enough energy for " + std::to_string(searches) + " searches.", 15, 4, 3);
+  PrintText("Press ENTER to continue...", 12, 5, 3);
+  WaitForKey();
+  ClearMenuArea();
+  for (int search = 0; search < searches; ++search) {
+    line = NextLine(line);
+    ForestEncounter(true, line);
   }
   ClearTextArea();
-  // After a single encounter (a map walk's) the screen is the walk's map,
-  // which the walk reads back cell by cell: a redraw cut short by a key would
-  // open holes in its walls and doors, so only a forest visit's may be cut.
-  StreamFile(kAreaScreens[std::clamp(areaScreen, 1, 7) - 1], 0, mode == -1 ? 0 : 1);
+  StreamFile(AreaRowFor(area).ansiScreen, 0, 1);  // a key may cut the redraw short
+}
+
+void WalkEncounter(const char* mapScreen) {
+  ClearMenuArea();
+  ForestEncounter(false, 3);
+  ClearTextArea();
+  // The walk reads its map back cell by cell: a redraw cut short by a key
+  // would open holes in its walls and doors, so this one is never cut.
+  StreamFile(mapScreen, 0, 0);
 }
 
 void Trek(int days) {
@@ -437,13 +432,14 @@ void Trek(int days) {
   int line = 3;
   for (int day = 1; day <= days; ++day) {
     line = NextLine(line);
-    DisplayText("Day " + std::to_string(day) + ": ", 12, 0, 0, 0, line, 3, 0, 0, 0, 0);
+    ShowText("Day " + std::to_string(day) + ": ",
+             {.colour = 12, .row = line, .col = 3, .colourCodes = false});
     ReseedFromClock();
     const bool enemy = EncounterRoll(Rnd());
     if (enemy)
-      DisplayText("An Enemy!", 10, 0, 1, 1, 0, 0, 0, 0, 0, 0);
+      ShowText("An Enemy!", {.colour = 10, .blink = 1, .beep = true, .colourCodes = false});
     else
-      DisplayText("No enemies.", 7, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+      ShowText("No enemies.", {.colour = 7, .colourCodes = false});
     PauseSeconds(1);
     MonsterRecord monster = LoadMonster(MonsterNumber());
     if (!enemy) continue;
@@ -451,9 +447,7 @@ void Trek(int days) {
     fight.Run();
     player.hitPoints = fight.hitPoints();
   }
-  // The Dracula's land is the last area: a trek from there (after a retreat
-  // to the weird town) leaves the player where they are.
-  const int next = std::clamp<int>(gameState.areaNumber + 1, 2, 5);
+  const int next = AreaRowFor(gameState.areaNumber).trekTo;
   gameState.areaNumber = static_cast<int16_t>(next);
   gameState.area = NumberToText(next);
   WriteTextField(PlayerFilePath(), field::kArea, gameState.area);

@@ -16,8 +16,8 @@ struct MonsterRecord {
   int16_t goldReward = 0, experienceReward = 0;
 };
 
-// The forest fight (ForestSearch) and the trek fight (Trek) differ in the
-// monster's blow, the run and their screens.
+// The forest fight (ForestVisit, WalkEncounter) and the trek fight (Trek)
+// differ in the monster's blow, the run and their screens.
 enum class FightKind { Forest, Trek };
 
 // round(): to the nearest integer, halves to the even neighbour.

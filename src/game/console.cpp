@@ -12,15 +12,26 @@
 #include "platform/line.h"
 
 
+void ShowText(std::string_view text, const TextOptions& o) {
+  DisplayText(text, o.colour, o.background, o.blink, o.beep, o.row, o.col, o.newline, o.centred, 0,
+              o.colourCodes);
+}
+
 void PrintText(std::string_view text, int colour, int row, int col) {
-  DisplayText(text, colour, 0, 0, 0, row, col, 1, 0, 0, 1);
+  ShowText(text, {.colour = colour, .row = row, .col = col, .newline = true});
+}
+
+const std::string& AskCaller(const FieldOptions& f) {
+  InputField(f.maxLength, f.timeout, f.echoColour, f.echoBackground, f.autoEnter,
+             std::string(f.prompt), f.promptColour, 0, f.row, f.col, f.echo);
+  return session.answer;
 }
 
 // Always leaves ansi on: the start-up's RIP test relies on it.
 void PrintGraphic(const std::string& text) {
-  session.ansi = 0;
-  if (gameState.ripMode == -1) DisplayText(text, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-  session.ansi = -1;
+  session.ansi = kSwitchOff;
+  if (IsOn(gameState.ripMode)) ShowText(text, {.colourCodes = false});
+  session.ansi = kSwitchOn;
 }
 
 // Waits for one key from either side without spinning; the time accounts,
@@ -55,11 +66,11 @@ void ClearTextArea() {
 }
 
 void ShowRip(const std::string& path) {
-  if (gameState.ripMode != -1) return;
+  if (!IsOn(gameState.ripMode)) return;
   size_t slash = path.rfind('\\');
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   PrintGraphic("!|1F000000" + base + "\r");
-  InputField(1, 9, 0, 0, 1, "", 0, 0, 0, 0, 0);
+  AskCaller({.timeout = 9, .echo = false});  // the terminal's own reply
   if (session.answer == "0" || session.answer == "-1")
     gameState.hasRipPackage = 0;
   else if (session.answer == "1")

@@ -3,6 +3,7 @@
 // window (rows 12-21, columns 3-52), the status panel from column 58.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,7 +12,34 @@ constexpr int kMenuTop = 2, kMenuBottom = 9, kMenuLeft = 3, kMenuWidth = 49;
 constexpr int kTextTop = 12, kTextBottom = 21, kTextLeft = 3, kTextWidth = 50;
 }  // namespace region
 
+// How ShowText puts a text on the screen. Row and column 0 keep the cursor's;
+// the text is colour-code markup unless colourCodes is off.
+struct TextOptions {
+  int colour = 0, background = 0;
+  int row = 0, col = 0;
+  int blink = 0;  // the whole text
+  bool beep = false, newline = false, centred = false;
+  bool colourCodes = true;
+};
+void ShowText(std::string_view text, const TextOptions& options);
+// ShowText with a new line after it.
 void PrintText(std::string_view text, int colour, int row, int col);
+
+// What AskCaller asks for: a line of up to maxLength characters (0: no limit),
+// back without Enter once it is full when autoEnter is on; after timeout
+// seconds (0: never) the answer is "-1". The prompt (colour-code markup) goes
+// at row and col (0 keeps the cursor's).
+struct FieldOptions {
+  int maxLength = 1;
+  bool autoEnter = true;
+  int32_t timeout = 0;
+  std::string_view prompt = {};
+  int promptColour = 0, row = 0, col = 0;
+  bool echo = true;
+  int echoColour = 0, echoBackground = 0;
+};
+// Waits for the caller's answer; it is session.answer.
+const std::string& AskCaller(const FieldOptions& field);
 // A menu as data: each line shown with PrintText at its place.
 struct MenuLine {
   const char* text;

@@ -12,6 +12,7 @@
 #include "door/session.h"
 #include "dropfile/convert.h"
 #include "game/areas.h"
+#include "game/areatable.h"
 #include "game/console.h"
 #include "game/datafiles.h"
 #include "game/gamefiles.h"
@@ -39,8 +40,8 @@ constexpr MenuLine kLondonMenu[] = {
 
 std::string AskKey(const std::string& prompt, int32_t timeout, int promptColour, int row,
                    int col) {
-  InputField(1, timeout, 14, 0, 1, prompt, promptColour, 0, row, col, 1);
-  return session.answer;
+  return AskCaller({.timeout = timeout, .prompt = prompt, .promptColour = promptColour,
+                    .row = row, .col = col, .echoColour = 14});
 }
 
 std::string PlayerFilePath() { return PlayerPath(gameState.playerFile); }
@@ -108,7 +109,8 @@ void MakeAnnouncement() {
   AppendNews(news::kToday,
              {kEsc + "[0;1;32m" + NewsSafe(session.alias) + " announced the following:"});
   for (;;) {
-    InputField(75, 0, 15, 0, 0, "> ", 14, 0, 0, 1, 1);
+    AskCaller({.maxLength = 75, .autoEnter = false, .prompt = "> ", .promptColour = 14, .col = 1,
+               .echoColour = 15});
     AppendNews(news::kToday, {kEsc + "[0;32m" + NewsSafe(session.answer)});
     if (session.answer.empty()) return;
   }
@@ -117,10 +119,9 @@ void MakeAnnouncement() {
 void TownCrier() {
   for (;;) {
     ClearScreen(0);
-    DisplayText(
-        "(^H^)ear Town Crier, (^M^)ake Announcement Yourself, (^R^)ecap Yesterday's News: ", 4,
-        0, 0, 0, 1, 1, 0, 0, 0, 1);
-    InputField(1, 0, 15, 0, 1, "", 0, 0, 0, 0, 1);
+    ShowText("(^H^)ear Town Crier, (^M^)ake Announcement Yourself, (^R^)ecap Yesterday's News: ",
+             {.colour = 4, .row = 1, .col = 1});
+    AskCaller({.echoColour = 15});
     std::string key = Upper(session.answer);
     if (key == "H")
       CryNews("The Town Crier Emerges from his home and bellows@:@", news::kToday);
@@ -235,7 +236,8 @@ void Kellies() {
   if (Upper(AskKey("Your selection: ", 180, 15, 6, 3)) != "B") return;
   ClearMenuArea();
   ShowMenu(kServiceMenu);
-  InputField(1, 180, 14, 0, 1, "Your selection: ", 15, 0, 8, 3, 1);
+  AskCaller({.timeout = 180, .prompt = "Your selection: ", .promptColour = 15, .row = 8, .col = 3,
+             .echoColour = 14});
   std::string key = session.answer;
   for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   for (const Service& s : kServices)
@@ -269,7 +271,7 @@ void London() {
     } else if (key == "K") {
       return Kellies();
     } else if (key == "F") {
-      ForestSearch(0, 1);
+      ForestVisit(area::kLondon);
     } else if (key == "T") {
       TravellersInn();
     } else if (key == "Q") {

@@ -12,6 +12,7 @@
 #include "door/watch.h"
 #include "dropfile/convert.h"
 #include "game/areas.h"
+#include "game/areatable.h"
 #include "game/console.h"
 #include "game/errornotice.h"
 #include "game/gamefiles.h"
@@ -29,22 +30,6 @@ namespace {
 constexpr int kRipMinimumVersion = 15400;  // RipTerm 1.54
 constexpr size_t kRipReplyLength = 14;     // "RIPSCRIP" + six digits
 constexpr int64_t kRipReplyMs = 4500;
-
-struct AreaRow {
-  const char* area;
-  const char* name;  // for the sysop's list of nodes
-  const char* ripScreen;
-  const char* ansiScreen;
-  void (*handler)();
-};
-
-constexpr AreaRow kAreas[] = {
-    {"1", "London", gamefile::kLondonRip, gamefile::kLondonScreen, London},
-    {"2", "Antigonia", gamefile::kAntigoniaRip, gamefile::kAntigoniaScreen, Antigonia},
-    {"3", "Castle", gamefile::kCastleRip, gamefile::kCastleScreen, Castle},
-    {"4", "Weird town", gamefile::kWeirdTownRip, gamefile::kWeirdTownScreen, WeirdTown},
-    {"5", "Dracula's land", gamefile::kDraculaLandRip, gamefile::kDraculaLandScreen, DraculaRealm},
-};
 
 // The terminal's answer to the RIPscrip version query, collected until 14
 // characters are in or the time is up.
@@ -67,15 +52,15 @@ std::string CollectRipReply() {
 
 void RipTest() {
   SettlePause(50);
-  gameState.ripMode = -1;
+  gameState.ripMode = kSwitchOn;
   PrintGraphic("\x1b[!");
-  gameState.ripMode = 0;
+  gameState.ripMode = kSwitchOff;
   if (RipVersion(CollectRipReply()) >= kRipMinimumVersion) {
-    gameState.ripMode = -1;
+    gameState.ripMode = kSwitchOn;
     PrintGraphic("!|*|*|#|#|#");
     PrintText("R^I^P ^G^R^A^P^H^I^C^S^ D^E^T^E^C^T^E^D^!^", 10, 0, 0);
     PrintGraphic("!|1\x1b" "0000$MUSIC$|1F000000dead.rip|1\x1b" "0000$SBAROFF$|#|#");
-    InputField(1, 9, 0, 0, 1, "", 0, 0, 0, 0, 0);
+    AskCaller({.timeout = 9, .echo = false});  // the terminal's own reply
     gameState.hasRipPackage = session.answer == "1" ? 1 : 0;
     if (gameState.hasRipPackage == 0) OfferRipPackage();
     PauseSeconds(3);
@@ -83,7 +68,7 @@ void RipTest() {
     ClearScreen(0);
     PrintText("Unfortunately, you need RipTerm Version 1.54 or better to use RIP in this", 10, 4, 1);
     PrintText("game. Dropping you on down to ^ANSI^! HAHAHA!", 10, 5, 1);
-    gameState.ripMode = 0;
+    gameState.ripMode = kSwitchOff;
     WaitForKey();
   }
 }
@@ -101,26 +86,28 @@ void TerminalTests() {
   PrintText("Type nothing... doing that will interfere with terminal tests.", 7, 0, 0);
   PauseSeconds(1);
   DetectAnsi();
-  InputField(1, 30, 7, 0, 1, "Are you calling from RipTerm? (y/N): ", 14, 0, 0, 0, 1);
+  AskCaller({.timeout = 30, .prompt = "Are you calling from RipTerm? (y/N): ", .promptColour = 14,
+             .echoColour = 7});
   if (session.answer == "Y" || session.answer == "y") RipTest();
-  if (session.ansi == 0) {
+  if (IsOff(session.ansi)) {
     PrintText("You can't play this without ANSI! Please call back with ANSI support.", 7, 1, 1);
-    InputField(1, 60, 7, 0, 1, " Override this and turn on ANSI? (y/N) ", 7, 0, 0, 0, 1);
+    AskCaller({.timeout = 60, .prompt = " Override this and turn on ANSI? (y/N) ", .promptColour = 7,
+               .echoColour = 7});
     // The caller was told to call back with ANSI; only "y" plays on.
     if (session.answer != "y") ExitDoor("Y");
   }
-  session.ansi = -1;
-  session.color = -1;
+  session.ansi = kSwitchOn;
+  session.color = kSwitchOn;
 }
 
 namespace {
 void Title() {
-  if (gameState.ripMode == -1)
+  if (IsOn(gameState.ripMode))
     ShowRip(gamefile::kTitleRip);
   else
     ShowFile(gamefile::kTitleScreen, 0, 1);
   PurgeInput(0);
-  DisplayText(" Press }<ENTER>} to continue... ", 13, 0, 0, 0, 23, 0, 0, 1, 0, 1);
+  ShowText(" Press }<ENTER>} to continue... ", {.colour = 13, .row = 23, .centred = true});
   WaitForKey();
 }
 
@@ -133,7 +120,7 @@ void FindOrCreatePlayer() {
   if (!PathExists(gameState.playerFile)) CreatePlayer(gameState.playerFile);
   ShowRip(gamefile::FromSubdirectory(gamefile::kNewDayRip));
   ChangeDirectory("..");
-  if (gameState.ripMode == -1) WaitForKey();
+  if (IsOn(gameState.ripMode)) WaitForKey();
 }
 
 [[noreturn]] void FatalAreaError() {
@@ -149,17 +136,17 @@ void FindOrCreatePlayer() {
     PlayerValues player = LoadPlayer(gameState.playerFile);
     uint64_t loadedAt = ClockWaitCount();
     const AreaRow* row = nullptr;
-    for (const AreaRow& r : kAreas)
-      if (player.area == r.area) row = &r;
+    for (const AreaRow& r : kAreaRows)
+      if (player.area == std::to_string(r.number)) row = &r;
     if (row == nullptr) FatalAreaError();
     SetSysopConsoleArea(row->name);
-    if (player.area == "1") NewLines(1);
+    if (row->number == area::kLondon) NewLines(1);
     ShowRip(row->ripScreen);
     RefreshStatus(player, loadedAt);
     ClearTextArea();
     ShowFile(row->ansiScreen, 0, 0);
     SetAreaPicture(row->ansiScreen);
-    row->handler();
+    row->menu();
   }
 }
 }  // namespace

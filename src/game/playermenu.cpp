@@ -61,10 +61,9 @@ bool ReadWarrior(const std::string& file, Warrior& w) {
 }
 
 void ShowWarrior(const Warrior& w) {
-  DisplayText("Warrior: ^" + WithoutControlCharacters(w.name) + "^", 10, 0, 0, 0, 0, 1, 0, 0, 0,
-              1);
-  DisplayText("Experience: ^" + NumberToText(w.experience) + "^", 10, 0, 0, 0, 0, 30, 0, 0, 0, 1);
-  DisplayText("Level: ^" + NumberToText(w.level) + "^", 10, 0, 0, 0, 0, 60, 1, 0, 0, 1);
+  ShowText("Warrior: ^" + WithoutControlCharacters(w.name) + "^", {.colour = 10, .col = 1});
+  ShowText("Experience: ^" + NumberToText(w.experience) + "^", {.colour = 10, .col = 30});
+  ShowText("Level: ^" + NumberToText(w.level) + "^", {.colour = 10, .col = 60, .newline = true});
 }
 
 void ListWarriors(const std::vector<std::string>& files) {
@@ -128,7 +127,8 @@ void CommitSuicide() {
   ClearMenuArea();
   PrintText("You raise a dagger to your chest and think,", 10, 3, 3);
   PrintText("\"Do I ^REALLY^ want to kill myself?\"", 2, 4, 3);
-  InputField(1, kSuicideTimeout, 14, 1, 1, "After thinking, you say (y/N): ", 10, 0, 5, 3, 1);
+  AskCaller({.timeout = kSuicideTimeout, .prompt = "After thinking, you say (y/N): ",
+             .promptColour = 10, .row = 5, .col = 3, .echoColour = 14, .echoBackground = 1});
   if (Upper(session.answer) != "Y") return;
   PrintText("You drive the dagger deep into your chest.", 8, 6, 3);
   PauseSeconds(1);
@@ -153,7 +153,8 @@ void PlayerMenu() {
     ClearMenuArea();
     ShowMenu(kPlayerMenu);
     PurgeInput(0);
-    InputField(1, kMenuTimeout, 14, 0, 1, "Your selection: ", 15, 0, 4, 28, 1);
+    AskCaller({.timeout = kMenuTimeout, .prompt = "Your selection: ", .promptColour = 15, .row = 4,
+               .col = 28, .echoColour = 14});
     session.answer = Upper(session.answer);
     if (session.answer == "O") {
       OtherWarriors();

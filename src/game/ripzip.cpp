@@ -44,7 +44,7 @@ void SendPackage() {
 void OfferRipPackage() {
   ClearScreen(0);
   ShowRip(gamefile::kDownloadRip);
-  InputField(1, 0, 0, 0, 1, "", 0, 0, 0, 0, 0);
+  AskCaller({.echo = false});
   if (session.answer == "Q" || session.answer == "q") return;
   PrintText("Preparing to send ZIP file via Zmodem!  @Ctrl-X Several times aborts@", 12, 0, 0);
   SendPackage();

@@ -83,7 +83,7 @@ int16_t ReadNumber(int record) {
 std::vector<ShopGoods> ShowList(const ShopKind& shop) {
   ClearScreen(0);
   PrintText(shop.title, 15, 1, shop.titleCol);
-  DisplayText(kShopHeader, 2, 0, 0, 0, 3, 1, 1, 0, 0, 1);
+  PrintText(kShopHeader, 2, 3, 1);
   std::vector<ShopGoods> list = ReadShopList(shop.file, shop.goods);
   for (const ShopGoods& goods : list) PrintText(goods.line, 2, 0, 0);
   PrintText("", 0, 0, 0);
@@ -91,7 +91,8 @@ std::vector<ShopGoods> ShowList(const ShopKind& shop) {
 }
 
 void AskChoice(const ShopKind& shop) {
-  InputField(2, 999, 14, 0, 0, shop.prompt, 12, 0, 0, 0, 1);
+  AskCaller({.maxLength = 2, .autoEnter = false, .timeout = 999, .prompt = shop.prompt,
+             .promptColour = 12, .echoColour = 14});
   session.answer = Upper(session.answer);
 }
 
@@ -154,7 +155,7 @@ void RunEquipmentShop(const EquipmentShop& shop) {
                             " GP. Agreed? (y/N): "
                       : "I'll buy your old weapon for " + NumberToText(sellBack) +
                             ". Agreed? (y/N): ";
-      InputField(1, 0, 10, 0, 1, offer, 12, 0, 0, 0, 1);
+      AskCaller({.prompt = offer, .promptColour = 12, .echoColour = 10});
       if (Upper(session.answer) != "Y") continue;
       const char* piece = shop.armour ? "armor" : "weapon";
       // Decided again on the file as it is now: another node on this player
@@ -246,7 +247,8 @@ void ItemsShop() {
     }
     int quantity = 1;
     if (ItemAsksQuantity(number)) {
-      InputField(4, 0, 15, 0, 0, "How many of those would thee prefer? ", 11, 0, 0, 0, 1);
+      AskCaller({.maxLength = 4, .autoEnter = false, .prompt = "How many of those would thee prefer? ",
+                 .promptColour = 11, .echoColour = 15});
       quantity = TextToInt(session.answer);
     }
     const int itemField = ItemField(number);

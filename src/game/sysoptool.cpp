@@ -23,6 +23,7 @@
 #include <regex>
 #include <sstream>
 
+#include "game/areatable.h"
 #include "game/datafiles.h"
 #include "game/datasource.h"
 #include "game/gamefiles.h"
@@ -63,7 +64,7 @@ struct FieldInfo {
 
 const FieldInfo kFields[] = {
     {"playerName", field::kPlayerName, Kind::Text, 0, 0},
-    {"area", field::kArea, Kind::Text, 1, 5, true},
+    {"area", field::kArea, Kind::Text, 1, kLastArea, true},
     {"hitPoints", field::kHitPoints, Kind::Number, -32768, 32767},
     {"maxHitPoints", field::kMaxHitPoints, Kind::Number, 1, 32767},
     {"experience", field::kExperience, Kind::Number, 0, 32767},

@@ -16,6 +16,7 @@
 #include "door/status.h"
 #include "dropfile/convert.h"
 #include "game/areas.h"
+#include "game/areatable.h"
 #include "game/console.h"
 #include "game/gamefiles.h"
 #include "game/player.h"
@@ -30,15 +31,11 @@
 namespace {
 const char* const kCastleRooms[] = {gamefile::kCastleScreen, gamefile::kCastleSecondRoom,
                                     gamefile::kCastleThirdRoom};
-const char* const kDraculaScreen = gamefile::kDraculaLandScreen;
+const char* const kDraculaScreen = AreaRowFor(area::kDraculaLand).ansiScreen;
 constexpr int kInnPrice = 175;
 constexpr int kMenuTimeout = 180;
 constexpr int kBridgeTimeout = 45;
 constexpr int kAntigoniaTrekDays = 19, kWeirdTownTrekDays = 25;
-// ForestSearch's modes and the screens it redraws afterwards.
-constexpr int kOneEncounter = -1, kForestVisit = 0, kDraculaFight = 122;
-constexpr int kAntigoniaForest = 2, kCastleFirstRoomScreen = 3, kWeirdTownForest = 6,
-              kDraculaForest = 7;
 // Messages of the walk go into the menu window, never onto the map.
 constexpr int kWalkMessageRow = 8;
 
@@ -53,7 +50,8 @@ int16_t PlayerNumber(int record) {
 // The menus' one-key question; the answer comes back upper-cased.
 std::string MenuKey(int row, int col) {
   PurgeInput(0);
-  InputField(1, kMenuTimeout, 14, 0, 1, "Your selection: ", 15, 0, row, col, 1);
+  AskCaller({.timeout = kMenuTimeout, .prompt = "Your selection: ", .promptColour = 15, .row = row,
+             .col = col, .echoColour = 14});
   return Upper(session.answer);
 }
 
@@ -116,8 +114,9 @@ bool TravellersInn() {
 const ScreenModel& MapScreen() { return SerialIsOpen() ? CallerScreen() : LocalScreen(); }
 
 void DrawCell(WalkPos p, MapCell c) {
-  DisplayText(std::string(1, static_cast<char>(c.ch)), AttrForeground(c.attr),
-              AttrBackground(c.attr), AttrBlink(c.attr), 0, p.row, p.col, 0, 0, 0, 0);
+  ShowText(std::string(1, static_cast<char>(c.ch)),
+           {.colour = AttrForeground(c.attr), .background = AttrBackground(c.attr), .row = p.row,
+            .col = p.col, .blink = AttrBlink(c.attr), .colourCodes = false});
 }
 
 // One key of the walk, upper-cased. The walk reads the line itself, so it
@@ -136,13 +135,7 @@ char WalkKey() {
   return session.answer[0];
 }
 
-int StartRow(WalkArea area) {
-  switch (area) {
-    case WalkArea::Antigonia: return walk::kAntigoniaStartRow;
-    case WalkArea::Castle: return walk::kCastleStartRow;
-    default: return walk::kDraculaStartRow;
-  }
-}
+int StartRow(WalkArea area) { return AreaRowFor(static_cast<int>(area)).walkStartRow; }
 
 void WalkInstructions(WalkArea area) {
   const std::string q = "\"";
@@ -177,7 +170,7 @@ void AntigoniaSearch() {
   int y = static_cast<int>(std::nearbyint(3 * Rnd()));
   int amount = static_cast<int>(std::nearbyint(75 * Rnd()));
   if (y == 1) {
-    ForestSearch(kOneEncounter, kAntigoniaForest);
+    WalkEncounter(AreaRowFor(area::kAntigonia).ansiScreen);
     return;
   }
   ClearWalkMessage();
@@ -237,7 +230,7 @@ Move DraculaMove(WalkPos from, WalkPos to) {
   CellEffect effect = DraculaCell(MapCellAt(to), PlayerNumber(field::kHasKey) > 0);
   switch (effect) {
     case CellEffect::Dracula:
-      ForestSearch(kDraculaFight, kDraculaForest);  // ends the call in death or victory
+      DraculaFight();  // ends the call in death or victory
       return {to, false, true};
     case CellEffect::NeedsKey:
       PrintText("You don't have a key, baby!", 12, kWalkMessageRow, 3);
@@ -251,9 +244,9 @@ Move DraculaMove(WalkPos from, WalkPos to) {
 
 void EncounterRoll(WalkArea area, int room) {
   if (area == WalkArea::Castle && CastleEncounter(Rnd()))
-    ForestSearch(kOneEncounter, room + kCastleFirstRoomScreen - 1);
+    WalkEncounter(kCastleRooms[room - 1]);
   else if (area == WalkArea::DraculaLand && DraculaEncounter(Rnd()))
-    ForestSearch(kOneEncounter, kDraculaForest);
+    WalkEncounter(kDraculaScreen);
 }
 }  // namespace
 
@@ -315,7 +308,8 @@ bool Boulder() {
   PrintText("<@U@>se that pick I got in London.", 10, 3, 3);
   PrintText("<@P@>unch my way through it.", 10, 4, 3);
   PrintText("<@*@> Player's Menu!", 10, 5, 3);
-  InputField(1, kMenuTimeout, 2, 0, 1, "Your choice, oh clumsy one: ", 15, 0, 7, 3, 1);
+  AskCaller({.timeout = kMenuTimeout, .prompt = "Your choice, oh clumsy one: ", .promptColour = 15,
+             .row = 7, .col = 3, .echoColour = 2});
   ClearMenuArea();
   std::string key = Upper(session.answer);
   if (key == "*") {
@@ -364,7 +358,7 @@ bool Bridge() {
   PrintText("ahead. You notice that the bridge which", 11, 4, 3);
   PrintText("stands here needs a new rope. What will you", 11, 5, 3);
   PrintText("do?    <^R^>eplace Rope   <^G^>o back", 11, 6, 3);
-  InputField(1, kBridgeTimeout, 0, 0, 1, "", 0, 0, 12, 3, 0);
+  AskCaller({.timeout = kBridgeTimeout, .row = 12, .col = 3, .echo = false});
   if (Upper(session.answer) != "R") return false;
   ClearMenuArea();
   if (PlayerNumber(field::kHasRope) == 0) {
@@ -388,7 +382,7 @@ void Antigonia() {
     ShowMenu(kAntigoniaMenu);
     std::string key = MenuKey(6, 28);
     if (key == "F") {
-      ForestSearch(kForestVisit, kAntigoniaForest);
+      ForestVisit(area::kAntigonia);
       return;
     } else if (key == "T") {
       TentRest("You have a great sleep and wake up feeling refreshed.");
@@ -446,7 +440,7 @@ void WeirdTown() {
       ShowFile(gamefile::kItemsScreen, 1, 1);
       return ItemsShop();
     } else if (key == "F") {
-      ForestSearch(kForestVisit, kWeirdTownForest);
+      ForestVisit(area::kWeirdTown);
     } else if (key == "T") {
       TravellersInn();
     } else if (key == "C") {

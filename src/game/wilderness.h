@@ -4,7 +4,8 @@
 
 #include "game/mapwalk.h"
 
-enum class WalkArea { Antigonia, Castle, DraculaLand };
+// Each walk by its area's number (the area table holds where it starts).
+enum class WalkArea { Antigonia = 2, Castle = 3, DraculaLand = 5 };
 enum class WalkEnd { Quit, LeftArea };
 
 // One walk over the map drawn in the message window, from the area's start

@@ -1,11 +1,13 @@
 #include "game/combat.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "combat_testing.h"
 #include "harness/harness.h"
 #include "harness/terminal.h"
 #include "game/areas.h"
+#include "game/areatable.h"
 #include "game/datafiles.h"
 #include "game/london.h"
 #include "game/progress.h"
@@ -205,7 +207,7 @@ class FightTest : public PlayerTest {
 
 TEST_F(FightTest, MonsterWithNoHitPointsDiesAtTheFirstAttack) {
   Monsters(0, 0, 0, 0, 0);
-  std::string seen = Play([] { ForestSearch(-1, 1); });
+  std::string seen = Play([] { WalkEncounter("screens\\1.ans"); });
   EXPECT_NE(seen.find("He is "), std::string::npos);
   EXPECT_EQ(Number(field::kGold), 250);
   EXPECT_EQ(Number(field::kHitPoints), 7);
@@ -216,7 +218,7 @@ TEST_F(FightTest, MonsterWithNoHitPointsDiesAtTheFirstAttack) {
 // redraw after a walk's encounter must not cut the map short.
 TEST_F(FightTest, WalkEncounterRedrawsTheWholeMapWhateverTheCallerTypes) {
   Monsters(0, 0, 0, 0, 0);
-  std::string seen = Play([] { ForestSearch(-1, 3); }, {{"proceed...", "\r     "}});
+  std::string seen = Play([] { WalkEncounter("screens\\3a.ans"); }, {{"proceed...", "\r     "}});
   std::string map = File("screens/3a.ans");
   EXPECT_NE(seen.find(map.substr(map.size() - 200)), std::string::npos);
 }
@@ -225,7 +227,7 @@ TEST_F(FightTest, ForestVisitEndsWithTheAreaScreenAndKeepsRewards) {
   Monsters(1, 0, 0, 20, 10);
   Set(field::kGarlic, 3);  // every blow kills
   Set(field::kLevel, 6);   // 15 searches: at least one finds
-  std::string seen = Play([] { ForestSearch(0, 1); });
+  std::string seen = Play([] { ForestVisit(1); });
   EXPECT_NE(seen.find("enough energy for 15 searches."), std::string::npos);
   EXPECT_NE(seen.find("Successful!"), std::string::npos);
   EXPECT_GE(Number(field::kGold), 250);
@@ -254,7 +256,7 @@ TEST_F(FightTest, HerbRefusedWhenNoneAndAnyOtherKeyUsesAHerb2) {
                                                 {"Press a key...", "x"},
                                                 {"\xaf", "A"},
                                                 {"proceed...", "\r"}});
-  ForestSearch(-1, 1);
+  WalkEncounter("screens\\1.ans");
   std::string seen = scripted.Finish();
   EXPECT_EQ(scripted.stepsDone(), 9u);
   EXPECT_NE(seen.find("You have "), std::string::npos);
@@ -271,7 +273,7 @@ TEST_F(FightTest, ThePromptComesBackWithoutTheLastKeyEchoed) {
   Set(field::kHerbs, 0);
   gametest::ScriptedCaller scripted(callerFd_, {{"\xaf", "c"}, {"\xaf", "I"}, {"Herb <", "H"},
                                                 {"\xaf", "A"}, {"proceed...", "\r"}});
-  ForestSearch(-1, 1);
+  WalkEncounter("screens\\1.ans");
   const std::string seen = scripted.Finish();
   ASSERT_EQ(scripted.stepsDone(), 5u);
   size_t prompt = seen.find('\xaf');
@@ -295,7 +297,7 @@ TEST_F(FightTest, SuccessfulRunFromTheDraculaComesBackToHisPrompt) {
   steps.push_back({"Enjoy thy glory", "x"});  // screens\win.ans
   steps.push_back({"sequel to Morrowvane!", "x"});
   gametest::ScriptedCaller caller(callerFd_, steps);
-  EXPECT_THROW(ForestSearch(122, 7), SessionEnd);
+  EXPECT_THROW(DraculaFight(), SessionEnd);
   std::string seen = caller.Finish();
   EXPECT_EQ(caller.stepsDone(), steps.size());
   EXPECT_NE(seen.find("Your run was \x1b"), std::string::npos);  // a success among them
@@ -333,7 +335,7 @@ TEST_F(FightTest, DraculaFightMatchesItsReplayByTheRuleFunctions) {
   ASSERT_GT(blows, 2);
   ASSERT_LT(hp, kHitPoints);
   Randomize(kSeed);
-  std::string seen = Play([] { ForestSearch(122, 7); },
+  std::string seen = Play([] { DraculaFight(); },
                           {{"Enjoy thy glory", "x"}, {"sequel to Morrowvane!", "x"}});
   EXPECT_TRUE(ended_);
   EXPECT_NE(seen.find("Congratulations."), std::string::npos);
@@ -349,7 +351,7 @@ TEST_P(DeathTest, InTheForestSaysGoodbyeButOnATrekTheProgramJustEnds) {
   Set(field::kExperience, 7);
   Set(field::kGold, 900);
   Set(field::kHitPoints, 1);
-  std::string seen = Play(trek ? +[] { Trek(20); } : +[] { ForestSearch(-1, 1); },
+  std::string seen = Play(trek ? +[] { Trek(20); } : +[] { WalkEncounter("screens\\1.ans"); },
                           {{"Thy journey ends here", "x"}, {"\x1b[8;3f", "x"}});
   EXPECT_TRUE(ended_);
   EXPECT_NE(seen.find("perish"), std::string::npos);
@@ -419,7 +421,7 @@ TEST_F(FrameTest, AForestFightLeavesTheFrameWhole) {
   Set(field::kGarlic, 3);      // one hit point a blow at least: a few turns
   SetText(field::kDefence, "5");  // the monster never hurts
   RefreshStatus();
-  const std::string seen = Play([] { ForestSearch(-1, 1); });
+  const std::string seen = Play([] { WalkEncounter("screens\\1.ans"); });
   ExpectFrameAtEvery(seen, {"Press a key...", "proceed..."});
 }
 
@@ -532,6 +534,28 @@ TEST(MonsterContent, PicturesStayInTheMessageWindowAndStrengthGrows) {
         ++col;
       }
     }
+  }
+}
+
+// A new area's row must name screens that ship and monsters monsters.dat
+// holds, or its first visitor meets a missing file.
+TEST(MonsterContent, EveryAreaRowNamesShippedScreensAndMonsters) {
+  harness::ScratchDirectory dir;
+  combattest::BuildGameData();
+  auto shipped = [](std::string screen) {
+    std::replace(screen.begin(), screen.end(), '\\', '/');
+    return std::filesystem::exists(std::string(MORROWVANE_SOURCE_DIR) + "/data/" + screen);
+  };
+  for (int area = 1; area <= kLastArea + 1; ++area) {
+    SCOPED_TRACE(area);
+    for (double r : {0.0, 0.999999})
+      EXPECT_NO_THROW(ReadMonster(kMonstersFile, MonsterNumberFor(area, r)));
+    if (area > kLastArea) break;
+    const AreaRow& row = AreaRowFor(area);
+    EXPECT_TRUE(shipped(row.ansiScreen)) << row.ansiScreen;
+    EXPECT_TRUE(shipped(row.ripScreen)) << row.ripScreen;
+    EXPECT_GE(row.trekTo, area);
+    EXPECT_LE(row.trekTo, kLastArea);
   }
 }
 }  // namespace

@@ -233,10 +233,10 @@ void Display(std::string_view text, int fg, int bg, int blink, int beep, int row
   OutputBuffer buffer;
   std::string& out = buffer.text();
   Sink sink;
-  if (session.ansi == -1) {
+  if (IsOn(session.ansi)) {
     char position[8];
     out.append(position, WritePosition(position, session.cursorRow, session.cursorCol));
-    if (session.color == -1) {
+    if (IsOn(session.color)) {
       AppendOpening(out, fg, bg, blink != 0);
       sink.coloured = &out;
     } else {
@@ -248,11 +248,11 @@ void Display(std::string_view text, int fg, int bg, int blink, int beep, int row
     sink.plain = &out;
     Scan(m, sink);
   }
-  if (session.localDisplay == -1) {
+  if (IsOn(session.localDisplay)) {
     LocalLocate(session.cursorRow, session.cursorCol);
     LocalWrite(out);
   }
-  if (session.localMode == 0) {
+  if (!LocalSession()) {
     if (beep != 0) out += chars::kBell;
     Send(out);
   }
@@ -265,7 +265,7 @@ void Display(std::string_view text, int fg, int bg, int blink, int beep, int row
 }  // namespace
 
 void WriteColorSequence(char* to, int fg, int bg) {
-  if (session.color == 0) {
+  if (IsOff(session.color)) {
     fg = kWhite;
     bg = 0;
   }
@@ -308,8 +308,8 @@ void DisplayText(std::string_view text, int fg, int bg, int blink, int beep, int
 void NewLines(int count) {
   if (count < 1) return;
   for (int i = 0; i < count; ++i) {
-    if (session.localMode == 0) Send(chars::kLineBreak);
-    if (session.localDisplay == -1) LocalNewLine();
+    if (!LocalSession()) Send(chars::kLineBreak);
+    if (IsOn(session.localDisplay)) LocalNewLine();
     session.cursorRow = static_cast<int16_t>(session.cursorRow + 1);
     if (session.cursorRow > kLastRow) {
       // The caller's screen scrolls one more line; a lone CR answer has
@@ -331,12 +331,12 @@ void ClearScreen(int background) {
   std::string clear;
   AppendColorSequence(clear, kWhite, background);
   clear += "\x1b[2J";
-  if (session.localMode == 0) {
-    Send(session.ansi == -1 ? clear : std::string(1, chars::kFormFeed));
+  if (!LocalSession()) {
+    Send(IsOn(session.ansi) ? clear : std::string(1, chars::kFormFeed));
   }
-  if (session.localDisplay == -1) {
+  if (IsOn(session.localDisplay)) {
     LocalLocate(1, 1);
-    if (session.ansi == -1) {
+    if (IsOn(session.ansi)) {
       LocalWrite(clear);
       LocalNewLine();
     } else {
@@ -347,13 +347,13 @@ void ClearScreen(int background) {
 }
 
 void WriteClearing(int row, int col, std::string_view bytes) {
-  if (session.localDisplay == -1) {
+  if (IsOn(session.localDisplay)) {
     // No line break after it: on row 23 it would scroll the local screen
     // away from what the caller sees.
     LocalLocate(row, col);
     LocalWrite(bytes);
   }
-  if (session.localMode == 0) {
+  if (!LocalSession()) {
     Display({}, 0, 0, 0, 0, row, col, 0, 0, 0, 0);
     SerialSend(bytes);
     ServiceCarrierEvent();
