@@ -387,7 +387,7 @@ Figures RunNodes(int count) {
     f.pssKiB += std::max(0L, node.door->RssKiB("Pss:"));
     f.rssKiB += std::max(0L, node.door->RssKiB("VmRSS:"));
   }
-  f.idleSeconds = EnvInt("MORROWVANE_BENCH_IDLE_SECONDS", 30);
+  f.idleSeconds = EnvInt("MORROWVANE_BENCH_IDLE_SECONDS", 60);
   double before = 0, after = 0;
   for (Node& node : nodes) before += node.door->CpuMs();
   lines.Drain(f.idleSeconds * 1000);
