@@ -237,7 +237,12 @@ void TypeAlong(Lines& lines, std::vector<Node>& nodes, size_t typers, int second
     door.door = true;
     typists.push_back(door);
     int master = -1, slave = -1;
-    if (!benchpty::OpenRawPty(master, slave)) break;
+    if (!benchpty::OpenRawPty(master, slave)) {
+      typists.pop_back();  // a door typist only beside a loop of its own
+      f.limit = std::string(LimitFor(errno)) + ": " + std::strerror(errno) + " at the poll() loop " +
+                std::to_string(i + 1) + " of " + std::to_string(typers);
+      break;
+    }
     pid_t pid = fork();
     if (pid == 0) {
       close(master);
