@@ -9,12 +9,14 @@
 using BenchFunction = void (*)(int runs);
 
 struct BenchSection {
-  BenchSection(const char* name, BenchFunction function);
+  // byNameOnly: a long section that runs only when named on the command line.
+  BenchSection(const char* name, BenchFunction function, bool byNameOnly = false);
 };
 
 struct BenchEntry {
   std::string name;
   BenchFunction function;
+  bool byNameOnly;
 };
 std::vector<BenchEntry>& BenchSections();
 

@@ -1,6 +1,6 @@
 // morrowvane_bench [-n RUNS] [--table] [SECTION...]: runs the registered
-// sections; --table runs them all and ends with one table of the figures
-// beside their floors.
+// sections; --table runs them all (but those run only by name) and ends with
+// one table of the figures beside their floors.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -50,8 +50,8 @@ std::string BenchFormat(const char* format, double value) {
   return text;
 }
 
-BenchSection::BenchSection(const char* name, BenchFunction function) {
-  BenchSections().push_back({name, function});
+BenchSection::BenchSection(const char* name, BenchFunction function, bool byNameOnly) {
+  BenchSections().push_back({name, function, byNameOnly});
 }
 
 int main(int argc, char** argv) {
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
   }
   int ran = 0;
   for (const BenchEntry& section : BenchSections()) {
-    bool chosen = wanted.empty();
+    bool chosen = wanted.empty() && !section.byNameOnly;
     for (const std::string& name : wanted) chosen = chosen || name == section.name;
     if (!chosen) continue;
     std::printf("== %s (%d runs)\n", section.name.c_str(), runs);

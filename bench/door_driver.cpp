@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -29,20 +30,18 @@ void WriteLines(const fs::path& path, const std::vector<std::string>& lines) {
   std::ofstream out(path, std::ios::binary);
   for (const std::string& line : lines) out << line << "\r\n";
 }
-}  // namespace
 
-std::string MakeGameCopy(const std::string& name) {
-  char pattern[] = "/tmp/mrw-bench-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return "";
-  fs::path dir = pattern;
-  std::error_code error;
-  fs::copy(MORROWVANE_GAME_DIR, dir, fs::copy_options::recursive, error);
-  if (error) return "";
-  WriteLines(dir / "DOOR.CFG", {"DOOR.SYS", "Bench BBS", "Sys", "Op"});
+void WriteDropFiles(const fs::path& dir, const std::string& sub, const std::string& name,
+                    int node) {
+  std::string dosSub = sub;
+  for (char& c : dosSub)
+    if (c == '/') c = '\\';
+  WriteLines(dir / sub / "DOOR.CFG",
+             {sub.empty() ? "DOOR.SYS" : dosSub + "\\DOOR.SYS", "Bench BBS", "Sys", "Op"});
   std::vector<std::string> doorSys(52, "0");
   doorSys[0] = "COM1:";
   doorSys[1] = "38400";
-  doorSys[3] = "1";
+  doorSys[3] = std::to_string(node);
   doorSys[5] = "Y";
   doorSys[9] = name;
   doorSys[10] = "London";
@@ -54,8 +53,28 @@ std::string MakeGameCopy(const std::string& name) {
   doorSys[20] = "24";
   doorSys[35] = "Bencher";
   doorSys[43] = "10:00";
-  WriteLines(dir / "DOOR.SYS", doorSys);
+  WriteLines(dir / sub / "DOOR.SYS", doorSys);
+}
+}  // namespace
+
+std::string MakeGameCopy(const std::string& name) {
+  char pattern[] = "/tmp/mrw-bench-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return "";
+  fs::path dir = pattern;
+  std::error_code error;
+  fs::copy(MORROWVANE_GAME_DIR, dir, fs::copy_options::recursive, error);
+  if (error) return "";
+  WriteDropFiles(dir, "", name, 1);
   return dir.string();
+}
+
+std::string AddNode(const std::string& dir, const std::string& sub, const std::string& name,
+                    int node) {
+  std::error_code error;
+  fs::create_directories(fs::path(dir) / sub, error);
+  if (error) return "";
+  WriteDropFiles(dir, sub, name, node);
+  return sub + "/DOOR.CFG";
 }
 
 void RemoveGameCopy(const std::string& dir) {
@@ -78,12 +97,15 @@ Door::~Door() {
   if (master_ >= 0) close(master_);
 }
 
-bool Door::Start(const std::string& dir, bool testClock) {
+bool Door::Start(const std::string& dir, bool testClock, const std::string& config) {
   struct winsize size = {};
   size.ws_row = 25;
   size.ws_col = 80;
   int slave = -1;
-  if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) return false;
+  if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) {
+    master_ = -1;
+    return false;
+  }
   fcntl(master_, F_SETFD, FD_CLOEXEC);
   pid_ = fork();
   if (pid_ == 0) {
@@ -99,23 +121,38 @@ bool Door::Start(const std::string& dir, bool testClock) {
       setenv("MORROWVANE_CLOCK_GRACE_MS", "300", 1);
     }
     setenv("MORROWVANE_SEED", "1", 1);
-    execl(MORROWVANE_BINARY, MORROWVANE_BINARY, "DOOR.CFG", "/FD", static_cast<char*>(nullptr));
+    execl(MORROWVANE_BINARY, MORROWVANE_BINARY, config.c_str(), "/FD", static_cast<char*>(nullptr));
     _exit(127);
   }
+  const int forkError = errno;
   close(slave);
+  if (pid_ < 0) {
+    close(master_);
+    master_ = -1;
+    errno = forkError;
+    return false;
+  }
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   return pid_ > 0;
 }
 
 bool Door::ReadUntil(const std::string& text, int timeoutMs) {
   const int64_t deadline = NowMs() + timeoutMs;
-  char buffer[8192];
   while (output_.find(text) == std::string::npos) {
     int64_t left = deadline - NowMs();
     if (left <= 0 || master_ < 0) return false;
     pollfd p = {master_, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+    if (!Pump()) return false;
+  }
+  return true;
+}
+
+bool Door::Pump() {
+  char buffer[8192];
+  for (;;) {
     ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n < 0 && errno == EAGAIN) return true;
     if (n <= 0) return false;
     output_.append(buffer, static_cast<size_t>(n));
     // The ANSI probe: answer as a terminal would.
@@ -125,7 +162,6 @@ bool Door::ReadUntil(const std::string& text, int timeoutMs) {
       Send("\x1b[1;1R");
     }
   }
-  return true;
 }
 
 void Door::Send(const std::string& keys) {

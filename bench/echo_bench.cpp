@@ -1,8 +1,10 @@
 // Echo latency: a key written to a pty until its echo comes back, 10,000
 // keys (MORROWVANE_BENCH_KEYS) typed as lines of 60 into InputField in a
-// child process and, side by side, into a minimal poll() echo loop on the
-// same kind of pty. The goal is a median within 1.5 times the minimal loop's.
+// child process and, taking turns with it key by key, into a minimal poll()
+// echo loop on the same kind of pty. The goals: the median within 1.1 times
+// the minimal loop's, the 99th percentile within 1.25 times.
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -106,29 +108,50 @@ bool Echoed(int master, char key, char until, int watchFd = -1) {
   }
 }
 
-// Microseconds from each key written until it is seen coming back.
-std::vector<double> Latencies(void (*child)(int), int keys, bool watched = false) {
-  std::vector<double> micros;
-  int master, slave;
-  if (!benchpty::OpenRawPty(master, slave)) return micros;
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(master);
+struct EchoLine {
+  int master = -1;
+  pid_t pid = -1;
+  std::vector<double> micros;  // from each key written until it is seen coming back
+  bool stopped = false;
+};
+
+// Both echoing children run on one processor and the typist on another, so
+// that a run compares the two at the same placement: where the scheduler
+// puts them moves both figures by more than the gap between them.
+bool StartEcho(void (*child)(int), EchoLine& line, int cpu) {
+  int slave;
+  if (!benchpty::OpenRawPty(line.master, slave)) return false;
+  line.pid = fork();
+  if (line.pid == 0) {
+    close(line.master);
+    if (cpu >= 0) {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(cpu, &one);
+      sched_setaffinity(0, sizeof one, &one);
+    }
     child(slave);
   }
   close(slave);
-  const int watchFd = watched ? AttachWatcher() : -1;
-  for (int i = 0; i < keys && watched == (watchFd >= 0); ++i) {
-    if (i % kLineLength == kLineLength - 1 && !Echoed(master, '\r', '\r', watchFd)) break;
-    double start = benchpty::NowMicros();
-    if (!Echoed(master, kKey, kKey, watchFd)) break;
-    micros.push_back(benchpty::NowMicros() - start);
+  return line.pid > 0;
+}
+
+void StopEcho(EchoLine& line) {
+  if (line.pid > 0) {
+    kill(line.pid, SIGKILL);
+    waitpid(line.pid, nullptr, 0);
   }
-  if (watchFd >= 0) close(watchFd);
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  close(master);
-  return micros;
+  if (line.master >= 0) close(line.master);
+}
+
+// The i-th key on one line; false once it stops echoing.
+bool TypeKey(EchoLine& line, int i, int watchFd = -1) {
+  if (i % kLineLength == kLineLength - 1 && !Echoed(line.master, '\r', '\r', watchFd))
+    return false;
+  double start = benchpty::NowMicros();
+  if (!Echoed(line.master, kKey, kKey, watchFd)) return false;
+  line.micros.push_back(benchpty::NowMicros() - start);
+  return true;
 }
 
 double Percentile(std::vector<double> v, double p) {
@@ -139,8 +162,29 @@ double Percentile(std::vector<double> v, double p) {
 void EchoLatency(int) {
   const char* env = std::getenv("MORROWVANE_BENCH_KEYS");
   int keys = env != nullptr && std::atoi(env) > 0 ? std::atoi(env) : 10000;
-  std::vector<double> door = Latencies(DoorEchoChild, keys);
-  std::vector<double> minimal = Latencies(MinimalEchoChild, keys);
+  // The door and the minimal loop take turns, key by key, so that both see
+  // the same state of this shared machine.
+  cpu_set_t allowed, typist;
+  int cpus[2] = {-1, -1};
+  sched_getaffinity(0, sizeof allowed, &allowed);
+  for (int c = 0, found = 0; c < CPU_SETSIZE && found < 2; ++c)
+    if (CPU_ISSET(c, &allowed)) cpus[found++] = c;
+  if (cpus[1] >= 0) {
+    CPU_ZERO(&typist);
+    CPU_SET(cpus[0], &typist);
+    sched_setaffinity(0, sizeof typist, &typist);
+  }
+  EchoLine doorLine, minimalLine;
+  if (StartEcho(DoorEchoChild, doorLine, cpus[1]) &&
+      StartEcho(MinimalEchoChild, minimalLine, cpus[1])) {
+    for (int i = 0; i < keys; ++i)
+      if (!TypeKey(doorLine, i) || !TypeKey(minimalLine, i)) break;
+  }
+  StopEcho(doorLine);
+  StopEcho(minimalLine);
+  sched_setaffinity(0, sizeof allowed, &allowed);
+  const std::vector<double>& door = doorLine.micros;
+  const std::vector<double>& minimal = minimalLine.micros;
   if (door.size() < static_cast<size_t>(keys) || minimal.size() < static_cast<size_t>(keys)) {
     std::printf("echo stopped: door %zu, minimal loop %zu of %d keys\n", door.size(),
                 minimal.size(), keys);
@@ -151,40 +195,62 @@ void EchoLatency(int) {
   std::printf("  InputField:   median %.1f, 99th percentile %.1f\n", doorMedian, Percentile(door, 0.99));
   std::printf("  minimal loop: median %.1f, 99th percentile %.1f\n", minimalMedian,
               Percentile(minimal, 0.99));
-  std::printf("  ratio of medians %.2f (goal within 1.5)\n", doorMedian / minimalMedian);
+  const double doorP99 = Percentile(door, 0.99), minimalP99 = Percentile(minimal, 0.99);
+  std::printf("  ratios: median %.2f, 99th percentile %.2f (goals within 1.1 and 1.25)\n",
+              doorMedian / minimalMedian, doorP99 / minimalP99);
   BenchRecord({"echo latency, key to echo on a pty: median / 99th percentile",
                BenchFormat("%.1f", doorMedian) + BenchFormat(" / %.1f us", Percentile(door, 0.99)),
                BenchFormat("%.1f", minimalMedian) +
                    BenchFormat(" / %.1f us (poll() echo)", Percentile(minimal, 0.99)),
-               "median within 1.5x: " + BenchFormat("%.2fx", doorMedian / minimalMedian)});
+               BenchFormat("%.2fx", doorMedian / minimalMedian) +
+                   BenchFormat(" / %.2fx (goals 1.1x / 1.25x)", doorP99 / minimalP99)});
 
   // The same door as boards run it, with its sysop console: nobody
-  // attached (one more descriptor in its waits), then a watcher attached.
+  // attached (one more descriptor in its waits), then a watcher attached;
+  // each again taking turns with the minimal loop.
   char scratch[] = "/tmp/mrw-bench-console-XXXXXX";
   if (mkdtemp(scratch) == nullptr) return;
   consoleDir = scratch;
-  const std::vector<double> published = Latencies(ConsoleEchoChild, keys);
-  const std::vector<double> watched = Latencies(ConsoleEchoChild, keys, true);
-  std::error_code ec;
-  std::filesystem::remove_all(consoleDir, ec);
-  if (published.size() < static_cast<size_t>(keys) || watched.size() < static_cast<size_t>(keys)) {
-    std::printf("echo with the sysop console stopped: %zu and %zu of %d keys\n", published.size(),
-                watched.size(), keys);
-    return;
-  }
-  const struct {
+  struct ConsoleRow {
     const char* what;
-    const std::vector<double>& micros;
+    bool watched;
+    EchoLine door, minimal;
   } consoleRows[] = {
-      {"echo latency, caller on stdio, sysop console published, none attached", published},
-      {"echo latency, caller on stdio, a sysop console attached (watch)", watched}};
-  for (const auto& row : consoleRows) {
-    const double median = Percentile(row.micros, 0.5), high = Percentile(row.micros, 0.99);
+      {"echo latency, caller on stdio, sysop console published, none attached", false, {}, {}},
+      {"echo latency, caller on stdio, a sysop console attached (watch)", true, {}, {}}};
+  for (ConsoleRow& row : consoleRows) {
+    if (cpus[1] >= 0) sched_setaffinity(0, sizeof typist, &typist);
+    if (StartEcho(ConsoleEchoChild, row.door, cpus[1]) &&
+        StartEcho(MinimalEchoChild, row.minimal, cpus[1])) {
+      const int watchFd = row.watched ? AttachWatcher() : -1;
+      if (row.watched == (watchFd >= 0))
+        for (int i = 0; i < keys; ++i)
+          if (!TypeKey(row.door, i, watchFd) || !TypeKey(row.minimal, i)) break;
+      if (watchFd >= 0) close(watchFd);
+    }
+    StopEcho(row.door);
+    StopEcho(row.minimal);
+    sched_setaffinity(0, sizeof allowed, &allowed);
+    std::error_code ec;
+    std::filesystem::remove_all(consoleDir + "/nodes", ec);
+    if (row.door.micros.size() < static_cast<size_t>(keys) ||
+        row.minimal.micros.size() < static_cast<size_t>(keys)) {
+      std::printf("%s stopped: %zu and %zu of %d keys\n", row.what, row.door.micros.size(),
+                  row.minimal.micros.size(), keys);
+      continue;
+    }
+    const double median = Percentile(row.door.micros, 0.5), high = Percentile(row.door.micros, 0.99);
+    const double floorMedian = Percentile(row.minimal.micros, 0.5);
+    const double floorHigh = Percentile(row.minimal.micros, 0.99);
     std::printf("  %s: median %.1f, 99th percentile %.1f\n", row.what, median, high);
     BenchRecord({row.what, BenchFormat("%.1f", median) + BenchFormat(" / %.1f us", high),
-                 BenchFormat("%.1f us (poll() echo)", minimalMedian),
-                 "median within 1.5x: " + BenchFormat("%.2fx", median / minimalMedian)});
+                 BenchFormat("%.1f", floorMedian) +
+                     BenchFormat(" / %.1f us (poll() echo)", floorHigh),
+                 BenchFormat("%.2fx", median / floorMedian) +
+                     BenchFormat(" / %.2fx (goal 1.5x)", high / floorHigh)});
   }
+  std::error_code ec;
+  std::filesystem::remove_all(consoleDir, ec);
 }
 
 const BenchSection kEcho("echo", EchoLatency);

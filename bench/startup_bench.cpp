@@ -55,7 +55,8 @@ fs::path MakeGameDirectory() {
 
 // One run: start the door on a pty, stop it at its first byte, read its usage.
 // program: the door, or a floor that sends one byte and nothing else.
-Sample RunOnce(const fs::path& dir, const char* program = MORROWVANE_BINARY) {
+Sample RunOnce(const fs::path& dir, const char* program = MORROWVANE_BINARY,
+               const char* arg1 = "DOOR.CFG", const char* arg2 = "/FD") {
   Sample sample;
   int master = -1, slave = -1;
   struct winsize size = {};
@@ -74,10 +75,7 @@ Sample RunOnce(const fs::path& dir, const char* program = MORROWVANE_BINARY) {
     if (chdir(dir.c_str()) != 0) _exit(126);
     setenv("MORROWVANE_CLOCK", "2024-03-15 10:00:00", 1);
     setenv("MORROWVANE_SEED", "1", 1);
-    if (std::string(program) == MORROWVANE_BINARY)
-      execl(program, program, "DOOR.CFG", "/FD", static_cast<char*>(nullptr));
-    else
-      execl(program, program, "-n", "x", static_cast<char*>(nullptr));
+    execl(program, program, arg1, arg2, static_cast<char*>(nullptr));
     _exit(127);
   }
   close(slave);
@@ -105,7 +103,7 @@ void StartupToFirstByte(int runs) {
     std::printf("cannot make a game directory\n");
     return;
   }
-  std::vector<double> cpu, floorCpu;
+  std::vector<double> cpu, floorCpu, cxxCpu;
   long peakRss = 0;
   int failed = 0;
   for (int i = 0; i < runs; ++i) {
@@ -116,8 +114,10 @@ void StartupToFirstByte(int runs) {
     }
     cpu.push_back(s.cpuMs);
     peakRss = std::max(peakRss, s.maxRssKiB);
-    Sample f = RunOnce(dir, "/bin/echo");
+    Sample f = RunOnce(dir, "/bin/echo", "-n", "x");
     if (f.ok) floorCpu.push_back(f.cpuMs);
+    Sample c = RunOnce(dir, MORROWVANE_BENCH_FLOOR, "DOOR.CFG", "/FD");
+    if (c.ok) cxxCpu.push_back(c.cpuMs);
   }
   fs::remove_all(dir);
   if (cpu.empty()) {
@@ -130,11 +130,20 @@ void StartupToFirstByte(int runs) {
   std::printf("peak RSS: %.2f MiB (goal under 4 MiB)\n", peakRss / 1024.0);
   if (failed > 0) std::printf("%d runs sent nothing\n", failed);
   std::sort(floorCpu.begin(), floorCpu.end());
-  double floorMedian = floorCpu.empty() ? 0 : floorCpu[floorCpu.size() / 2];
-  std::printf("floor, /bin/echo to its first byte: median %.2f ms\n", floorMedian);
-  BenchRecord({"start-up: CPU from exec to the first byte (median)",
-               BenchFormat("%.2f ms", cpu[cpu.size() / 2]),
-               BenchFormat("%.2f ms (/bin/echo)", floorMedian), "under 5 ms"});
+  std::sort(cxxCpu.begin(), cxxCpu.end());
+  const double median = cpu[cpu.size() / 2];
+  const double floorMedian = floorCpu.empty() ? 0 : floorCpu[floorCpu.size() / 2];
+  const double cxxMedian = cxxCpu.empty() ? 0 : cxxCpu[cxxCpu.size() / 2];
+  std::printf("floor, /bin/echo to its first byte: median %.2f ms; the door %.2fx of it\n",
+              floorMedian, floorMedian > 0 ? median / floorMedian : 0);
+  std::printf("a C++ program on the same shared libraries that only sends a byte: median %.2f ms "
+              "(%.2fx /bin/echo); the door's own start-up %.2f ms\n",
+              cxxMedian, floorMedian > 0 ? cxxMedian / floorMedian : 0, median - cxxMedian);
+  BenchRecord({"start-up: CPU from exec to the first byte (median)", BenchFormat("%.2f ms", median),
+               BenchFormat("%.2f ms (/bin/echo); ", floorMedian) +
+                   BenchFormat("%.2f ms (C++, one byte)", cxxMedian),
+               "under 5 ms; " + BenchFormat("%.2fx", floorMedian > 0 ? median / floorMedian : 0) +
+                   " of /bin/echo (goal 1.5x)"});
 }
 
 const BenchSection kStartup("startup", StartupToFirstByte);

@@ -264,6 +264,9 @@ void InputField(int maxLen, int32_t timeout, int echoFg, int echoBg, int autoEnt
 
     int c = IsEditingChar(localChar) ? localChar : remote;
     if (EditingStep(f, c) == Step::Done) break;
+    // The caller's key is echoed before the line is asked for more, unless
+    // more has already come: typed ahead, the echoes go out together.
+    if (remote != 0 && SerialCharsBuffered() == 0) SerialFlush();
 
     if (!local.empty()) {
       session.lastActivity = SecondsSinceMidnight();

@@ -207,9 +207,13 @@ void FillInput() {
       if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) DropCarrier();
       return;
     }
-    ssize_t n = read(state.inFd, state.input + state.tail, kInputBufferSize - state.tail);
+    const size_t room = kInputBufferSize - state.tail;
+    ssize_t n = read(state.inFd, state.input + state.tail, room);
     if (n > 0) {
       state.tail += static_cast<size_t>(n);
+      // A read shorter than the room took all there was: asking again at
+      // once would only cost a key's echo another system call.
+      if (static_cast<size_t>(n) < room) return;
     } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
       DropCarrier();  // EOF, EIO, ECONNRESET, ...
       return;
