@@ -242,7 +242,9 @@ void EchoLatency(int) {
     const double median = Percentile(row.door.micros, 0.5), high = Percentile(row.door.micros, 0.99);
     const double floorMedian = Percentile(row.minimal.micros, 0.5);
     const double floorHigh = Percentile(row.minimal.micros, 0.99);
-    std::printf("  %s: median %.1f, 99th percentile %.1f\n", row.what, median, high);
+    std::printf("  %s: median %.1f, 99th percentile %.1f; floor %.1f / %.1f; ratios %.2f / %.2f\n",
+                row.what, median, high, floorMedian, floorHigh, median / floorMedian,
+                high / floorHigh);
     BenchRecord({row.what, BenchFormat("%.1f", median) + BenchFormat(" / %.1f us", high),
                  BenchFormat("%.1f", floorMedian) +
                      BenchFormat(" / %.1f us (poll() echo)", floorHigh),
