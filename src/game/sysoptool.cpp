@@ -227,7 +227,7 @@ class Tool {
   int BuildData(const std::string& source, const std::string& output);
   int DumpData(const std::string& input, const std::string& format);
   int Check();
-  int Nodes() { return SysopNodes(dir_, out_, out_); }
+  int Nodes();
   int Watch(const std::string& node);
 
  private:
@@ -653,6 +653,14 @@ int Tool::Check() {
   out_ << problems << (problems == 1 ? " problem" : " problems") << " in " << dir_.string()
        << "\n";
   return 1;
+}
+
+// What stops the listing goes out as every other error of the tool does.
+int Tool::Nodes() {
+  std::ostringstream why;
+  const int code = SysopNodes(dir_, out_, why);
+  if (code != 0) throw ToolError(why.str().substr(0, why.str().find_last_not_of('\n') + 1));
+  return code;
 }
 
 int Tool::Watch(const std::string& node) {

@@ -127,7 +127,9 @@ char WalkKey() {
     PollRemote();
     if (!session.answer.empty()) break;
     CheckTimeouts(session.lastActivity);
-    int fds[2] = {SerialPollFd(), LocalKeyFd()};
+    // PollRemote reads the local keyboard only in a local session: a
+    // sysop's key it leaves for the next field must not end every wait.
+    int fds[2] = {SerialPollFd(), session.localMode != 0 ? LocalKeyFd() : -1};
     ClockWaitReadable(fds, 2, 1000);
   }
   session.lastActivity = SecondsSinceMidnight();

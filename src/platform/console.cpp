@@ -21,14 +21,10 @@
 #include "platform/line.h"
 #include "platform/screen.h"
 #include "platform/sysopconsole.h"
+#include "platform/viewdraw.h"
 
 namespace {
 
-// Alternate screen, no autowrap (column 80 of row 25 must not scroll the
-// terminal), cursor hidden; leaving undoes it all.
-constexpr std::string_view kEnterView = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J";
-constexpr std::string_view kLeaveView = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
-constexpr uint8_t kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // A stuck terminal costs the frame (redrawn whole later), never the session.
 constexpr int kWriteStallMs = 25, kWriteStalls = 4;
 constexpr int kMaxBellsPerFlush = 3;
@@ -48,10 +44,7 @@ struct Console {
   bool ownDrawFd = false;
   bool haveSaved = false;
   termios saved{};
-  // What the terminal shows, as of the last flush.
-  ScreenModel shown;
-  bool shownValid = false;
-  int shownAttr = -1;
+  viewdraw::Drawn drawn;  // what the terminal shows, as of the last flush
   int bellsShown = 0;
   KeyDecoder decoder;
   std::deque<std::string> keys;
@@ -119,31 +112,15 @@ bool WriteTerminal(std::string_view data) {
   return true;
 }
 
-void AppendSgr(std::string& out, uint8_t attr) {
-  out += "\x1b[0";
-  if (attr & 0x08) out += ";1";
-  if (attr & 0x80) out += ";5";
-  out += ";3";
-  out += static_cast<char>('0' + kPcToAnsi[attr & 0x07]);
-  out += ";4";
-  out += static_cast<char>('0' + kPcToAnsi[(attr >> 4) & 0x07]);
-  out += 'm';
-}
-
-void AppendMove(std::string& out, int row, int col) {
-  out += "\x1b[" + std::to_string(row) + ';' + std::to_string(col) + 'H';
-}
-
 void EnterView() {
   Console& c = State();
   if (c.haveSaved) {
     const termios raw = RawMode(c.saved);
     tcsetattr(c.inFd, TCSANOW, &raw);
   }
-  WriteTerminal(kEnterView);
+  WriteTerminal(viewdraw::kEnter);
   resized = 0;
-  c.shownValid = false;
-  c.shownAttr = -1;
+  c.drawn.Forget();
   c.bellsShown = LocalRenderer().bells();  // bells rung while nobody watched stay silent
 }
 
@@ -171,7 +148,7 @@ std::string LastScreenLines(const ScreenModel& m) {
     int attr = -1;
     for (int col = 1; col <= end; ++col) {
       const Cell& cell = m.at(r, col);
-      if (cell.attr != attr) AppendSgr(out, cell.attr);
+      if (cell.attr != attr) viewdraw::AppendSgr(out, cell.attr);
       attr = cell.attr;
       AppendUtf8(out, Cp437ToUnicode(cell.ch));
     }
@@ -183,31 +160,10 @@ std::string LastScreenLines(const ScreenModel& m) {
 // `after` goes out on the terminal's own screen while it is still raw.
 void LeaveView(std::string_view after = {}) {
   Console& c = State();
-  std::string out(kLeaveView);
+  std::string out(viewdraw::kLeave);
   out += after;
   WriteTerminal(out);
   if (c.haveSaved) tcsetattr(c.inFd, TCSADRAIN, &c.saved);
-}
-
-// The changed cells, hiding the cursor while they are drawn.
-void AppendChangedCells(std::string& out, const ScreenModel& m, Console& c) {
-  int termRow = 0, termCol = 0;  // 0: not known
-  for (int r = 1; r <= ScreenModel::kRows; ++r) {
-    for (int col = 1; col <= ScreenModel::kCols; ++col) {
-      const Cell& cell = m.at(r, col);
-      if (c.shownValid && cell == c.shown.at(r, col)) continue;
-      if (out.empty()) out += "\x1b[?25l";
-      if (r != termRow || col != termCol) AppendMove(out, r, col);
-      if (cell.attr != c.shownAttr) {
-        AppendSgr(out, cell.attr);
-        c.shownAttr = cell.attr;
-      }
-      AppendUtf8(out, Cp437ToUnicode(cell.ch));
-      c.shown.at(r, col) = cell;
-      termRow = r;
-      termCol = col < ScreenModel::kCols ? col + 1 : 0;  // no autowrap: unsure past 80
-    }
-  }
 }
 
 bool SameOpenFile(int a, int b) {
@@ -394,23 +350,16 @@ void LocalFlush() {
   std::string out;
   if (resized) {
     resized = 0;
-    c.shownValid = false;
-    c.shownAttr = -1;
+    c.drawn.Forget();
     out += "\x1b[?25l\x1b[0m\x1b[2J";
   }
-  AppendChangedCells(out, m, c);
-  const bool cursorMoved = !c.shownValid || m.row != c.shown.row || m.col != c.shown.col ||
-                           m.cursorVisible != c.shown.cursorVisible;
+  viewdraw::AppendChangedCells(out, m, c.drawn);
   const int bells = LocalRenderer().bells();
   for (int i = 0; i < bells - c.bellsShown && i < kMaxBellsPerFlush; ++i) out += '\a';
   c.bellsShown = bells;
-  if (out.empty() && !cursorMoved) return;
-  AppendMove(out, m.row, m.col);
-  out += m.cursorVisible ? "\x1b[?25h" : "\x1b[?25l";
-  c.shown.row = m.row;
-  c.shown.col = m.col;
-  c.shown.cursorVisible = m.cursorVisible;
-  c.shownValid = WriteTerminal(out);
+  viewdraw::AppendCursor(out, m, c.drawn);
+  if (out.empty()) return;
+  c.drawn.valid = WriteTerminal(out);
 }
 
 void ConsoleSuspend() {

@@ -17,8 +17,8 @@
 #include <deque>
 
 #include "platform/console.h"
-#include "platform/cp437.h"
 #include "platform/screen.h"
+#include "platform/viewdraw.h"
 
 namespace {
 
@@ -33,7 +33,6 @@ constexpr size_t kReadChunk = 256;
 // Out of descriptors, a client stays in the backlog and the socket stays
 // readable: the listener rests this long rather than wake every wait.
 constexpr int64_t kListenRestMs = 1000;
-constexpr uint8_t kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 const std::string kShellKey = std::string(1, '\0') + static_cast<char>(scan::kF1 + 4);
 
 int64_t RealMs() {
@@ -52,9 +51,7 @@ struct Watcher {
   std::string unsent;
   int64_t stuckSince = 0;  // when unsent last stopped draining
   std::string keyBytes;  // a frame received in part
-  ScreenModel shown;
-  bool shownValid = false;
-  int shownAttr = -1;
+  viewdraw::Drawn drawn;  // what the watcher was last sent
 };
 
 struct Endpoint {
@@ -138,50 +135,12 @@ void SendUnsent() {
     DropWatcher();
 }
 
-void AppendSgr(std::string& out, uint8_t attr) {
-  out += "\x1b[0";
-  if (attr & 0x08) out += ";1";
-  if (attr & 0x80) out += ";5";
-  out += ";3";
-  out += static_cast<char>('0' + kPcToAnsi[attr & 0x07]);
-  out += ";4";
-  out += static_cast<char>('0' + kPcToAnsi[(attr >> 4) & 0x07]);
-  out += 'm';
-}
-
-void AppendMove(std::string& out, int row, int col) {
-  out += "\x1b[" + std::to_string(row) + ';' + std::to_string(col) + 'H';
-}
-
 // The cells that differ from what the watcher was last sent, and the cursor.
 std::string ViewChanges(Watcher& w, const ScreenModel& m) {
   std::string out;
-  int termRow = 0, termCol = 0;  // 0: not known
-  for (int r = 1; r <= ScreenModel::kRows; ++r) {
-    for (int col = 1; col <= ScreenModel::kCols; ++col) {
-      const Cell& cell = m.at(r, col);
-      if (w.shownValid && cell == w.shown.at(r, col)) continue;
-      if (out.empty()) out += "\x1b[?25l";
-      if (r != termRow || col != termCol) AppendMove(out, r, col);
-      if (cell.attr != w.shownAttr) {
-        AppendSgr(out, cell.attr);
-        w.shownAttr = cell.attr;
-      }
-      AppendUtf8(out, Cp437ToUnicode(cell.ch));
-      w.shown.at(r, col) = cell;
-      termRow = r;
-      termCol = col < ScreenModel::kCols ? col + 1 : 0;
-    }
-  }
-  const bool cursorMoved = !w.shownValid || m.row != w.shown.row || m.col != w.shown.col ||
-                           m.cursorVisible != w.shown.cursorVisible;
-  if (out.empty() && !cursorMoved) return out;
-  AppendMove(out, m.row, m.col);
-  out += m.cursorVisible ? "\x1b[?25h" : "\x1b[?25l";
-  w.shown.row = m.row;
-  w.shown.col = m.col;
-  w.shown.cursorVisible = m.cursorVisible;
-  w.shownValid = true;
+  viewdraw::AppendChangedCells(out, m, w.drawn);
+  viewdraw::AppendCursor(out, m, w.drawn);
+  if (!out.empty()) w.drawn.valid = true;
   return out;
 }
 
@@ -429,6 +388,6 @@ void SysopConsoleFlush() {
   if (w.fd < 0) return;
   // While the terminal has not taken the last frame, the next one waits:
   // what is sent is always the newest screen, never a backlog of old ones.
-  if (w.unsent.empty() || !w.shownValid) w.unsent += ViewChanges(w, LocalScreen());
+  if (w.unsent.empty() || !w.drawn.valid) w.unsent += ViewChanges(w, LocalScreen());
   SendUnsent();
 }

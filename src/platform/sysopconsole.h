@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/viewdraw.h"
+
 namespace sysopconsole {
 constexpr char kQuery = 'Q';
 constexpr char kWatch = 'W';
@@ -32,8 +34,8 @@ constexpr std::string_view kRefusedPrefix = "NO ";
 constexpr size_t kMaxKeyText = 8;
 constexpr const char* kDirectory = "nodes";
 // The view's terminal set-up and its undoing, for the client.
-constexpr std::string_view kEnterView = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J";
-constexpr std::string_view kLeaveView = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+constexpr std::string_view kEnterView = viewdraw::kEnter;
+constexpr std::string_view kLeaveView = viewdraw::kLeave;
 // The endpoint's name inside kDirectory for a node.
 std::string EndpointName(int node);
 }  // namespace sysopconsole

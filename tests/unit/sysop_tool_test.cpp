@@ -340,6 +340,19 @@ TEST_F(SysopTool, BuildAndDumpDataRoundTrip) {
   EXPECT_EQ(Slurp(dir_ / "again.dat"), Slurp(weapons));  // the target kept its contents
 }
 
+// The listing on standard output; what stops it on the error stream.
+TEST_F(SysopTool, NodesListsOnOutputAndFailsOnTheErrorStream) {
+  EXPECT_EQ(Run({"nodes"}), 0);
+  EXPECT_EQ(out_, "No live nodes (no door has published a console in " + (dir_ / "nodes").string() +
+                      ").\n");
+  EXPECT_EQ(err_, "");
+  Spit(dir_ / "nodes", "not a directory");
+  EXPECT_EQ(Run({"nodes"}), 1);
+  EXPECT_EQ(out_, "");
+  EXPECT_EQ(err_, "morrowvane-sysop nodes: cannot read " + (dir_ / "nodes").string() +
+                      ": Not a directory\n");
+}
+
 TEST_F(SysopTool, CheckPassesAWholeDirectory) {
   ASSERT_EQ(Run({"check"}), 0) << out_;
   EXPECT_EQ(out_, dir_.string() + ": the game directory is ready\n");

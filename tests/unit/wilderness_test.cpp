@@ -4,12 +4,16 @@
 // inn and the tent. Small maps of our own stand in for the shipped ones.
 #include "game/wilderness.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
+
 #include "door/display/display.h"
 #include "door/prompts.h"
 #include "game/areas.h"
 #include "game/console.h"
 #include "game/player.h"
 #include "game_testing.h"
+#include "platform/console.h"
 #include "platform/error.h"
 #include "platform/random.h"
 #include "platform/screen.h"
@@ -300,5 +304,36 @@ TEST_F(WildernessTest, BridgeWithoutARopeIsRefused) {
                    {"o back", "g"}, {"Your selection: ", "Z"}}, &done);
   EXPECT_EQ(done, 6u);
   EXPECT_EQ(Area(), "4");
+}
+
+// A sysop's terminal beside a caller's line (a serial or socket session
+// started from one): the walk reads the caller only, so a key the sysop has
+// typed waits for the next field and does not wake every wait of the walk.
+TEST_F(WildernessTest, SysopsKeyWaitsForTheNextFieldWithoutWakingTheWalk) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  ConsoleAttachFds(slave, slave);
+  ASSERT_GE(LocalKeyFd(), 0);
+  ScriptedCaller view(master, {});  // takes what the local view draws
+  ASSERT_EQ(write(master, "x", 1), 1);
+  EnterArea("2", "screens\\2.ans");
+  const uint64_t waitsBefore = ClockWaitCount();
+  size_t done = 0;
+  Play([] {
+    int room = 1;
+    MapWalk(WalkArea::Antigonia, room);
+  }, {{kAntigoniaLast, "9"}, {"\x01", "Q"}}, &done);
+  const uint64_t waits = ClockWaitCount() - waitsBefore;
+  EXPECT_EQ(done, 2u);
+  EXPECT_LT(waits, 20u) << "the walk's wait woke for the sysop's unread key";
+  EXPECT_EQ(LocalReadKey(), "x");
+  ConsoleRestore();
+  view.Finish();
+  close(slave);
+  close(master);
 }
 }  // namespace

@@ -1,0 +1,37 @@
+// A ScreenModel drawn on a UTF-8 ANSI terminal: the cells that changed since
+// the last frame, then the cursor. The local view and a sysop console's view
+// are drawn by the same code, so both show the same screen the same way.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/screen.h"
+
+namespace viewdraw {
+// Alternate screen, no autowrap (column 80 of row 25 must not scroll the
+// terminal), cursor hidden; leaving undoes it all.
+constexpr std::string_view kEnter = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[2J";
+constexpr std::string_view kLeave = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+
+// What a terminal was last sent.
+struct Drawn {
+  ScreenModel shown;
+  bool valid = false;  // false: the next frame draws every cell
+  int attr = -1;       // the colour in force there; -1 when not known
+  void Forget() {
+    valid = false;
+    attr = -1;
+  }
+};
+
+void AppendSgr(std::string& out, uint8_t attr);
+void AppendMove(std::string& out, int row, int col);
+// The cells of m that differ from what was drawn (every cell when that is
+// not known), hiding the cursor first when out is still empty.
+void AppendChangedCells(std::string& out, const ScreenModel& m, Drawn& drawn);
+// The cursor's place and visibility, when out holds anything or the cursor
+// changed; out stays empty when there is nothing to send.
+void AppendCursor(std::string& out, const ScreenModel& m, Drawn& drawn);
+}  // namespace viewdraw
