@@ -80,16 +80,6 @@ int AttachWatcher() {
   return -1;
 }
 
-[[noreturn]] void MinimalEchoChild(int slave) {
-  char buf[256];
-  for (;;) {
-    pollfd p = {slave, POLLIN, 0};
-    if (poll(&p, 1, -1) < 0) continue;
-    ssize_t n = read(slave, buf, sizeof buf);
-    if (n <= 0 || write(slave, buf, n) != n) _exit(0);
-  }
-}
-
 // Writes one key and reads until `until` comes back; false on silence. A
 // watcher's view (watchFd >= 0) is read and dropped as it comes, as a
 // sysop's terminal keeps up with it.
@@ -176,7 +166,7 @@ void EchoLatency(int) {
   }
   EchoLine doorLine, minimalLine;
   if (StartEcho(DoorEchoChild, doorLine, cpus[1]) &&
-      StartEcho(MinimalEchoChild, minimalLine, cpus[1])) {
+      StartEcho(benchpty::PollEchoChild, minimalLine, cpus[1])) {
     for (int i = 0; i < keys; ++i)
       if (!TypeKey(doorLine, i) || !TypeKey(minimalLine, i)) break;
   }
@@ -221,7 +211,7 @@ void EchoLatency(int) {
   for (ConsoleRow& row : consoleRows) {
     if (cpus[1] >= 0) sched_setaffinity(0, sizeof typist, &typist);
     if (StartEcho(ConsoleEchoChild, row.door, cpus[1]) &&
-        StartEcho(MinimalEchoChild, row.minimal, cpus[1])) {
+        StartEcho(benchpty::PollEchoChild, row.minimal, cpus[1])) {
       const int watchFd = row.watched ? AttachWatcher() : -1;
       if (row.watched == (watchFd >= 0))
         for (int i = 0; i < keys; ++i)

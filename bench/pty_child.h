@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/types.h>
 #include <termios.h>
@@ -59,6 +60,18 @@ inline double NowMicros() {
   struct timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
   return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
+}
+
+// The floor every echo figure stands beside: a poll() loop that sends back
+// what it reads, and nothing else.
+[[noreturn]] inline void PollEchoChild(int slave) {
+  char buf[256];
+  for (;;) {
+    pollfd p = {slave, POLLIN, 0};
+    if (poll(&p, 1, -1) < 0) continue;
+    ssize_t n = read(slave, buf, sizeof buf);
+    if (n <= 0 || write(slave, buf, n) != n) _exit(0);
+  }
 }
 
 }  // namespace benchpty

@@ -138,16 +138,6 @@ bool AllShow(Lines& lines, std::vector<Node>& nodes, size_t first, size_t last,
   }
 }
 
-[[noreturn]] void PollEchoChild(int slave) {
-  char buf[256];
-  for (;;) {
-    pollfd p = {slave, POLLIN, 0};
-    if (poll(&p, 1, -1) < 0) continue;
-    ssize_t n = read(slave, buf, sizeof buf);
-    if (n <= 0 || write(slave, buf, n) != n) _exit(0);
-  }
-}
-
 struct Typist {
   int fd = -1;        // our end of the line
   size_t node = 0;    // the door node, or none for a poll() loop
@@ -246,7 +236,7 @@ void TypeAlong(Lines& lines, std::vector<Node>& nodes, size_t typers, int second
     pid_t pid = fork();
     if (pid == 0) {
       close(master);
-      PollEchoChild(slave);
+      benchpty::PollEchoChild(slave);
     }
     close(slave);
     Typist floor;
