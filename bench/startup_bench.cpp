@@ -13,11 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "bench.h"
+#include "door_driver.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -30,27 +30,13 @@ struct Sample {
   bool ok = false;
 };
 
-void WriteText(const fs::path& path, const std::vector<std::string>& lines) {
-  std::ofstream out(path, std::ios::binary);
-  for (const std::string& line : lines) out << line << "\r\n";
-}
-
+// Only DOOR.CFG and DOOR.SYS: the door is stopped at its first byte, before
+// it opens anything of the game's.
 fs::path MakeGameDirectory() {
   char pattern[] = "/tmp/mrw-bench-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return {};
-  fs::path dir = pattern;
-  WriteText(dir / "DOOR.CFG", {"DOOR.SYS", "Bench BBS", "Sys", "Op"});
-  std::vector<std::string> doorSys(52, "");
-  doorSys[0] = "COM1:";
-  doorSys[1] = "38400";
-  doorSys[3] = "1";
-  doorSys[5] = "Y";
-  doorSys[9] = "BENCH CALLER";
-  doorSys[18] = "30";
-  doorSys[19] = "GR";
-  doorSys[43] = "10:00";
-  WriteText(dir / "DOOR.SYS", doorSys);
-  return dir;
+  if (benchdoor::AddNode(pattern, "", "BENCH CALLER", 1).empty()) return {};
+  return pattern;
 }
 
 // One run: start the door on a pty, stop it at its first byte, read its usage.
