@@ -44,8 +44,6 @@ std::string AskKey(const std::string& prompt, int32_t timeout, int promptColour,
                     .row = row, .col = col, .echoColour = 14});
 }
 
-std::string PlayerFilePath() { return PlayerPath(gameState.playerFile); }
-
 // --- Traveller's Inn -------------------------------------------------------
 constexpr int kInnPrice = 75;
 

@@ -106,6 +106,8 @@ std::string ChoosePlayerFile(std::string_view userName, std::string_view homePho
 
 std::string PlayerPath(const std::string& playerFile) { return "users\\" + playerFile; }
 
+std::string PlayerFilePath() { return PlayerPath(gameState.playerFile); }
+
 int16_t TextToInt(std::string_view text) {
   double value = std::nearbyint(NumberFromText(std::string(text)));  // half to even
   if (value > INT16_MAX) return INT16_MAX;

@@ -39,8 +39,6 @@ constexpr int kAntigoniaTrekDays = 19, kWeirdTownTrekDays = 25;
 // Messages of the walk go into the menu window, never onto the map.
 constexpr int kWalkMessageRow = 8;
 
-std::string PlayerFilePath() { return PlayerPath(gameState.playerFile); }
-
 int16_t PlayerNumber(int record) {
   int16_t value;
   ReadNumberField(PlayerFilePath(), record, value);
