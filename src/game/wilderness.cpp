@@ -402,16 +402,22 @@ void Antigonia() {
   }
 }
 
+namespace {
+constexpr MenuLine kCastleMenu[] = {
+    {"You are in the castle that leads", 14, 3, 3},
+    {"through the mountain.", 14, 4, 3},
+    {"Set up a (`T`)ent", 2, 5, 5},
+    {"(`M`)ove on through castle", 2, 6, 5},
+    {"(`*`) Player's Menu", 2, 7, 5},
+    {"(^Q^)uit for now", 4, 8, 5},
+};
+}  // namespace
+
 void Castle() {
   int room = 1;
   for (;;) {
     ClearMenuArea();
-    PrintText("You are in the castle that leads", 14, 3, 3);
-    PrintText("through the mountain.", 14, 4, 3);
-    PrintText("Set up a (`T`)ent", 2, 5, 5);
-    PrintText("(`M`)ove on through castle", 2, 6, 5);
-    PrintText("(`*`) Player's Menu", 2, 7, 5);
-    PrintText("(^Q^)uit for now", 4, 8, 5);
+    ShowMenu(kCastleMenu);
     std::string key = MenuKey(9, 5);
     if (key == "T") {
       TentRest("You have a great sleep and wake up refreshed.");
