@@ -7,9 +7,8 @@
 
 #include <filesystem>
 #include <functional>
-#include <fstream>
-#include <sstream>
 
+#include "harness/harness.h"
 #include "platform/error.h"
 #include "platform/files.h"
 
@@ -88,23 +87,10 @@ TEST(Records, DamagedRecordsRaiseInputPastEnd) {
 
 class RecordFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/mrw-records-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    path_ = dir_ + "/data.dat";
-  }
-  void TearDown() override {
-    FilesFailAfter(0, 0);
-    std::filesystem::remove_all(dir_);
-  }
-  std::string Bytes() const {
-    std::ifstream in(path_, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  std::string dir_, path_;
+  void TearDown() override { FilesFailAfter(0, 0); }
+  std::string Bytes() const { return harness::ReadBytes(path_); }
+  harness::ScratchDirectory scratch_;
+  const std::string dir_ = scratch_.path(), path_ = dir_ + "/data.dat";
 };
 
 TEST_F(RecordFileTest, WritesInPlaceAndReadsBack) {
