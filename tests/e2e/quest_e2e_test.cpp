@@ -273,16 +273,8 @@ class Quest : public ::testing::Test {
   }
 
   std::string Player() { return door.PathOf("users/MITH1234.dat"); }
-  int16_t Number(int record) {
-    int16_t value = 0;
-    ReadNumberField(Player(), record, value);
-    return value;
-  }
-  std::string Text(int record) {
-    std::string value;
-    ReadTextField(Player(), record, value);
-    return value;
-  }
+  int16_t Number(int record) { return harness::PlayerNumber(Player(), record); }
+  std::string Text(int record) { return harness::PlayerText(Player(), record); }
 
   // A new call from the board: its drop file, the door started at the
   // given time of the same day (the news stays today's).

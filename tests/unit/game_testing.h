@@ -163,16 +163,8 @@ class GameTest : public ::testing::Test {
     LoadPlayer(gameState.playerFile);
   }
   std::string Path() { return PlayerPath(gameState.playerFile); }
-  int16_t Number(int record) {
-    int16_t value;
-    ReadNumberField(Path(), record, value);
-    return value;
-  }
-  std::string Text(int record) {
-    std::string value;
-    ReadTextField(Path(), record, value);
-    return value;
-  }
+  int16_t Number(int record) { return harness::PlayerNumber(Path(), record); }
+  std::string Text(int record) { return harness::PlayerText(Path(), record); }
   void Set(int record, int16_t value) { WriteNumberField(Path(), record, value); }
   void SetText(int record, const std::string& value) { WriteTextField(Path(), record, value); }
 
