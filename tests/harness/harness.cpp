@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "game/player.h"
+#include "platform/error.h"
 
 extern char** environ;
 
@@ -129,6 +130,15 @@ std::string PlayerText(const std::string& file, int record) {
   std::string value;
   ReadTextField(file, record, value);
   return value;
+}
+
+int DoorErrorNumber(const std::function<void()>& op) {
+  try {
+    op();
+  } catch (const DoorError& e) {
+    return e.number;
+  }
+  return 0;
 }
 
 std::string DropFixturePath(const std::string& name) {

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +48,8 @@ void WriteBytes(const std::string& path, const std::string& bytes);
 // the file or the record is not there).
 int16_t PlayerNumber(const std::string& file, int record);
 std::string PlayerText(const std::string& file, int record);
+// The number of the DoorError that op raises; 0 when it raises none.
+int DoorErrorNumber(const std::function<void()>& op);
 // A golden drop file in tests/fixtures/dropfiles/.
 std::string DropFixturePath(const std::string& name);
 

@@ -25,12 +25,7 @@ class FilesTest : public ::testing::Test {
   std::string Get(const std::string& rel) const { return harness::ReadBytes(P(rel)); }
   void Mkdir(const std::string& rel) const { ASSERT_EQ(mkdir(P(rel).c_str(), 0755), 0); }
   int ErrorOf(void (*op)(const std::string&), const std::string& arg) const {
-    try {
-      op(arg);
-    } catch (const DoorError& e) {
-      return e.number;
-    }
-    return 0;
+    return harness::DoorErrorNumber([&] { op(arg); });
   }
   harness::ScratchDirectory scratch_;
   const std::string dir_ = scratch_.path();

@@ -233,14 +233,7 @@ TEST(DataFiles, ReadersFetchWhatTheCompilerWrote) {
             (std::vector<std::string>{"^21^ said", "^22^ said", "^23^ said", "^24^ said",
                                       "^25^ said", "^26^ said"}));
 
-  auto error = [](const std::function<void()>& read) {
-    try {
-      read();
-    } catch (const DoorError& e) {
-      return e.number;
-    }
-    return 0;
-  };
+  auto error = harness::DoorErrorNumber;
   EXPECT_EQ(error([&] { ReadMonster(monsters, 20); }), err::kInputPastEnd);
   EXPECT_EQ(error([&] { ReadMonster(monsters, 0); }), err::kBadRecordNumber);
   EXPECT_EQ(error([&] { ReadShopGoods(dir + "/armor.dat", 1); }), err::kFileNotFound);

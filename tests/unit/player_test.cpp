@@ -126,15 +126,7 @@ class PlayerFileTest : public ::testing::Test {
   const std::string dir_ = scratch_.path();
 };
 
-template <typename F>
-int ErrorNumber(F f) {
-  try {
-    f();
-  } catch (const DoorError& e) {
-    return e.number;
-  }
-  return 0;
-}
+using harness::DoorErrorNumber;
 
 std::string Record(const std::string& start) {
   std::string bytes = start;
@@ -309,11 +301,11 @@ TEST_F(PlayerFileTest, ALinkOrOddFileInThePlayersPlaceIsRefused) {
   harness::WriteBytes(outside, NewPlayerBytes());
   ASSERT_EQ(symlink(outside.c_str(), "users/MITH1234.dat"), 0);
   for (int round = 0; round < 2; ++round) {
-    EXPECT_EQ(ErrorNumber([&] { LoadPlayer("MITH1234.dat"); }), err::kPathFileAccessError);
-    EXPECT_EQ(ErrorNumber([&] { WriteNumberField(file_, field::kGold, 5); }),
+    EXPECT_EQ(DoorErrorNumber([&] { LoadPlayer("MITH1234.dat"); }), err::kPathFileAccessError);
+    EXPECT_EQ(DoorErrorNumber([&] { WriteNumberField(file_, field::kGold, 5); }),
               err::kPathFileAccessError);
-    EXPECT_EQ(ErrorNumber([&] { PlayerChange change(file_); }), err::kPathFileAccessError);
-    EXPECT_EQ(ErrorNumber([&] { WriteNewPlayer(file_, "Ann"); }), err::kPathFileAccessError);
+    EXPECT_EQ(DoorErrorNumber([&] { PlayerChange change(file_); }), err::kPathFileAccessError);
+    EXPECT_EQ(DoorErrorNumber([&] { WriteNewPlayer(file_, "Ann"); }), err::kPathFileAccessError);
     EXPECT_TRUE(round == 0 ? Bytes(outside) == NewPlayerBytes()
                            : !std::filesystem::exists(outside));
     // The same with a link that leads nowhere yet: nothing is made there.
@@ -321,8 +313,8 @@ TEST_F(PlayerFileTest, ALinkOrOddFileInThePlayersPlaceIsRefused) {
   }
   std::filesystem::remove("users/MITH1234.dat");
   ASSERT_EQ(mkfifo("users/MITH1234.dat", 0666), 0);
-  EXPECT_EQ(ErrorNumber([&] { LoadPlayer("MITH1234.dat"); }), err::kPathFileAccessError);
-  EXPECT_EQ(ErrorNumber([&] { WriteNewPlayer(file_, "Ann"); }), err::kPathFileAccessError);
+  EXPECT_EQ(DoorErrorNumber([&] { LoadPlayer("MITH1234.dat"); }), err::kPathFileAccessError);
+  EXPECT_EQ(DoorErrorNumber([&] { WriteNewPlayer(file_, "Ann"); }), err::kPathFileAccessError);
 }
 
 TEST_F(PlayerFileTest, NameTooLongForItsRecordWritesNothing) {
