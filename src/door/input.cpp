@@ -83,7 +83,7 @@ void EchoText(const Field& f, const std::string& text, int row, int col, int new
 }
 
 void ShowLocalCursorAtEngine() {
-  if (session.localDisplay == -1) LocalLocate(session.cursorRow, session.cursorCol);
+  if (IsOn(session.localDisplay)) LocalLocate(session.cursorRow, session.cursorCol);
 }
 
 void Backspace(Field& f) {
@@ -98,10 +98,10 @@ void Backspace(Field& f) {
         --row;
         col = kLastColumn;
       }
-      if (session.localDisplay == -1) LocalPutCell(row, col, ' ', 0x07);
+      if (IsOn(session.localDisplay)) LocalPutCell(row, col, ' ', 0x07);
       session.cursorRow = static_cast<int16_t>(row);
       session.cursorCol = static_cast<int16_t>(col);
-      if (session.localMode == 0) SerialSend("\b \b");
+      if (!LocalSession()) SerialSend("\b \b");
     }
     answer.pop_back();
     ShowLocalCursorAtEngine();
@@ -177,7 +177,7 @@ int64_t NextWakeMs(int64_t fieldDeadlineMs) {
   if (idle < 0) idle += kSecondsPerDay;
   int64_t limit = session.keyboardTimeout < 60 ? 300 : session.keyboardTimeout;
   seconds = std::min(seconds, limit + 1 - idle);
-  if (session.localMode == 0 || session.baudText != "LOCAL") {
+  if (!LocalSession() || session.baudText != "LOCAL") {
     if (idle < 50) seconds = std::min<int64_t>(seconds, 50 - idle);
     else if (idle <= 55) seconds = std::min<int64_t>(seconds, 1);
     else if (idle < 110) seconds = std::min<int64_t>(seconds, 110 - idle);
@@ -200,7 +200,7 @@ bool WaitForNextThing(int64_t fieldDeadlineMs, bool quietPause) {
   }
   int fds[2];
   int n = 0;
-  if (session.localMode == 0 && SerialPollFd() >= 0) fds[n++] = SerialPollFd();
+  if (!LocalSession() && SerialPollFd() >= 0) fds[n++] = SerialPollFd();
   if (LocalKeyFd() >= 0) fds[n++] = LocalKeyFd();
   return ClockWaitReadable(fds, n, ms) > 0;
 }
@@ -253,7 +253,7 @@ void InputField(int maxLen, int32_t timeout, int echoFg, int echoBg, int autoEnt
     int localChar = local.size() == 1 ? static_cast<unsigned char>(local[0]) : 0;
     int remote = 0;
     bool lineAsked = false;
-    if (session.localMode == 0) {
+    if (!LocalSession()) {
       if (SerialCarrierLost()) CarrierLost();
       if (!IsEditingChar(localChar)) {
         remote = ReadRemoteChar();
@@ -285,7 +285,7 @@ void InputField(int maxLen, int32_t timeout, int echoFg, int echoBg, int autoEnt
     // When the read above has just asked the kernel and nothing ran since,
     // only the buffer can hold more: the wait wakes for anything newer.
     bool moreWaiting = false;
-    if (session.localMode == 0 && remote == 0)
+    if (!LocalSession() && remote == 0)
       moreWaiting = (lineAsked && local.empty() ? SerialCharsBuffered() : SerialCharsWaiting()) != 0;
     if (local.empty() && remote == 0 && !moreWaiting)
       quietPause = WaitForNextThing(fieldDeadlineMs, quietPause);
@@ -306,7 +306,7 @@ void PollRemote() {
   session.answer.clear();
   int key = 0;
   ServiceCarrierEvent();
-  if (session.localMode == 0) {
+  if (!LocalSession()) {
     if (SerialCarrierLost()) CarrierLost();
     key = ReadRemoteChar();
     if (key != 0) session.answer = std::string(1, static_cast<char>(key));

@@ -71,7 +71,7 @@ void ToggleAndShowHelp(int16_t& sw) {
 void TogglePcboardFlag(const char* flag) {
   if (session.dropType != 1 && session.dropType != 2) return;
   session.sysopNextFlag = session.sysopNextFlag == flag ? " " : flag;
-  if (session.localDisplay == -1) StatusLine();
+  if (IsOn(session.localDisplay)) StatusLine();
 }
 
 void PaintStatusRows() {
@@ -81,7 +81,7 @@ void PaintStatusRows() {
 
 }  // namespace
 
-int16_t ToggledSwitch(int16_t value) { return value == -1 ? 0 : -1; }
+int16_t ToggledSwitch(int16_t value) { return IsOn(value) ? kSwitchOff : kSwitchOn; }
 
 SysopKeyResult HandleSysopKey(int code) {
   switch (code) {
@@ -110,8 +110,8 @@ SysopKeyResult HandleSysopKey(int code) {
 }
 
 void ToggleLocalDisplay() {
-  if (session.localDisplay == 0) {
-    session.localDisplay = -1;
+  if (IsOff(session.localDisplay)) {
+    session.localDisplay = kSwitchOn;
     PaintStatusRows();
     LocalSetWindow(1, kTextBottom);
     LocalSetColor(7, 0);
@@ -119,7 +119,7 @@ void ToggleLocalDisplay() {
     LocalShowCursor(true);
     StatusLine();
   } else {
-    session.localDisplay = 0;
+    session.localDisplay = kSwitchOff;
     LocalSetWindow(1, kScreenBottom);
     LocalSetColor(7, 0);
     LocalLocate(1, 1);
@@ -150,7 +150,7 @@ void SysopShell() {
 
 void SysopChat() {
   int16_t savedDisplay = session.localDisplay;
-  session.localDisplay = -1;
+  session.localDisplay = kSwitchOn;
   SavedScreen saved;
   Save(saved);
 
@@ -180,7 +180,7 @@ void SysopChat() {
   session.chatActive = 0;
 
   session.localDisplay = savedDisplay;
-  if (session.localDisplay == 0) {
+  if (IsOff(session.localDisplay)) {
     LocalSetColor(7, 0);
     LocalSetWindow(1, kScreenBottom);
     LocalClearWindow();

@@ -77,7 +77,7 @@ void ReadLineLines(const DropLines& l, DoorSession& s) {
   s.node = 1;
   if (!l[35].empty()) s.node = ToInt16(l[35]);
   if (s.node < 1) s.node = 1;
-  s.localDisplay = -1;
+  s.localDisplay = kSwitchOn;
 }
 }  // namespace
 

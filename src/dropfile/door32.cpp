@@ -84,7 +84,7 @@ void Door32FromLines(const DropLines& read, const DropClock& now, DoorSession& s
   s.color = Flag(ansi);
   s.node = ToInt16(l[11]);
   if (s.node <= 0) s.node = 1;
-  s.localDisplay = -1;
+  s.localDisplay = kSwitchOn;
   s.loginTime = Left(now.time, 5);
   s.loginMinute = MinuteOfDay(s.loginTime);
   s.timesOn = 1;

@@ -97,8 +97,8 @@ DropLines DoorSysLines(const DoorSession& s) {
   DropLines out = {
       s.commPortText,  k[2],  k[3],
       NumberText(s.node), s.lockedBaudText,
-      YesNo(s.localDisplay == -1), YesNo(s.printerOn == -1),
-      YesNo(s.pageBell == -1), YesNo(s.callerAlarm == -1),
+      YesNo(IsOn(s.localDisplay)), YesNo(IsOn(s.printerOn)),
+      YesNo(IsOn(s.pageBell)), YesNo(IsOn(s.callerAlarm)),
       s.userName, s.city, s.homePhone, s.dataPhone, s.password,
       NumberText(s.securityLevel), NumberText(s.timesOn), s.lastCallDate,
       k[18], NumberText(s.timeLeftNow), s.graphicsText, NumberText(s.pageLength),
@@ -110,7 +110,7 @@ DropLines DoorSysLines(const DoorSession& s) {
   out.push_back(k[33]);
   if (k[34].empty()) return out;
   DropLines rest = {
-      k[34], k[35], s.alias, k[37], YesNo(s.errorCorrected != 0), k[39], k[40], k[41],
+      k[34], k[35], s.alias, k[37], YesNo(!IsOff(s.errorCorrected)), k[39], k[40], k[41],
       k[42], s.lastScanDate, s.loginTime, k[45], k[46], NumberText(s.filesToday),
       NumberText(s.uploadK), NumberText(s.downloadK), s.comment, k[51],
       NumberText(s.messagesLeft)};

@@ -42,7 +42,7 @@ void DorinfoFromLines(const DropLines& read, const std::string& path, const Drop
   s.userName = s.firstName + " " + s.lastName;
   s.node = NodeFromPath(path);
   s.lockedBaudText = s.baudText;
-  s.localDisplay = -1;
+  s.localDisplay = kSwitchOn;
   s.loginTime = Left(now.time, 5);
   s.loginMinute = MinuteOfDay(s.loginTime);
   s.timesOn = 1;

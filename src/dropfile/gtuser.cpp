@@ -65,7 +65,7 @@ void GtuserFromLine(const std::string& read, const DropClock& now, DoorSession& 
   int sinceLogon = MinuteOfDay(Left(now.time, 5)) - s.loginMinute;
   if (sinceLogon < 0) sinceLogon += kMinutesPerDay;
   s.timeLeft = ToInt16(std::to_string(limit - sinceLogon));
-  s.localDisplay = -1;
+  s.localDisplay = kSwitchOn;
 }
 
 void ReadGtuser() {

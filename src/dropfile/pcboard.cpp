@@ -397,7 +397,7 @@ void ReadPcboardDat() {
     RaiseError(err::kInputPastEnd, "PCBOARD.DAT has fewer than 119 lines");
   session.usersFilePath = dat.lines[pcb::kPcboardDatUsersFileLine - 1];
   // PCBoard's "exit to DOS after this caller" setting.
-  if (ToInt16(dat.lines[pcb::kPcboardDatExitLine - 1]) == -1 && session.sysopNextFlag == " ")
+  if (IsOn(ToInt16(dat.lines[pcb::kPcboardDatExitLine - 1])) && session.sysopNextFlag == " ")
     session.sysopNextFlag = "X";
 }
 

@@ -34,7 +34,7 @@ std::string Line16Written(const std::string& kept) {
 }
 
 void SetBeforeReading(const DropClock& now, DoorSession& s) {
-  s.localDisplay = -1;
+  s.localDisplay = kSwitchOn;
   s.lastCallDate = Left(now.date, 6) + Right(now.date, 2);
   s.loginTime = Left(now.time, 5);
   s.loginMinute = MinuteOfDay(s.loginTime);

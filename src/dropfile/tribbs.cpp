@@ -40,7 +40,7 @@ void TribbsFromLines(const DropLines& read, const DropClock& now, DoorSession& s
   s.errorCorrected = Flag(Trim(l[16]) == "Y");
   s.dropBbsName = l[17];
   TakeSysopName(l[18], s);
-  s.localDisplay = -1;
+  s.localDisplay = kSwitchOn;
   s.loginTime = Left(now.time, 5);
   s.loginMinute = MinuteOfDay(s.loginTime);
   s.timesOn = 1;
@@ -50,9 +50,9 @@ void TribbsFromLines(const DropLines& read, const DropClock& now, DoorSession& s
 DropLines TribbsLines(const DoorSession& s) {
   auto speed = [](const std::string& text) { return text == "LOCAL" ? "0" : text; };
   return {NumberText(s.userRecord), s.userName, s.password, NumberText(s.securityLevel),
-          s.expertMode, YesNo(s.ansi != 0), NumberText(s.timeLeftNow), s.homePhone, s.city,
+          s.expertMode, YesNo(!IsOff(s.ansi)), NumberText(s.timeLeftNow), s.homePhone, s.city,
           s.birthDate, NumberText(s.node), NumberText(s.commPort), speed(s.baudText),
-          speed(s.lockedBaudText), s.keptLines[15], YesNo(s.errorCorrected != 0),
+          speed(s.lockedBaudText), s.keptLines[15], YesNo(!IsOff(s.errorCorrected)),
           s.dropBbsName, s.sysopName};
 }
 

@@ -25,7 +25,7 @@ void UserinfoFromLines(const DropLines& read, DoorSession& s) {
 
 DropLines UserinfoLines(const DoorSession& s) {
   const auto& k = s.keptLines;
-  return {s.userName, s.baudText, k[3], k[4], YesNo(s.errorCorrected != 0), k[6], k[7],
+  return {s.userName, s.baudText, k[3], k[4], YesNo(!IsOff(s.errorCorrected)), k[6], k[7],
           NumberText(s.timeLeftNow), k[9], k[10], k[11], k[12], k[13], k[14], s.alias, k[16],
           k[17], k[18], s.lastScanDate};
 }

@@ -13,6 +13,14 @@ void WalkEncounter(const char* mapScreen);
 // The last fight: it ends the call in death or victory.
 void DraculaFight();
 void Trek(int days);
+// An inn's rest: full hit points for its price, asked first.
+struct Inn {
+  int price;
+  const char* prompt;
+  const char* turnedAway;  // to a caller without the price
+  bool waitWhenTurnedAway;
+};
+void TravellersInn(const Inn& inn);
 void PlayerMenu();
 void Antigonia();
 void Castle();

@@ -147,8 +147,6 @@ void ClearRow(int row, int firstCol, int lastCol) {
   ClearLines(row, firstCol, lastCol - firstCol + 1, 0);
 }
 
-std::string PlayerFilePath() { return PlayerPath(gameState.playerFile); }
-
 // The next line of a search or trek list: rows 4 to 8, then 3 again.
 int NextLine(int line) { return line + 1 == 9 ? 3 : line + 1; }
 

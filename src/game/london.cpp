@@ -44,37 +44,11 @@ std::string AskKey(const std::string& prompt, int32_t timeout, int promptColour,
                     .row = row, .col = col, .echoColour = 14});
 }
 
-std::string PlayerFilePath() { return PlayerPath(gameState.playerFile); }
-
 // --- Traveller's Inn -------------------------------------------------------
-constexpr int kInnPrice = 75;
-
-void TravellersInn() {
-  ClearMenuArea();
-  InputField(1, 0, 15, 0, 1, "Pay 75 GP for a rest? ", 13, 0, 3, 3, 1);
-  if (Upper(session.answer) == "N") return;
-  int16_t gold;
-  {
-    PlayerChange change(PlayerFilePath());
-    gold = change.Number(field::kGold);
-    const int16_t maxHitPoints = change.Number(field::kMaxHitPoints);
-    if (gold >= kInnPrice) {
-      change.SetNumber(field::kGold, static_cast<int16_t>(gold - kInnPrice));
-      change.SetNumber(field::kHitPoints, maxHitPoints);
-      change.Commit();
-    }
-  }
-  if (gold < kInnPrice) {
-    PrintText("Get @OUT@ until you have enough money.", 10, 0, 3);
-    return;
-  }
-  gold = static_cast<int16_t>(gold - kInnPrice);
-  PrintText("Good night, m'lord.", 15, 0, 3);
-  gameState.gold = gold;
-  PrintText("Press `ENTER` to continue.", 9, 0, 3);
-  WaitForKey();
-  RefreshStatus();
-}
+constexpr Inn kLondonInn{.price = 75,
+                         .prompt = "Pay 75 GP for a rest? ",
+                         .turnedAway = "Get @OUT@ until you have enough money.",
+                         .waitWhenTurnedAway = false};
 
 // --- Continue Trek ---------------------------------------------------------
 // Returns true when the trek ran (the main loop must rebuild the screen).
@@ -273,7 +247,7 @@ void London() {
     } else if (key == "F") {
       ForestVisit(area::kLondon);
     } else if (key == "T") {
-      TravellersInn();
+      TravellersInn(kLondonInn);
     } else if (key == "Q") {
       ClearScreen(0);
       ExitDoor("y");

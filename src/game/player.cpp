@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "door/display/display.h"
-#include "door/input.h"
 #include "door/prompts.h"
 #include "door/session.h"
 #include "dropfile/convert.h"
@@ -106,6 +105,8 @@ std::string ChoosePlayerFile(std::string_view userName, std::string_view homePho
 
 std::string PlayerPath(const std::string& playerFile) { return "users\\" + playerFile; }
 
+std::string PlayerFilePath() { return PlayerPath(gameState.playerFile); }
+
 int16_t TextToInt(std::string_view text) {
   double value = std::nearbyint(NumberFromText(std::string(text)));  // half to even
   if (value > INT16_MAX) return INT16_MAX;
@@ -186,11 +187,13 @@ void WriteNewPlayer(const std::string& path, const std::string& playerName) {
 void CreatePlayer(const std::string& playerFile) {
   ClearScreen(0);
   std::string alias = session.alias.empty() ? session.userName : session.alias;
-  InputField(1, 60, 15, 0, 1, "Use your current alias? (" + alias + ") (Y or N): ", 14, 0, 0, 0,
-             1);
+  AskCaller({.timeout = 60, .prompt = "Use your current alias? (" + alias + ") (Y or N): ",
+             .promptColour = 14, .echoColour = 15});
   std::string name = alias;
   if (!KeepsAlias(session.answer)) {
-    InputField(20, 189, 15, 0, 0, "Ok! Then what shall thee be called? ", 14, 0, 0, 0, 1);
+    AskCaller({.maxLength = 20, .autoEnter = false, .timeout = 189,
+               .prompt = "Ok! Then what shall thee be called? ", .promptColour = 14,
+               .echoColour = 15});
     name = session.answer;
   }
   // Made whole or not at all: without it the next call simply makes the
@@ -199,8 +202,8 @@ void CreatePlayer(const std::string& playerFile) {
   if (name.size() > MaxTextLength(kRecordSize)) name.resize(MaxTextLength(kRecordSize));
   WriteNewPlayer(playerFile, name);
   PrintText("NEW PLAYER INITIALIZATION COMPLETE!", 12, 0, 0);
-  InputField(1, 0, 15, 0, 1, "New player instructions? (Y or N)-- they aren't TOO long... ", 10, 0,
-             0, 0, 1);
+  AskCaller({.prompt = "New player instructions? (Y or N)-- they aren't TOO long... ",
+             .promptColour = 10, .echoColour = 15});
   if (Upper(session.answer) == "Y") ShowFile(gamefile::FromSubdirectory(gamefile::kInstructions), 1, 1);
   ShowFile(gamefile::FromSubdirectory(gamefile::kQuestScreen), 0, 1);
   PressEnter();

@@ -85,6 +85,8 @@ std::string ChoosePlayerFile(std::string_view userName, std::string_view homePho
                              const std::function<bool(const std::string&)>& exists);
 // "users\" + playerFile: the path game code opens from the game directory.
 std::string PlayerPath(const std::string& playerFile);
+// The caller's own file: PlayerPath(gameState.playerFile).
+std::string PlayerFilePath();
 
 // The decimal number at the start of text (leading blanks skipped, sign and
 // fraction allowed, rounded half to even), 0 when none starts there; values

@@ -72,8 +72,6 @@ const ShopKind kShields{"Shields Shop", 32, kShieldsFile, kShieldGoods,
                         "Your choice or Q to quit: "};
 const ShopKind kItemsKind{"Items Shop", 35, kItemsFile, kItemGoods, "Your choice or Q to quit: "};
 
-std::string PlayerFilePath() { return PlayerPath(gameState.playerFile); }
-
 int16_t ReadNumber(int record) {
   int16_t value;
   ReadNumberField(PlayerFilePath(), record, value);

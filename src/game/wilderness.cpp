@@ -32,14 +32,15 @@ namespace {
 const char* const kCastleRooms[] = {gamefile::kCastleScreen, gamefile::kCastleSecondRoom,
                                     gamefile::kCastleThirdRoom};
 const char* const kDraculaScreen = AreaRowFor(area::kDraculaLand).ansiScreen;
-constexpr int kInnPrice = 175;
+constexpr Inn kWeirdTownInn{.price = 175,
+                            .prompt = "Pay 175 GP for a rest? ",
+                            .turnedAway = "Hee hee hee ha! You get out, boy! No dough! Haha!",
+                            .waitWhenTurnedAway = true};
 constexpr int kMenuTimeout = 180;
 constexpr int kBridgeTimeout = 45;
 constexpr int kAntigoniaTrekDays = 19, kWeirdTownTrekDays = 25;
 // Messages of the walk go into the menu window, never onto the map.
 constexpr int kWalkMessageRow = 8;
-
-std::string PlayerFilePath() { return PlayerPath(gameState.playerFile); }
 
 int16_t PlayerNumber(int record) {
   int16_t value;
@@ -81,35 +82,36 @@ void TentRest(const char* refreshed) {
   RefreshStatus();
 }
 
-// Returns true when the screen was rebuilt (and the map drawn again).
-bool TravellersInn() {
+}  // namespace
+
+void TravellersInn(const Inn& inn) {
   ClearMenuArea();
-  InputField(1, 0, 15, 0, 1, "Pay 175 GP for a rest? ", 13, 0, 3, 3, 1);
-  if (Upper(session.answer) == "N") return false;
+  AskCaller({.prompt = inn.prompt, .promptColour = 13, .row = 3, .col = 3, .echoColour = 15});
+  if (Upper(session.answer) == "N") return;
   int16_t gold;
   {
     PlayerChange change(PlayerFilePath());
     gold = change.Number(field::kGold);
-    if (gold >= kInnPrice) {
-      change.SetNumber(field::kGold, static_cast<int16_t>(gold - kInnPrice));
+    if (gold >= inn.price) {
+      change.SetNumber(field::kGold, static_cast<int16_t>(gold - inn.price));
       change.SetNumber(field::kHitPoints, change.Number(field::kMaxHitPoints));
       change.Commit();
     }
   }
-  if (gold < kInnPrice) {
-    PrintText("Hee hee hee ha! You get out, boy! No dough! Haha!", 10, 0, 3);
-    WaitForKey();
-    return false;
+  if (gold < inn.price) {
+    PrintText(inn.turnedAway, 10, 0, 3);
+    if (inn.waitWhenTurnedAway) WaitForKey();
+    return;
   }
-  gold = static_cast<int16_t>(gold - kInnPrice);
+  gold = static_cast<int16_t>(gold - inn.price);
   PrintText("Good night, m'lord.", 15, 0, 3);
   gameState.gold = gold;
   PrintText("Press `ENTER` to continue.", 9, 0, 3);
   WaitForKey();
   RefreshStatus();
-  return true;
 }
 
+namespace {
 // --- the walk ---------------------------------------------------------------
 const ScreenModel& MapScreen() { return SerialIsOpen() ? CallerScreen() : LocalScreen(); }
 
@@ -402,16 +404,22 @@ void Antigonia() {
   }
 }
 
+namespace {
+constexpr MenuLine kCastleMenu[] = {
+    {"You are in the castle that leads", 14, 3, 3},
+    {"through the mountain.", 14, 4, 3},
+    {"Set up a (`T`)ent", 2, 5, 5},
+    {"(`M`)ove on through castle", 2, 6, 5},
+    {"(`*`) Player's Menu", 2, 7, 5},
+    {"(^Q^)uit for now", 4, 8, 5},
+};
+}  // namespace
+
 void Castle() {
   int room = 1;
   for (;;) {
     ClearMenuArea();
-    PrintText("You are in the castle that leads", 14, 3, 3);
-    PrintText("through the mountain.", 14, 4, 3);
-    PrintText("Set up a (`T`)ent", 2, 5, 5);
-    PrintText("(`M`)ove on through castle", 2, 6, 5);
-    PrintText("(`*`) Player's Menu", 2, 7, 5);
-    PrintText("(^Q^)uit for now", 4, 8, 5);
+    ShowMenu(kCastleMenu);
     std::string key = MenuKey(9, 5);
     if (key == "T") {
       TentRest("You have a great sleep and wake up refreshed.");
@@ -444,7 +452,7 @@ void WeirdTown() {
     } else if (key == "F") {
       ForestVisit(area::kWeirdTown);
     } else if (key == "T") {
-      TravellersInn();
+      TravellersInn(kWeirdTownInn);
     } else if (key == "C") {
       if (Bridge()) return;
     } else if (key == "*") {

@@ -4,30 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
+#include "harness/boards.h"
 #include "harness/harness.h"
 
 namespace {
 using harness::DoorRun;
 using harness::ScratchDirectory;
-
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
-// DOOR.SYS as ENiGMA writes it: the placeholder phone on lines 12 and 13,
-// the user's id on line 26, the user name as the alias on line 36.
-std::string EnigmaDoorSys(const std::string& name, int userId) {
-  return Joined({"COM1:", "57600", "8", "1", "57600", "Y", "Y", "Y", "Y", name, "Anywhere",
-                 "123-456-7890", "123-456-7890", "NOPE", "100", "4", "03/15/24", "15360", "256",
-                 "GR", "25", "N", "1,2,3,4,5,6,7", "1", "01/01/99", std::to_string(userId), "Z",
-                 "0", "0", "0", "999999", "01/01/90", "X:\\MAIN\\", "X:\\GEN\\", "sysop", name,
-                 "00:05", "Y", "Y", "Y", "7", "256", "07/07/90", "10:00", "10:00", "9999", "0",
-                 "0", "0", "None", "0", "0"});
-}
 
 // The name record of a player file: length word, then the name.
 std::string NameRecord(const std::string& name) {
@@ -43,7 +26,7 @@ TEST(BoardUsers, EnigmaUsersWithOnePhonePlayTheirOwnCharacters) {
     SCOPED_TRACE(name);
     DoorRun door(shared.path());
     door.WriteConfig("DOOR.SYS");
-    door.WriteFile("DOOR.SYS", EnigmaDoorSys(name, id));
+    door.WriteFile("DOOR.SYS", boards::EnigmaDoorSys(name, id, "03/15/24"));
     door.Start({"DOOR.CFG", "/FD"});
     harness::PlayToLondonAndQuit(door);  // a new player each time
     door.ReadUntil("reloads.");
@@ -58,8 +41,7 @@ TEST(BoardUsers, EnigmaUsersWithOnePhonePlayTheirOwnCharacters) {
   // Door Tester again, under ENiGMA's DOOR32.SYS: no new-player dialogue.
   DoorRun door(shared.path());
   door.WriteConfig("door32.sys");
-  door.WriteFile("door32.sys", Joined({"2", "-1", "115200", "Morrowvane Test BBS", "1",
-                                       "Door Tester", "doortester", "100", "546", "1", "1"}));
+  door.WriteFile("door32.sys", boards::EnigmaDoor32());
   door.Start({"DOOR.CFG", "/FD"});
   door.ReadUntil("RipTerm? (y/N): ");
   door.Send("n");

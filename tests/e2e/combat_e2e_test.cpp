@@ -21,16 +21,8 @@ class LondonRun : public ::testing::Test {
     WriteNewPlayer(Player(), "Johnny");  // JOHN SMITH / 555-1234
   }
   std::string Player() { return door.PathOf("users/MITH1234.dat"); }
-  int16_t Number(int record) {
-    int16_t value;
-    ReadNumberField(Player(), record, value);
-    return value;
-  }
-  std::string Text(int record) {
-    std::string value;
-    ReadTextField(Player(), record, value);
-    return value;
-  }
+  int16_t Number(int record) { return harness::PlayerNumber(Player(), record); }
+  std::string Text(int record) { return harness::PlayerText(Player(), record); }
   // Reads on until text arrives after everything answered so far.
   bool WaitFor(const std::string& text, int timeoutMs = harness::kDefaultTimeoutMs) {
     for (int waited = 0; waited < timeoutMs; waited += 100) {

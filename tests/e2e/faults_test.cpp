@@ -149,9 +149,6 @@ TEST(CarrierDrop, WhileANewPlayerIsNamedWritesTheDropFileWhereItWas) {
 class SmallDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/mrw-disk-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     if (geteuid() != 0 || mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=512k") != 0)
       GTEST_SKIP() << "mounting a small tmpfs needs root; the full and read-only disk "
                       "cases are not run";
@@ -162,8 +159,6 @@ class SmallDisk : public ::testing::Test {
   void TearDown() override {
     door_.reset();
     if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
   }
   void FillUp() {
     std::ofstream filler(dir_ + "/filler", std::ios::binary);
@@ -179,7 +174,8 @@ class SmallDisk : public ::testing::Test {
     std::string log = door_->ReadFile("LINTEL.ERR");
     return log.empty() ? door_->errors() : log;
   }
-  std::string dir_;
+  harness::ScratchDirectory scratch_;  // the mount point
+  const std::string dir_ = scratch_.path();
   bool mounted_ = false;
   std::unique_ptr<DoorRun> door_;
 };

@@ -10,8 +10,6 @@
 #include <cstdlib>
 #include <iostream>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <memory>
 #include <regex>
 #include <set>
@@ -32,27 +30,14 @@ bool Stress() {
 }
 
 // A shared game directory, removed at the end.
-class SharedGame {
+class SharedGame : public harness::ScratchDirectory {
  public:
-  SharedGame() {
-    char pattern[] = "/tmp/mrw-nodes-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-    dir = pattern;
+  SharedGame() : dir(path()) {
     fs::create_directories(dir + "/users");
     harness::CopyGameDataTo(dir);
     harness::CopyBuiltDataTo(dir);
   }
-  ~SharedGame() {
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-  }
-  std::string Read(const std::string& relative) const {
-    std::ifstream in(dir + "/" + relative, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  std::string dir;
+  const std::string dir;
 };
 
 // Nodes 1-6 are three pairs of callers with the same name and phone, so
@@ -90,8 +75,8 @@ TEST(ManyNodes, PlayAtOnceOnOneGameDirectory) {
   const int nodes = count != nullptr && std::atoi(count) > 6 ? std::atoi(count) : Stress() ? 50 : 20;
   SharedGame game;
   // Yesterday's paper, so that the first callers turn the day over.
-  std::ofstream(game.dir + "/tdynews.ans", std::ios::binary)
-      << "\r\n\x1b[0;1;32mToday's News Consists of the Following\x1b[37m:\r\n\r\n";
+  harness::WriteBytes(game.dir + "/tdynews.ans",
+                      "\r\n\x1b[0;1;32mToday's News Consists of the Following\x1b[37m:\r\n\r\n");
 
   std::vector<std::unique_ptr<DoorRun>> doors;
   std::vector<NodeResult> results(nodes);

@@ -4,11 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <map>
 #include <queue>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #include "game/player.h"
 #include "game/shops.h"
 #include "harness/harness.h"
+#include "harness/mapwindow.h"
 #include "platform/screen.h"
 
 namespace {
@@ -69,15 +68,7 @@ std::string WithoutEscapes(const std::string& bytes, int& state) {
 
 // --- the maps, as the door draws them into the message window ----------------
 ScreenModel RenderedScreen(const std::string& screen) {
-  std::ifstream in(std::string(MORROWVANE_SOURCE_DIR) + "/data/screens/" + screen,
-                   std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  ScreenModel model;
-  for (int r = 12; r <= 21; ++r)
-    for (int c = 3; c <= 52; ++c) model.at(r, c) = {' ', 0};
-  AnsiRenderer(model).Feed(bytes.str());
-  return model;
+  return harness::MapWindow(harness::ShippedScreen(screen));
 }
 
 MapCell CellOf(const ScreenModel& m, WalkPos p) {
@@ -282,16 +273,8 @@ class Quest : public ::testing::Test {
   }
 
   std::string Player() { return door.PathOf("users/MITH1234.dat"); }
-  int16_t Number(int record) {
-    int16_t value = 0;
-    ReadNumberField(Player(), record, value);
-    return value;
-  }
-  std::string Text(int record) {
-    std::string value;
-    ReadTextField(Player(), record, value);
-    return value;
-  }
+  int16_t Number(int record) { return harness::PlayerNumber(Player(), record); }
+  std::string Text(int record) { return harness::PlayerText(Player(), record); }
 
   // A new call from the board: its drop file, the door started at the
   // given time of the same day (the news stays today's).

@@ -3,12 +3,9 @@
 // byte for byte; declining goes straight on; a missing sender still ends
 // in the unzip instructions.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "harness/harness.h"
@@ -17,13 +14,6 @@ namespace {
 namespace fs = std::filesystem;
 using harness::DoorRun;
 using harness::kEsc;
-
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 // Built next to the door, in its ready game directory.
 fs::path BuiltPackage() { return fs::path(MORROWVANE_BINARY).parent_path() / "game" / "mrwrips.zip"; }
@@ -58,12 +48,9 @@ class RipPackage : public ::testing::Test {
 TEST_F(RipPackage, AnyKeySendsTheZipByZmodem) {
   ReachTheOffer("x");
   door.ReadUntil("Several times aborts");
-  char pattern[] = "/tmp/mrw-rz-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  std::string inbox = pattern;
-  EXPECT_EQ(door.RunOnCallerSide({"rz", "-q", "-y"}, inbox), 0);
-  EXPECT_EQ(FileBytes(inbox + "/mrwrips.zip"),
-            door.ReadFile("mrwrips.zip"));
+  harness::ScratchDirectory inbox;
+  EXPECT_EQ(door.RunOnCallerSide({"rz", "-q", "-y"}, inbox.path()), 0);
+  EXPECT_EQ(inbox.Read("mrwrips.zip"), door.ReadFile("mrwrips.zip"));
   // What the door sends right after the transfer may still go to rz on a
   // busy machine, as it may to a terminal's own receiver: Enter is pressed
   // until the start-up has gone on past the instructions and the title.
@@ -75,7 +62,6 @@ TEST_F(RipPackage, AnyKeySendsTheZipByZmodem) {
   door.HangUp();
   EXPECT_EQ(door.Wait(), 0);
   EXPECT_FALSE(door.Exists("LINTEL.ERR"));
-  fs::remove_all(inbox);
 }
 
 TEST_F(RipPackage, QDeclinesAndTheStartUpGoesOn) {

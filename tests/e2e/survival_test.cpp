@@ -11,10 +11,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -45,13 +43,6 @@ void Prepare(DoorRun& door) {
   door.WriteConfig("DOOR.SYS");
   door.WriteDoorSys();
   door.WriteFile("dayinfo.dat", "03-15-2024\r\n");  // the run's clock: today
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // A call played to London and back out, with `action` in between; false
@@ -229,9 +220,8 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, CrashConsistency,
 // answer "Agreed?" at the same moment. Either weapon alone is affordable,
 // not both: one is sold, the other refused, and the file says which.
 TEST(TwoNodesOnOnePlayer, BuyingAtTheSameMomentSellsWhatTheGoldPays) {
-  char pattern[] = "/tmp/mrw-race-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = pattern;
+  harness::ScratchDirectory scratch;
+  const std::string& dir = scratch.path();
   fs::create_directories(dir + "/users");
   harness::CopyGameDataTo(dir);
   harness::CopyBuiltDataTo(dir);
@@ -277,7 +267,7 @@ TEST(TwoNodesOnOnePlayer, BuyingAtTheSameMomentSellsWhatTheGoldPays) {
       EXPECT_EQ(doors[i]->Wait(), 0);
     }
     EXPECT_NE(refused[0], refused[1]) << "the callers were told " << refused[0] << refused[1];
-    const std::string file = Slurp(dir + "/" + kPlayer);
+    const std::string file = harness::ReadBytes(dir + "/" + kPlayer);
     ASSERT_EQ(harness::PlayerFileProblem(file), "");
     auto number = [&](int record) {
       return static_cast<int>(static_cast<int16_t>(
@@ -292,8 +282,6 @@ TEST(TwoNodesOnOnePlayer, BuyingAtTheSameMomentSellsWhatTheGoldPays) {
     const std::string stored = std::string(1, static_cast<char>(strength.size())) + '\0' + strength;
     EXPECT_EQ(file.substr(8 * 128, stored.size()), stored);
   }
-  std::error_code ignored;
-  fs::remove_all(dir, ignored);
 }
 
 // ---------------------------------------------------------------------------
@@ -302,22 +290,13 @@ TEST(TwoNodesOnOnePlayer, BuyingAtTheSameMomentSellsWhatTheGoldPays) {
 // file outside is as it was, or still not there.
 class PlantedLink : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/mrw-outside-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    outside_ = pattern;
-    Prepare(door_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(outside_, ignored);
-  }
+  void SetUp() override { Prepare(door_); }
   // Plants name -> outside/target; the target holds `contents` unless empty.
   void Plant(const std::string& name, const std::string& contents) {
     target_ = outside_ + "/target";
     fs::remove(target_);
     fs::remove(door_.PathOf(name));
-    if (!contents.empty()) std::ofstream(target_, std::ios::binary) << contents;
+    if (!contents.empty()) harness::WriteBytes(target_, contents);
     contents_ = contents;
     fs::create_symlink(target_, door_.PathOf(name));
   }
@@ -325,12 +304,14 @@ class PlantedLink : public ::testing::Test {
     if (contents_.empty())
       EXPECT_FALSE(fs::exists(target_)) << "made outside the game directory";
     else
-      EXPECT_EQ(Slurp(target_), contents_) << "changed outside the game directory";
+      EXPECT_EQ(harness::ReadBytes(target_), contents_) << "changed outside the game directory";
     EXPECT_EQ(std::distance(fs::directory_iterator(outside_), fs::directory_iterator()),
               contents_.empty() ? 0 : 1);
   }
   DoorRun door_;
-  std::string outside_, target_, contents_;
+  harness::ScratchDirectory outsideDirectory_;
+  const std::string outside_ = outsideDirectory_.path();
+  std::string target_, contents_;
 };
 
 TEST_F(PlantedLink, ForANewOrReturningPlayersFile) {

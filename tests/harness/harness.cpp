@@ -25,6 +25,9 @@
 #include <string>
 #include <thread>
 
+#include "game/player.h"
+#include "platform/error.h"
+
 extern char** environ;
 
 namespace harness {
@@ -115,6 +118,27 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
   if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+int16_t PlayerNumber(const std::string& file, int record) {
+  int16_t value = 0;
+  ReadNumberField(file, record, value);
+  return value;
+}
+
+std::string PlayerText(const std::string& file, int record) {
+  std::string value;
+  ReadTextField(file, record, value);
+  return value;
+}
+
+int DoorErrorNumber(const std::function<void()>& op) {
+  try {
+    op();
+  } catch (const DoorError& e) {
+    return e.number;
+  }
+  return 0;
 }
 
 std::string DropFixturePath(const std::string& name) {

@@ -6,6 +6,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +44,12 @@ std::vector<std::string> SplitLines(const std::string& text);
 // replaces the file and throws when it cannot.
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
+// One record of a player file, read as the game reads it (a DoorError when
+// the file or the record is not there).
+int16_t PlayerNumber(const std::string& file, int record);
+std::string PlayerText(const std::string& file, int record);
+// The number of the DoorError that op raises; 0 when it raises none.
+int DoorErrorNumber(const std::function<void()>& op);
 // A golden drop file in tests/fixtures/dropfiles/.
 std::string DropFixturePath(const std::string& name);
 

@@ -180,7 +180,7 @@ std::string MonstersSource(int hitPoints, int defence, int attack, int maxGold, 
 class FightTest : public PlayerTest {
  protected:
   void Monsters(int hitPoints, int defence, int attack, int maxGold = 0, int maxExperience = 0) {
-    gametest::WriteBytes(kMonstersFile,
+    harness::WriteBytes(kMonstersFile,
                          BuildDataFile(MonstersSource(hitPoints, defence, attack, maxGold,
                                                       maxExperience),
                                        "monsters.txt"));
@@ -510,7 +510,7 @@ TEST(MonsterContent, PicturesStayInTheMessageWindowAndStrengthGrows) {
   for (const std::string& picture : pictures) {
     std::string path = std::string(MORROWVANE_SOURCE_DIR) + "/data/" + picture;
     std::replace(path.begin(), path.end(), '\\', '/');
-    std::string bytes = gametest::ReadBytes(path);
+    std::string bytes = harness::ReadBytes(path);
     SCOPED_TRACE(picture);
     ASSERT_EQ(bytes.substr(0, 3), "\x1b[s");
     int row = 0, col = 0;

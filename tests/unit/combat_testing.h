@@ -19,8 +19,8 @@ inline void BuildGameData() {
   namespace fs = std::filesystem;
   for (const auto& entry : fs::directory_iterator(std::string(MORROWVANE_SOURCE_DIR) + "/data/src")) {
     if (entry.path().extension() != ".txt") continue;
-    std::string source = gametest::ReadBytes(entry.path().string());
-    gametest::WriteBytes(entry.path().stem().string() + ".dat",
+    std::string source = harness::ReadBytes(entry.path().string());
+    harness::WriteBytes(entry.path().stem().string() + ".dat",
                          BuildDataFile(source, entry.path().filename().string()));
   }
 }

@@ -10,12 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "harness/harness.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/line.h"
@@ -380,16 +379,13 @@ TEST_F(ConsoleTest, AHungUpTerminalIsLeftAlone) {
 
 TEST_F(ConsoleTest, ShellRunsOnTheTerminalInCookedMode) {
   OpenPty();
-  char dir[] = "/tmp/mrw-shell-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string script = std::string(dir) + "/shell";
-  const std::string mark = std::string(dir) + "/mark";
-  {
-    std::ofstream out(script);
-    out << "#!/bin/sh\n"
-           "if [ -t 0 ] && [ -t 1 ] && [ -t 2 ]; then echo tty > \"$MRW_MARK\"; fi\n"
-           "stty -a >> \"$MRW_MARK\"\n";
-  }
+  harness::ScratchDirectory dir;
+  const std::string script = dir.path() + "/shell";
+  const std::string mark = dir.path() + "/mark";
+  harness::WriteBytes(script,
+                      "#!/bin/sh\n"
+                      "if [ -t 0 ] && [ -t 1 ] && [ -t 2 ]; then echo tty > \"$MRW_MARK\"; fi\n"
+                      "stty -a >> \"$MRW_MARK\"\n");
   ASSERT_EQ(chmod(script.c_str(), 0755), 0);
   setenv("SHELL", script.c_str(), 1);
   setenv("MRW_MARK", mark.c_str(), 1);
@@ -402,19 +398,13 @@ TEST_F(ConsoleTest, ShellRunsOnTheTerminalInCookedMode) {
   ASSERT_NE(left, std::string::npos);
   EXPECT_EQ(around.substr(left + kLeave.size()), kEnter);
 
-  std::ifstream in(mark);
-  std::stringstream seen;
-  seen << in.rdbuf();
-  EXPECT_EQ(seen.str().substr(0, 4), "tty\n");
-  EXPECT_NE(seen.str().find(" icanon"), std::string::npos);
-  EXPECT_NE(seen.str().find(" echo"), std::string::npos);
+  const std::string seen = harness::ReadBytes(mark);
+  EXPECT_EQ(seen.substr(0, 4), "tty\n");
+  EXPECT_NE(seen.find(" icanon"), std::string::npos);
+  EXPECT_NE(seen.find(" echo"), std::string::npos);
   termios raw{};
   ASSERT_EQ(tcgetattr(slave_, &raw), 0);
   EXPECT_EQ(raw.c_lflag & ICANON, 0u);  // the view is back
-
-  unlink(mark.c_str());
-  unlink(script.c_str());
-  rmdir(dir);
 }
 
 }  // namespace

@@ -9,46 +9,26 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 
+#include "harness/harness.h"
 #include "platform/error.h"
 
 namespace {
 
 class FilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/mrw-files-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    FilesFailAfter(0, 0);
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
+  void TearDown() override { FilesFailAfter(0, 0); }
   std::string P(const std::string& rel) const { return dir_ + "/" + rel; }
   void Put(const std::string& rel, const std::string& bytes) const {
-    std::ofstream(P(rel), std::ios::binary) << bytes;
+    harness::WriteBytes(P(rel), bytes);
   }
-  std::string Get(const std::string& rel) const {
-    std::ifstream in(P(rel), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  std::string Get(const std::string& rel) const { return harness::ReadBytes(P(rel)); }
   void Mkdir(const std::string& rel) const { ASSERT_EQ(mkdir(P(rel).c_str(), 0755), 0); }
   int ErrorOf(void (*op)(const std::string&), const std::string& arg) const {
-    try {
-      op(arg);
-    } catch (const DoorError& e) {
-      return e.number;
-    }
-    return 0;
+    return harness::DoorErrorNumber([&] { op(arg); });
   }
-  std::string dir_;
+  harness::ScratchDirectory scratch_;
+  const std::string dir_ = scratch_.path();
 };
 
 TEST_F(FilesTest, HostPathMapsDosPaths) {

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -24,23 +25,15 @@
 #include "door/session.h"
 #include "door/status.h"
 #include "game/player.h"
+#include "harness/harness.h"
 #include "platform/clock.h"
 #include "platform/line.h"
 #include "line_testing.h"
 
 namespace gametest {
 
-inline std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
+using harness::ReadBytes;
+using harness::WriteBytes;
 
 // Appends what arrives on fd within timeoutMs to out; false when nothing did.
 inline bool ReadSome(int fd, std::string& out, int timeoutMs) {
@@ -114,15 +107,12 @@ class GameTest : public ::testing::Test {
     session = DoorSession{};
     runtime = DoorRuntime{};
     ClockSetTest({2026, 12, 22, 10, 0, 0});
-    char pattern[] = "/tmp/mrw-game-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    scratch_.emplace();
+    dir_ = scratch_->path();
     namespace fs = std::filesystem;
     fs::copy(std::string(MORROWVANE_SOURCE_DIR) + "/data", dir_,
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     fs::create_directories(dir_ + "/users");
-    saved_ = fs::current_path();
-    fs::current_path(dir_);
   }
 
   void TearDown() override {
@@ -131,9 +121,7 @@ class GameTest : public ::testing::Test {
       close(callerFd_);
       close(doorFd_);
     }
-    std::filesystem::current_path(saved_);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
+    scratch_.reset();
     ClockUseReal();
   }
 
@@ -175,24 +163,16 @@ class GameTest : public ::testing::Test {
     LoadPlayer(gameState.playerFile);
   }
   std::string Path() { return PlayerPath(gameState.playerFile); }
-  int16_t Number(int record) {
-    int16_t value;
-    ReadNumberField(Path(), record, value);
-    return value;
-  }
-  std::string Text(int record) {
-    std::string value;
-    ReadTextField(Path(), record, value);
-    return value;
-  }
+  int16_t Number(int record) { return harness::PlayerNumber(Path(), record); }
+  std::string Text(int record) { return harness::PlayerText(Path(), record); }
   void Set(int record, int16_t value) { WriteNumberField(Path(), record, value); }
   void SetText(int record, const std::string& value) { WriteTextField(Path(), record, value); }
 
   std::string File(const std::string& name) { return ReadBytes(dir_ + "/" + name); }
   bool Exists(const std::string& name) { return std::filesystem::exists(dir_ + "/" + name); }
 
+  std::optional<harness::ScratchDirectory> scratch_;
   std::string dir_;
-  std::filesystem::path saved_;
   int doorFd_ = -1, callerFd_ = -1;
 };
 

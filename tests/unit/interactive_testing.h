@@ -11,12 +11,13 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <string>
 
 #include "door/input.h"
 #include "door/session.h"
 #include "dropfile/dropfile.h"
+#include "harness/harness.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/line.h"
@@ -99,17 +100,12 @@ class LineTest : public ::testing::Test {
     fcntl(callerIn_, F_SETFL, fcntl(callerIn_, F_GETFL) | O_NONBLOCK);
     SerialAttach(doorIn_, doorOut_);
 
-    char pattern[] = "/tmp/mrw-keys-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    oldDir_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
+    scratch_.emplace();
+    dir_ = scratch_->path();
   }
 
   void TearDown() override {
-    std::filesystem::current_path(oldDir_);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
+    scratch_.reset();
     for (int fd : {doorIn_, callerIn_}) close(fd);
     if (doorOut_ != doorIn_) close(doorOut_);
     if (callerOut_ != callerIn_ && callerOut_ >= 0) close(callerOut_);
@@ -160,11 +156,12 @@ class LineTest : public ::testing::Test {
   void WriteFile(const std::string& name, const std::string& bytes) {
     std::filesystem::path path = dir_ / std::filesystem::path(name);
     std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
+    harness::WriteBytes(path, bytes);
   }
 
   int doorIn_ = -1, doorOut_ = -1, callerIn_ = -1, callerOut_ = -1;
-  std::filesystem::path dir_, oldDir_;
+  std::optional<harness::ScratchDirectory> scratch_;
+  std::filesystem::path dir_;
 };
 
 }  // namespace keytest

@@ -95,14 +95,14 @@ TEST_F(LondonTest, KelliesWithoutTheMoneyBeatsYouAndChargesAnyway) {
 }
 
 TEST_F(LondonTest, AnnouncementEndedAtOnceLeavesTwoLines) {
-  gametest::WriteBytes("tdynews.ans", "");
+  harness::WriteBytes("tdynews.ans", "");
   Play({{"Your selection: ", "H"}, {"News: ", "M"}, {"> ", "\r"}, {"News: ", "X"}});
   EXPECT_EQ(File("tdynews.ans"),
             "\x1b[0;1;32mSir Test announced the following:\r\n\x1b[0;32m\r\n");
 }
 
 TEST_F(LondonTest, AnnouncementKeepsControlCharactersOutOfTheNews) {
-  gametest::WriteBytes("tdynews.ans", "");
+  harness::WriteBytes("tdynews.ans", "");
   Play({{"Your selection: ", "H"}, {"News: ", "M"}, {"> ", "Hear\x1b[2J ye\r"}, {"> ", "\r"},
         {"News: ", "X"}});
   EXPECT_EQ(File("tdynews.ans"),
@@ -111,7 +111,7 @@ TEST_F(LondonTest, AnnouncementKeepsControlCharactersOutOfTheNews) {
 }
 
 TEST_F(LondonTest, RecapWithoutYesterdaysPaperCreatesIt) {
-  gametest::WriteBytes("tdynews.ans", "today\r\n");
+  harness::WriteBytes("tdynews.ans", "today\r\n");
   std::string seen = Play({{"Your selection: ", "H"}, {"News: ", "R"},
                            {"Continue", "\r"}, {"News: ", "X"}});
   EXPECT_EQ(File("yesnews.ans"),

@@ -5,11 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <vector>
 
+#include "harness/mapwindow.h"
 #include "platform/screen.h"
 
 namespace {
@@ -110,18 +109,10 @@ TEST(MapWalkRules, ShortestWalksToTheCastleExitAndTheDracula) {
 
 // --- the shipped maps ---------------------------------------------------------
 ScreenModel Rendered(const std::string& screen) {
-  std::ifstream in(std::string(MORROWVANE_SOURCE_DIR) + "/data/screens/" + screen,
-                   std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  EXPECT_FALSE(bytes.str().empty()) << screen;
-  EXPECT_EQ(bytes.str().rfind("\x1b[s", 0), 0u) << screen << " goes out in one piece";
-  ScreenModel model;
-  // What ClearTextArea leaves before a map is drawn: blanks in colour 0.
-  for (int r = 12; r <= 21; ++r)
-    for (int c = 3; c <= 52; ++c) model.at(r, c) = {' ', 0};
-  AnsiRenderer(model).Feed(bytes.str());
-  return model;
+  const std::string bytes = harness::ShippedScreen(screen);
+  EXPECT_FALSE(bytes.empty()) << screen;
+  EXPECT_EQ(bytes.rfind("\x1b[s", 0), 0u) << screen << " goes out in one piece";
+  return harness::MapWindow(bytes);
 }
 
 MapCell CellOf(const ScreenModel& m, WalkPos p) { return {m.at(p.row, p.col).ch, m.at(p.row, p.col).attr}; }

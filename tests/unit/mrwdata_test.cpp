@@ -4,12 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "game/datafiles.h"
 #include "game/datasource.h"
+#include "harness/harness.h"
 #include "platform/error.h"
 
 namespace {
@@ -117,12 +116,10 @@ TEST(DataCompiler, ShippedSourcesBuildAndRoundTrip) {
   int built = 0;
   for (const auto& entry : std::filesystem::directory_iterator(MORROWVANE_SOURCE_DIR "/data/src")) {
     if (entry.path().extension() != ".txt") continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::stringstream source;
-    source << in.rdbuf();
+    const std::string source = harness::ReadBytes(entry.path());
     auto format = DataFormatForFile(entry.path().string());
     ASSERT_TRUE(format) << entry.path();
-    std::string binary = BuildDataFile(source.str(), entry.path().filename().string());
+    std::string binary = BuildDataFile(source, entry.path().filename().string());
     ExpectRoundTrip(binary, *format);
     ++built;
   }
@@ -210,11 +207,10 @@ TEST(DataCompiler, BinariesItCannotWriteBackAreRefused) {
 
 // The game's readers find every value where the compiler put it.
 TEST(DataFiles, ReadersFetchWhatTheCompilerWrote) {
-  char tmpl[] = "/tmp/mrw-data-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::string dir = tmpl;
+  harness::ScratchDirectory scratch;
+  const std::string& dir = scratch.path();
   auto put = [&](const std::string& name, const std::string& bytes) {
-    std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
+    harness::WriteBytes(dir + "/" + name, bytes);
     return dir + "/" + name;
   };
   std::string monsters = put("monsters.dat", BuildDataFile(Monsters(19), "m.txt"));
@@ -237,18 +233,10 @@ TEST(DataFiles, ReadersFetchWhatTheCompilerWrote) {
             (std::vector<std::string>{"^21^ said", "^22^ said", "^23^ said", "^24^ said",
                                       "^25^ said", "^26^ said"}));
 
-  auto error = [](const std::function<void()>& read) {
-    try {
-      read();
-    } catch (const DoorError& e) {
-      return e.number;
-    }
-    return 0;
-  };
+  auto error = harness::DoorErrorNumber;
   EXPECT_EQ(error([&] { ReadMonster(monsters, 20); }), err::kInputPastEnd);
   EXPECT_EQ(error([&] { ReadMonster(monsters, 0); }), err::kBadRecordNumber);
   EXPECT_EQ(error([&] { ReadShopGoods(dir + "/armor.dat", 1); }), err::kFileNotFound);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(DataCompiler, FormatFromTheFileName) {

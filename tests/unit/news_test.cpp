@@ -21,9 +21,9 @@ const std::string kHeader =
 class DailyMaintenanceTest : public GameTest {};
 
 TEST_F(DailyMaintenanceTest, YesterdaysDateTurnsThePaperOver) {
-  gametest::WriteBytes("dayinfo.dat", "12-21-2026\r\n");
-  gametest::WriteBytes("tdynews.ans", "old news\r\n");
-  gametest::WriteBytes("yesnews.ans", "older news\r\n");
+  harness::WriteBytes("dayinfo.dat", "12-21-2026\r\n");
+  harness::WriteBytes("tdynews.ans", "old news\r\n");
+  harness::WriteBytes("yesnews.ans", "older news\r\n");
   DailyMaintenance();
   EXPECT_EQ(File("yesnews.ans"), "old news\r\n");
   EXPECT_EQ(File("tdynews.ans"), kHeader);
@@ -31,9 +31,9 @@ TEST_F(DailyMaintenanceTest, YesterdaysDateTurnsThePaperOver) {
 }
 
 TEST_F(DailyMaintenanceTest, SecondCallOfTheDayChangesNothing) {
-  gametest::WriteBytes("dayinfo.dat", "12-22-2026, anything after a comma\r\n");
-  gametest::WriteBytes("tdynews.ans", "today\r\n");
-  gametest::WriteBytes("yesnews.ans", "yesterday\r\n");
+  harness::WriteBytes("dayinfo.dat", "12-22-2026, anything after a comma\r\n");
+  harness::WriteBytes("tdynews.ans", "today\r\n");
+  harness::WriteBytes("yesnews.ans", "yesterday\r\n");
   DailyMaintenance();
   EXPECT_EQ(File("tdynews.ans"), "today\r\n");
   EXPECT_EQ(File("yesnews.ans"), "yesterday\r\n");
@@ -41,7 +41,7 @@ TEST_F(DailyMaintenanceTest, SecondCallOfTheDayChangesNothing) {
 }
 
 TEST_F(DailyMaintenanceTest, NoPaperYetLeavesNoYesterday) {
-  gametest::WriteBytes("dayinfo.dat", "  12-23-2026  \r\n");  // a later date counts as a change too
+  harness::WriteBytes("dayinfo.dat", "  12-23-2026  \r\n");  // a later date counts as a change too
   DailyMaintenance();
   EXPECT_FALSE(Exists("yesnews.ans"));
   EXPECT_EQ(File("tdynews.ans"), kHeader);
@@ -51,7 +51,7 @@ TEST_F(DailyMaintenanceTest, NoPaperYetLeavesNoYesterday) {
 TEST_F(DailyMaintenanceTest, MissingOrEmptyDayFileIsAnError) {
   std::filesystem::remove("dayinfo.dat");
   EXPECT_THROW(DailyMaintenance(), DoorError);
-  gametest::WriteBytes("dayinfo.dat", "");
+  harness::WriteBytes("dayinfo.dat", "");
   EXPECT_THROW(DailyMaintenance(), DoorError);
 }
 
@@ -60,9 +60,9 @@ TEST_F(DailyMaintenanceTest, MissingOrEmptyDayFileIsAnError) {
 TEST_F(DailyMaintenanceTest, RepeatAfterAFailureAtAnyStepKeepsYesterdaysPaper) {
   bool failedLate = false;
   for (int n = 1;; ++n) {
-    gametest::WriteBytes("dayinfo.dat", "12-21-2026\r\n");
-    gametest::WriteBytes("tdynews.ans", "old news\r\n");
-    gametest::WriteBytes("yesnews.ans", "older news\r\n");
+    harness::WriteBytes("dayinfo.dat", "12-21-2026\r\n");
+    harness::WriteBytes("tdynews.ans", "old news\r\n");
+    harness::WriteBytes("yesnews.ans", "older news\r\n");
     FilesFailAfter(n, ENOSPC);
     bool failed = false;
     try {
@@ -87,11 +87,11 @@ TEST_F(DailyMaintenanceTest, RepeatAfterAFailureAtAnyStepKeepsYesterdaysPaper) {
 }
 
 TEST_F(DailyMaintenanceTest, PlantedLinksAreNeitherFollowedNorTurnedOver) {
-  gametest::WriteBytes("outside", "keep\r\n");
+  harness::WriteBytes("outside", "keep\r\n");
   const std::string outside = std::filesystem::absolute("outside").string();
   for (const char* name : {"tdynews.ans", "dayinfo.dat"}) {
-    gametest::WriteBytes("dayinfo.dat", "12-21-2026\r\n");
-    gametest::WriteBytes("tdynews.ans", "old news\r\n");
+    harness::WriteBytes("dayinfo.dat", "12-21-2026\r\n");
+    harness::WriteBytes("tdynews.ans", "old news\r\n");
     std::filesystem::remove(name);
     std::filesystem::create_symlink(outside, name);
     try {
@@ -115,9 +115,9 @@ TEST_F(DailyMaintenanceTest, PlantedLinksAreNeitherFollowedNorTurnedOver) {
 // first's lock and then finds the day turned over, instead of turning the
 // fresh paper into yesterday's.
 TEST_F(DailyMaintenanceTest, TwoNodesAtOnceTurnTheDayOverOnce) {
-  gametest::WriteBytes("dayinfo.dat", "12-21-2026\r\n");
-  gametest::WriteBytes("tdynews.ans", "old news\r\n");
-  gametest::WriteBytes("yesnews.ans", "older news\r\n");
+  harness::WriteBytes("dayinfo.dat", "12-21-2026\r\n");
+  harness::WriteBytes("tdynews.ans", "old news\r\n");
+  harness::WriteBytes("yesnews.ans", "older news\r\n");
   pid_t other;
   {
     FileLock first("dayinfo.dat");  // this node is turning the day over

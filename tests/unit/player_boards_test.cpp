@@ -5,88 +5,34 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "door/session.h"
 #include "dropfile/dropfile.h"
 #include "game/player.h"
+#include "harness/boards.h"
+#include "harness/harness.h"
 #include "harness/pcboard_records.h"
 
 namespace {
 namespace fs = std::filesystem;
 
-std::string Joined(const std::vector<std::string>& lines, const char* end) {
-  std::string text;
-  for (const std::string& line : lines) text += line + end;
-  return text;
-}
-
-// Synchronet ends its lines with LF alone.
-std::string SynchronetDoor32(const std::string& commType, const std::string& handle) {
-  return Joined({commType, handle, "38400", "Synchronet BBS for Linux  Version 3.22a", "1",
-                 "Pat Player", "Player", "50", "239", "1", "1"},
-                "\n");
-}
-
-// Synchronet's DOOR.SYS: the user's one phone on lines 12 and 13, the user
-// number on line 26.
-std::string SynchronetDoorSys(const std::string& phone) {
-  return Joined({"COM1:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y", "Pat Player",
-                 "Springfield", phone, phone, "SECRET", "50", "3", "12/24/26", "14340", "239",
-                 "GR", "24", "N", "", "0", "00/00/00", "1", "Z", "0", "0", "0", "100",
-                 "00/00/00", "/sbbs/node1/", "/sbbs/data/", "Sysop", "Player", "00:00", "Y",
-                 "N", "Y", "7", "0", "12/24/26", "10:00", "09:00", "999", "0", "0", "0", "",
-                 "0", "0"},
-                "\n");
-}
-
-std::string EnigmaDoor32() {
-  return Joined({"2", "-1", "115200", "Morrowvane Test BBS", "1", "Door Tester", "doortester",
-                 "100", "546", "1", "1"},
-                "\r\n");
-}
-
-// ENiGMA's DOOR.SYS: the same placeholder phone for every user.
-std::string EnigmaDoorSys(const std::string& name, int userId) {
-  std::string alias = name;
-  return Joined({"COM1:", "57600", "8", "1", "57600", "Y", "Y", "Y", "Y", name, "Anywhere",
-                 "123-456-7890", "123-456-7890", "NOPE", "100", "4", "12/24/26", "15360", "256",
-                 "GR", "25", "N", "1,2,3,4,5,6,7", "1", "01/01/99", std::to_string(userId), "Z",
-                 "0", "0", "0", "999999", "01/01/90", "X:\\MAIN\\", "X:\\GEN\\", "sysop", alias,
-                 "00:05", "Y", "Y", "Y", "7", "256", "07/07/90", "10:00", "10:00", "9999", "0",
-                 "0", "0", "None", "0", "0"},
-                "\r\n");
-}
-
-std::string TribbsSys(const std::string& record, const std::string& phone) {
-  return Joined({record, "Pat Player", "SECRET", "50", "N", "Y", "239", phone, "Springfield",
-                 "01/01/90", "1", "1", "38400", "38400", "Y", "Y", "Test BBS", "Sysop Person"},
-                "\r\n");
-}
+using boards::EnigmaDoor32;
+using boards::SynchronetDoor32;
+using boards::SynchronetDoorSys;
+using boards::TribbsSys;
 
 class BoardUsersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/mrw_boards_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    oldDir_ = fs::current_path();
-    fs::current_path(dir_);
     fs::create_directory("users");
     fs::create_directory("main");
     unsetenv("PCBDAT");
   }
-  void TearDown() override {
-    fs::current_path(oldDir_);
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
   static void Put(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
+    harness::WriteBytes(name, bytes);
   }
   // The drop file read as the board wrote it, and the file its caller plays.
   static std::string FileOf(const std::string& name, const std::string& bytes, void (*reader)()) {
@@ -98,7 +44,7 @@ class BoardUsersTest : public ::testing::Test {
                             [](const std::string& file) { return fs::exists("users/" + file); });
   }
 
-  fs::path dir_, oldDir_;
+  harness::ScratchDirectory scratch_;
 };
 
 TEST_F(BoardUsersTest, EachBoardUserHasOneFile) {
@@ -130,7 +76,7 @@ TEST_F(BoardUsersTest, EnigmaUsersWithTheSamePhoneGetTheirOwnFiles) {
   const std::pair<const char*, int> users[] = {
       {"Door Tester", 1}, {"Other Tester", 2}, {"Fourth Tester", 4}};
   for (const auto& [name, id] : users) {
-    std::string file = FileOf("DOOR.SYS", EnigmaDoorSys(name, id), ReadDoorSys);
+    std::string file = FileOf("DOOR.SYS", boards::EnigmaDoorSys(name, id, "12/24/26"), ReadDoorSys);
     EXPECT_EQ(file, BoardUserFileName(id)) << name;
     files.insert(file);
   }

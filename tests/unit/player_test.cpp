@@ -10,11 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "door/session.h"
+#include "harness/harness.h"
 #include "platform/error.h"
 #include "platform/files.h"
 
@@ -113,43 +112,21 @@ TEST(PlayerNames, OnlyNoGivesUpTheAlias) {
 class PlayerFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/mrw-player-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    saved_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
     std::filesystem::create_directory("users");
     session = DoorSession{};
     gameState = GameState{};
   }
-  void TearDown() override {
-    FilesFailAfter(0, 0);
-    std::filesystem::current_path(saved_);
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { FilesFailAfter(0, 0); }
   static std::string Bytes(const std::string& rel = "users/MITH1234.dat") {
-    std::ifstream in(rel, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return harness::ReadBytes(rel);
   }
-  static void Put(const std::string& bytes) {
-    std::ofstream("users/MITH1234.dat", std::ios::binary) << bytes;
-  }
+  static void Put(const std::string& bytes) { harness::WriteBytes("users/MITH1234.dat", bytes); }
   const std::string file_ = "users\\MITH1234.dat";
-  std::string dir_;
-  std::filesystem::path saved_;
+  harness::ScratchDirectory scratch_;
+  const std::string dir_ = scratch_.path();
 };
 
-template <typename F>
-int ErrorNumber(F f) {
-  try {
-    f();
-  } catch (const DoorError& e) {
-    return e.number;
-  }
-  return 0;
-}
+using harness::DoorErrorNumber;
 
 std::string Record(const std::string& start) {
   std::string bytes = start;
@@ -321,14 +298,14 @@ TEST_F(PlayerFileTest, AChangeReachesTheFileInOneWriteAtCommit) {
 
 TEST_F(PlayerFileTest, ALinkOrOddFileInThePlayersPlaceIsRefused) {
   const std::string outside = dir_ + "/outside.dat";
-  std::ofstream(outside, std::ios::binary) << NewPlayerBytes();
+  harness::WriteBytes(outside, NewPlayerBytes());
   ASSERT_EQ(symlink(outside.c_str(), "users/MITH1234.dat"), 0);
   for (int round = 0; round < 2; ++round) {
-    EXPECT_EQ(ErrorNumber([&] { LoadPlayer("MITH1234.dat"); }), err::kPathFileAccessError);
-    EXPECT_EQ(ErrorNumber([&] { WriteNumberField(file_, field::kGold, 5); }),
+    EXPECT_EQ(DoorErrorNumber([&] { LoadPlayer("MITH1234.dat"); }), err::kPathFileAccessError);
+    EXPECT_EQ(DoorErrorNumber([&] { WriteNumberField(file_, field::kGold, 5); }),
               err::kPathFileAccessError);
-    EXPECT_EQ(ErrorNumber([&] { PlayerChange change(file_); }), err::kPathFileAccessError);
-    EXPECT_EQ(ErrorNumber([&] { WriteNewPlayer(file_, "Ann"); }), err::kPathFileAccessError);
+    EXPECT_EQ(DoorErrorNumber([&] { PlayerChange change(file_); }), err::kPathFileAccessError);
+    EXPECT_EQ(DoorErrorNumber([&] { WriteNewPlayer(file_, "Ann"); }), err::kPathFileAccessError);
     EXPECT_TRUE(round == 0 ? Bytes(outside) == NewPlayerBytes()
                            : !std::filesystem::exists(outside));
     // The same with a link that leads nowhere yet: nothing is made there.
@@ -336,8 +313,8 @@ TEST_F(PlayerFileTest, ALinkOrOddFileInThePlayersPlaceIsRefused) {
   }
   std::filesystem::remove("users/MITH1234.dat");
   ASSERT_EQ(mkfifo("users/MITH1234.dat", 0666), 0);
-  EXPECT_EQ(ErrorNumber([&] { LoadPlayer("MITH1234.dat"); }), err::kPathFileAccessError);
-  EXPECT_EQ(ErrorNumber([&] { WriteNewPlayer(file_, "Ann"); }), err::kPathFileAccessError);
+  EXPECT_EQ(DoorErrorNumber([&] { LoadPlayer("MITH1234.dat"); }), err::kPathFileAccessError);
+  EXPECT_EQ(DoorErrorNumber([&] { WriteNewPlayer(file_, "Ann"); }), err::kPathFileAccessError);
 }
 
 TEST_F(PlayerFileTest, NameTooLongForItsRecordWritesNothing) {

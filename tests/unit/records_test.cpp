@@ -7,9 +7,8 @@
 
 #include <filesystem>
 #include <functional>
-#include <fstream>
-#include <sstream>
 
+#include "harness/harness.h"
 #include "platform/error.h"
 #include "platform/files.h"
 
@@ -20,14 +19,7 @@ std::string Padded(std::string bytes, size_t size) {
   return bytes;
 }
 
-int ErrorNumber(const std::function<void()>& op) {
-  try {
-    op();
-  } catch (const DoorError& e) {
-    return e.number;
-  }
-  return 0;
-}
+using harness::DoorErrorNumber;
 
 TEST(Records, EncodedLayouts) {
   EXPECT_EQ(EncodeNumberRecord(7, 128), Padded("\x07\x00", 128));
@@ -43,9 +35,9 @@ TEST(Records, EncodedLayouts) {
 }
 
 TEST(Records, TextTooLongForItsRecordIsRefused) {
-  EXPECT_EQ(ErrorNumber([] { EncodeTextRecord(std::string(127, 'x'), 128); }),
+  EXPECT_EQ(DoorErrorNumber([] { EncodeTextRecord(std::string(127, 'x'), 128); }),
             err::kBadRecordLength);
-  EXPECT_EQ(ErrorNumber([] { EncodeTextRecord(std::string(511, 'x'), 512); }),
+  EXPECT_EQ(DoorErrorNumber([] { EncodeTextRecord(std::string(511, 'x'), 512); }),
             err::kBadRecordLength);
 }
 
@@ -88,23 +80,10 @@ TEST(Records, DamagedRecordsRaiseInputPastEnd) {
 
 class RecordFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/mrw-records-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    path_ = dir_ + "/data.dat";
-  }
-  void TearDown() override {
-    FilesFailAfter(0, 0);
-    std::filesystem::remove_all(dir_);
-  }
-  std::string Bytes() const {
-    std::ifstream in(path_, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  std::string dir_, path_;
+  void TearDown() override { FilesFailAfter(0, 0); }
+  std::string Bytes() const { return harness::ReadBytes(path_); }
+  harness::ScratchDirectory scratch_;
+  const std::string dir_ = scratch_.path(), path_ = dir_ + "/data.dat";
 };
 
 TEST_F(RecordFileTest, WritesInPlaceAndReadsBack) {
@@ -119,11 +98,11 @@ TEST_F(RecordFileTest, WritesInPlaceAndReadsBack) {
 }
 
 TEST_F(RecordFileTest, ErrorsOfTheFileAndTheRecordNumber) {
-  EXPECT_EQ(ErrorNumber([&] { ReadNumberRecord(path_, 1); }), err::kFileNotFound);
-  EXPECT_EQ(ErrorNumber([&] { WriteNumberRecord(path_, 0, 1); }), err::kBadRecordNumber);
-  EXPECT_EQ(ErrorNumber([&] { ReadTextRecord(path_, -3); }), err::kBadRecordNumber);
+  EXPECT_EQ(DoorErrorNumber([&] { ReadNumberRecord(path_, 1); }), err::kFileNotFound);
+  EXPECT_EQ(DoorErrorNumber([&] { WriteNumberRecord(path_, 0, 1); }), err::kBadRecordNumber);
+  EXPECT_EQ(DoorErrorNumber([&] { ReadTextRecord(path_, -3); }), err::kBadRecordNumber);
   WriteNumberRecord(path_, 1, 9);
-  EXPECT_EQ(ErrorNumber([&] { ReadNumberRecord(path_, 2); }), err::kInputPastEnd);
+  EXPECT_EQ(DoorErrorNumber([&] { ReadNumberRecord(path_, 2); }), err::kInputPastEnd);
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/temp"));
 }
 

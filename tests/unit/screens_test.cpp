@@ -7,22 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <set>
-#include <sstream>
 
+#include "harness/harness.h"
+#include "harness/mapwindow.h"
 #include "platform/screen.h"
 
 namespace {
 namespace fs = std::filesystem;
-
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::vector<fs::path> Screens() {
   std::vector<fs::path> screens;
@@ -36,7 +29,7 @@ TEST(ShippedScreens, HoldNoTerminalControlsAndStayAboveTheStatusRows) {
   ASSERT_FALSE(Screens().empty());
   for (const fs::path& path : Screens()) {
     SCOPED_TRACE(path.filename().string());
-    std::string bytes = Read(path);
+    std::string bytes = harness::ReadBytes(path);
     EXPECT_EQ(bytes.rfind("\x1b[s", 0), 0u);
     for (size_t i = 0; i < bytes.size(); ++i) {
       unsigned char c = static_cast<unsigned char>(bytes[i]);
@@ -84,7 +77,7 @@ std::vector<Span> GameCells() {
 
 TEST(ShippedScreens, TheFrameLeavesEveryCellTheGameUsesBlank) {
   const ScreenModel status =
-      Drawn(Read(std::string(MORROWVANE_SOURCE_DIR) + "/data/screens/status.ans"));
+      Drawn(harness::ShippedScreen("status.ans"));
   for (const Span& span : GameCells())
     for (int col = span.first; col <= span.last; ++col)
       EXPECT_EQ(status.at(span.row, col).ch, ' ') << "status.ans at " << span.row << "," << col;
@@ -98,7 +91,7 @@ TEST(ShippedScreens, WindowPicturesStayInsideTheMessageWindow) {
   for (const fs::path& path : Screens()) {
     if (!std::regex_match(Name(path), window)) continue;
     ++pictures;
-    const ScreenModel picture = Drawn(Read(path), 0);
+    const ScreenModel picture = Drawn(harness::ReadBytes(path), 0);
     for (int row = 1; row <= ScreenModel::kRows; ++row) {
       for (int col = 1; col <= ScreenModel::kCols; ++col) {
         if (row >= 12 && row <= 21 && col >= 3 && col <= 52) continue;
@@ -167,7 +160,7 @@ TEST(ShippedScreens, CaptionsAreTextNotArt) {
     named.insert(c.screen);
     if (c.text.empty()) continue;
     const ScreenModel screen =
-        Drawn(Read(std::string(MORROWVANE_SOURCE_DIR) + "/data/screens/" + c.screen));
+        Drawn(harness::ShippedScreen(c.screen));
     EXPECT_EQ(screen.RowText(c.row).substr(c.col - 1, c.text.size()), c.text) << c.screen;
   }
   for (const fs::path& path : Screens()) EXPECT_TRUE(named.count(Name(path))) << Name(path);
@@ -181,7 +174,7 @@ TEST(ShippedScreens, GlyphsBelow32OnlyWhereTheWalkNeedsThemAndNothingMovesWithou
   const std::set<std::string> castle = {"3a.ans", "3b.ans", "3c.ans"};
   for (const fs::path& path : Screens()) {
     SCOPED_TRACE(Name(path));
-    const std::string bytes = Read(path);
+    const std::string bytes = harness::ReadBytes(path);
     std::string dropped;
     for (char ch : bytes) {
       const unsigned char c = static_cast<unsigned char>(ch);

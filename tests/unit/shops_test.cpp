@@ -192,7 +192,7 @@ TEST_F(ShopTest, NonNumberInTheItemsShopWaitsThenLists) {
 
 TEST_F(ShopTest, TruncatedPriceListIsAnErrorAndTouchesNoPlayer) {
   std::string list = File(kWeaponsFile);
-  gametest::WriteBytes(kWeaponsFile, list.substr(0, list.size() - 200));
+  harness::WriteBytes(kWeaponsFile, list.substr(0, list.size() - 200));
   const std::string before = File(Path());
   try {
     WeaponsShop();

@@ -20,16 +20,9 @@
 namespace {
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 void Spit(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  harness::WriteBytes(path, bytes);
 }
 
 bool IsPicture(gamefile::Kind kind) {
@@ -49,7 +42,7 @@ class SysopTool : public ::testing::Test {
     for (const auto& entry : fs::directory_iterator(fs::path(MORROWVANE_SOURCE_DIR) / "data/src")) {
       if (entry.path().extension() != ".txt") continue;
       Spit(dir_ / (entry.path().stem().string() + ".dat"),
-           BuildDataFile(Slurp(entry.path()), entry.path().string()));
+           BuildDataFile(harness::ReadBytes(entry.path()), entry.path().string()));
     }
     Spit(dir_ / "dayinfo.dat", "03-15-2024\r\n");
     Spit(dir_ / "gsz/zup", "#!/bin/sh\nexec sz -- \"$4\"\n");
@@ -122,7 +115,7 @@ TEST_F(SysopTool, DamagedPlayerFileIsNamedNotRead) {
   EXPECT_EQ(Run({"show", "BAD_0000.dat"}), 1);
   EXPECT_NE(err_.find("is damaged"), std::string::npos) << err_;
   EXPECT_EQ(Run({"set", "BAD_0000.dat", "gold", "5"}), 1);
-  EXPECT_EQ(Slurp(dir_ / "users/BAD_0000.dat"), std::string(300, '\x7f'));
+  EXPECT_EQ(harness::ReadBytes(dir_ / "users/BAD_0000.dat"), std::string(300, '\x7f'));
 }
 
 TEST_F(SysopTool, SetWritesTheFieldInItsOwnType) {
@@ -153,7 +146,7 @@ TEST_F(SysopTool, SetWritesTheFieldInItsOwnType) {
 }
 
 TEST_F(SysopTool, SetRefusesWhatDoesNotFitAndLeavesTheFileAlone) {
-  const std::string before = Slurp(Player());
+  const std::string before = harness::ReadBytes(Player());
   const std::pair<const char*, std::string> cases[] = {
       {"gold", "32768"},        {"gold", "-32769"},      {"gold", "12abc"},
       {"gold", ""},             {"gold", "1.5"},         {"level", "-1"},
@@ -166,13 +159,13 @@ TEST_F(SysopTool, SetRefusesWhatDoesNotFitAndLeavesTheFileAlone) {
     SCOPED_TRACE(std::string(field) + "=" + value);
     EXPECT_EQ(Run({"set", "MITH1234.dat", field, value}), 1);
     EXPECT_FALSE(err_.empty());
-    EXPECT_EQ(Slurp(Player()), before);
+    EXPECT_EQ(harness::ReadBytes(Player()), before);
   }
   EXPECT_EQ(Run({"set", "MITH1234.dat", "playerName", std::string(126, 'x')}), 0) << err_;
 }
 
 TEST_F(SysopTool, SetThatCannotWriteLeavesTheOldFile) {
-  const std::string before = Slurp(Player());
+  const std::string before = harness::ReadBytes(Player());
   for (int e : {ENOSPC, EACCES}) {
     bool refusedToWrite = false;
     for (int n = 1; n < 20; ++n) {
@@ -181,7 +174,7 @@ TEST_F(SysopTool, SetThatCannotWriteLeavesTheOldFile) {
       FilesFailAfter(0, 0);
       if (code == 0) break;
       refusedToWrite = refusedToWrite || err_.find("MITH1234.dat is unchanged") != std::string::npos;
-      EXPECT_EQ(Slurp(Player()), before) << n;
+      EXPECT_EQ(harness::ReadBytes(Player()), before) << n;
       EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "users"), fs::directory_iterator()), 1);
     }
     EXPECT_TRUE(refusedToWrite) << e;
@@ -207,7 +200,7 @@ TEST_F(SysopTool, PlantedLinksLeadNowhereOutside) {
   Spit(dir_ / "w.txt", out_);
   ASSERT_EQ(Run({"build-data", (dir_ / "w.txt").string(), (dir_ / "weapons.dat").string()}), 0)
       << err_;
-  EXPECT_EQ(Slurp(outside), "keep\r\n");
+  EXPECT_EQ(harness::ReadBytes(outside), "keep\r\n");
   EXPECT_FALSE(fs::exists(nowhere));
 
   // A player or paper that is itself a link is neither shown nor written.
@@ -226,7 +219,7 @@ TEST_F(SysopTool, PlantedLinksLeadNowhereOutside) {
   EXPECT_NE(Run({"check"}), 0);
   EXPECT_NE(out_.find("tdynews.ans: a link or not a file"), std::string::npos) << out_;
   EXPECT_NE(out_.find("users/LINK0000.dat: a link or not a file"), std::string::npos) << out_;
-  EXPECT_EQ(Slurp(outside), "keep\r\n");
+  EXPECT_EQ(harness::ReadBytes(outside), "keep\r\n");
   EXPECT_FALSE(fs::exists(nowhere));
 }
 
@@ -258,17 +251,17 @@ TEST_F(SysopTool, HugeFilesAreCheckedWithoutBeingReadWhole) {
 }
 
 TEST_F(SysopTool, RenameMovesAPlayerToItsNewName) {
-  const std::string johnny = Slurp(Player());
+  const std::string johnny = harness::ReadBytes(Player());
   ASSERT_EQ(Run({"rename", "MITH1234.dat", "user00017.dat"}), 0) << err_;
   EXPECT_EQ(out_, "renamed " + (dir_ / "users/MITH1234.dat").string() + " to " +
                       (dir_ / "users/user00017.dat").string() + "\n");
   EXPECT_FALSE(fs::exists(Player()));
-  EXPECT_EQ(Slurp(dir_ / "users/user00017.dat"), johnny);
+  EXPECT_EQ(harness::ReadBytes(dir_ / "users/user00017.dat"), johnny);
 }
 
 TEST_F(SysopTool, RenameRefusesToOverwriteToFollowLinksOrToLeaveUsers) {
   WriteNewPlayer((dir_ / "users/ANNA5678.dat").string(), "Anna of the Hills");
-  const std::string anna = Slurp(dir_ / "users/ANNA5678.dat");
+  const std::string anna = harness::ReadBytes(dir_ / "users/ANNA5678.dat");
   Spit(dir_ / "outside.dat", "x");
   fs::create_symlink(dir_ / "outside.dat", dir_ / "users/LINK0000.dat");
   fs::create_directory(dir_ / "users/SUBDIR.dat");
@@ -292,9 +285,9 @@ TEST_F(SysopTool, RenameRefusesToOverwriteToFollowLinksOrToLeaveUsers) {
     EXPECT_EQ(Run({"rename", args[0], args[1]}), 1);
     EXPECT_NE(err_.find(why), std::string::npos) << err_;
   }
-  EXPECT_EQ(Slurp(dir_ / "users/ANNA5678.dat"), anna);
+  EXPECT_EQ(harness::ReadBytes(dir_ / "users/ANNA5678.dat"), anna);
   EXPECT_TRUE(fs::exists(Player()));
-  EXPECT_EQ(Slurp(dir_ / "outside.dat"), "x");
+  EXPECT_EQ(harness::ReadBytes(dir_ / "outside.dat"), "x");
   EXPECT_TRUE(fs::is_symlink(dir_ / "users/LINK0000.dat"));
   EXPECT_FALSE(fs::exists(dir_ / "users/user00001.dat"));
   EXPECT_FALSE(fs::exists(dir_ / "outside2.dat"));
@@ -312,7 +305,7 @@ TEST_F(SysopTool, ResetsTheNewsAndTheGame) {
   Spit(dir_ / news::kToday, "old news\r\n");
   Spit(dir_ / news::kYesterday, "older news\r\n");
   ASSERT_EQ(Run({"reset-news"}), 0) << err_;
-  EXPECT_EQ(Slurp(dir_ / news::kToday), header);
+  EXPECT_EQ(harness::ReadBytes(dir_ / news::kToday), header);
   EXPECT_FALSE(fs::exists(dir_ / news::kYesterday));
 
   Spit(dir_ / news::kYesterday, "older news\r\n");
@@ -323,7 +316,7 @@ TEST_F(SysopTool, ResetsTheNewsAndTheGame) {
   ASSERT_EQ(Run({"reset-game", "--yes"}), 0) << err_;
   EXPECT_FALSE(fs::exists(Player()));
   EXPECT_FALSE(fs::exists(dir_ / news::kYesterday));
-  EXPECT_EQ(Slurp(dir_ / news::kToday), header);
+  EXPECT_EQ(harness::ReadBytes(dir_ / news::kToday), header);
   EXPECT_TRUE(fs::exists(dir_ / "dayinfo.dat"));
 }
 
@@ -333,11 +326,11 @@ TEST_F(SysopTool, BuildAndDumpDataRoundTrip) {
   Spit(dir_ / "w.txt", out_);
   ASSERT_EQ(Run({"build-data", (dir_ / "w.txt").string(), (dir_ / "again.dat").string()}), 0)
       << err_;
-  EXPECT_EQ(Slurp(dir_ / "again.dat"), Slurp(weapons));
+  EXPECT_EQ(harness::ReadBytes(dir_ / "again.dat"), harness::ReadBytes(weapons));
   Spit(dir_ / "bad.txt", "this is no data source\n");
   EXPECT_EQ(Run({"build-data", (dir_ / "bad.txt").string(), (dir_ / "weapons.dat").string()}), 1);
   EXPECT_FALSE(err_.empty());
-  EXPECT_EQ(Slurp(dir_ / "again.dat"), Slurp(weapons));  // the target kept its contents
+  EXPECT_EQ(harness::ReadBytes(dir_ / "again.dat"), harness::ReadBytes(weapons));  // the target kept its contents
 }
 
 // The listing on standard output; what stops it on the error stream.

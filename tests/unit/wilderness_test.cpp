@@ -60,7 +60,7 @@ class WildernessTest : public GameTest {
     Received();
   }
   void WriteScreen(const std::string& name, const std::string& bytes) {
-    gametest::WriteBytes(dir_ + "/screens/" + name, bytes);
+    harness::WriteBytes(dir_ + "/screens/" + name, bytes);
   }
   // Runs an area with the scripted caller; the call may end inside it, or
   // in a fight or trek this test does not play (no monsters.dat here).
