@@ -159,9 +159,16 @@ bool IsPtySlave(int fd) {
   return (m >= 136 && m <= 143) || m == 3;
 }
 
+// A new line starts with its own carrier: a loss noticed on an earlier line
+// is not this one's. A hang-up signal stays, and is noticed again.
+void ForgetEarlierCarrier() {
+  if (!hangupSignal) carrierEvent = 0;
+}
+
 // Takes descriptors someone else owns as the line; terminals go raw.
 void UseDescriptors(int inFd, int outFd) {
   state = Line{};
+  ForgetEarlierCarrier();
   state.inFd = inFd;
   state.outFd = outFd;
   state.outIsSocket = IsSocket(outFd);
@@ -340,6 +347,7 @@ void OpenDevice(int port, int dataBits, int parity, int32_t speed, int flow) {
                                             std::strerror(port >= 1 ? errno : ENODEV));
   }
   state = Line{};
+  ForgetEarlierCarrier();
   state.inFd = state.outFd = fd;  // opened non-blocking, and closed again at the end
   state.ownsDevice = true;
   SetUpDevice(fd, path, dataBits, parity, speed, flow);
