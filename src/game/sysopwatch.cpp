@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <iomanip>
 #include <map>
@@ -21,6 +20,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/sysopconsole.h"
 
@@ -31,12 +31,6 @@ namespace {
 constexpr int kAnswerMs = 5000;
 constexpr int kMinRows = 25, kMinCols = 80;
 constexpr size_t kReadChunk = 4096;
-
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 struct Connection {
   int fd = -1;
@@ -96,10 +90,10 @@ bool WriteAll(int fd, std::string_view bytes) {
 // Reads until a line end (or, with untilEnd, the door's close) or the
 // deadline; false when the door said nothing in time.
 bool ReadAnswer(int fd, bool untilEnd, std::string& text) {
-  const int64_t deadline = NowMs() + kAnswerMs;
+  const int64_t deadline = ClockSteadyMs() + kAnswerMs;
   for (;;) {
     if (!untilEnd && text.find('\n') != std::string::npos) return true;
-    const int64_t left = deadline - NowMs();
+    const int64_t left = deadline - ClockSteadyMs();
     if (left <= 0) return false;
     pollfd p{fd, POLLIN, 0};
     const int r = poll(&p, 1, static_cast<int>(left));
@@ -196,11 +190,11 @@ WatchEnd Follow(int sock, int termIn, int termOut) {
       if (n <= 0) return WatchEnd::TerminalGone;
       std::string_view typed(buf, static_cast<size_t>(n));
       const size_t detach = typed.find(watchkeys::kDetach);
-      decoder.Feed(typed.substr(0, detach), NowMs());
-      if (!SendKeys(sock, decoder, NowMs())) return WatchEnd::CallEnded;
+      decoder.Feed(typed.substr(0, detach), ClockSteadyMs());
+      if (!SendKeys(sock, decoder, ClockSteadyMs())) return WatchEnd::CallEnded;
       if (detach != std::string_view::npos) return WatchEnd::Detached;
     }
-    if (r == 0 && !SendKeys(sock, decoder, NowMs() + KeyDecoder::kLoneEscMs))
+    if (r == 0 && !SendKeys(sock, decoder, ClockSteadyMs() + KeyDecoder::kLoneEscMs))
       return WatchEnd::CallEnded;
   }
 }

@@ -31,12 +31,6 @@ uint64_t waitsBegun = 0;
 
 constexpr int kDefaultGraceMs = 300;
 
-int64_t RealSteadyMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 ClockTime FromTm(const struct tm& tm) {
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
@@ -59,9 +53,9 @@ int PollFor(std::vector<pollfd>& p, int64_t timeoutMs) {
     int r = poll(p.data(), p.size(), -1);
     return r < 0 ? -1 : r;
   }
-  int64_t deadline = RealSteadyMs() + timeoutMs;
+  int64_t deadline = ClockSteadyMs() + timeoutMs;
   for (;;) {
-    int64_t left = deadline - RealSteadyMs();
+    int64_t left = deadline - ClockSteadyMs();
     if (left < 0) left = 0;
     int r = poll(p.data(), p.size(), static_cast<int>(left > INT_MAX ? INT_MAX : left));
     if (r != 0) return r < 0 ? -1 : r;
@@ -74,12 +68,12 @@ int PollFor(std::vector<pollfd>& p, int64_t timeoutMs) {
 // deadline unless one of the caller's descriptors is ready or, when
 // keysWake, the console queued keys (they count as one ready descriptor).
 int PollServingConsole(std::vector<pollfd>& own, int64_t timeoutMs, bool keysWake) {
-  const int64_t deadline = timeoutMs < 0 ? -1 : RealSteadyMs() + timeoutMs;
+  const int64_t deadline = timeoutMs < 0 ? -1 : ClockSteadyMs() + timeoutMs;
   static std::vector<pollfd> p;  // kept between waits: a wait allocates nothing
   for (;;) {
     p.assign(own.begin(), own.end());
     SysopConsolePollFds(p);
-    const int64_t left = deadline < 0 ? -1 : std::max<int64_t>(deadline - RealSteadyMs(), 0);
+    const int64_t left = deadline < 0 ? -1 : std::max<int64_t>(deadline - ClockSteadyMs(), 0);
     if (p.size() == own.size()) return PollFor(own, left);
     int r = PollFor(p, left);
     if (r <= 0) return r;
@@ -96,7 +90,7 @@ int PollServingConsole(std::vector<pollfd>& own, int64_t timeoutMs, bool keysWak
     }
     if (console && SysopConsoleService() && keysWake && ready == 0) ready = 1;
     if (ready > 0) return ready;
-    if (deadline >= 0 && RealSteadyMs() >= deadline) return 0;
+    if (deadline >= 0 && ClockSteadyMs() >= deadline) return 0;
   }
 }
 
@@ -151,7 +145,13 @@ int32_t ClockSecondsSinceMidnight() {
   return t.hour * 3600 + t.minute * 60 + t.second;
 }
 
-int64_t ClockMillis() { return testClock.on ? testClock.epochMs : RealSteadyMs(); }
+int64_t ClockSteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+int64_t ClockMillis() { return testClock.on ? testClock.epochMs : ClockSteadyMs(); }
 
 void ClockSetTest(const ClockTime& t, int graceMs) {
   testClock.on = true;

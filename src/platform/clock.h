@@ -40,6 +40,9 @@ void ClockSleepMs(int64_t ms);
 // at most the grace on the test clock (for waits on something real, such as
 // output leaving the line, that no clock jump can stand in for).
 int64_t ClockRealMs(int64_t ms);
+// The real steady clock in milliseconds, whatever the test clock says: for
+// what another process on the machine sees (a sysop console's patience).
+int64_t ClockSteadyMs();
 // How many waits (the two above) the door has begun. Unchanged between two
 // points, it says that no time was given to the caller or to anyone else.
 uint64_t ClockWaitCount();

@@ -11,11 +11,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/screen.h"
 #include "platform/viewdraw.h"
@@ -34,12 +34,6 @@ constexpr size_t kReadChunk = 256;
 // readable: the listener rests this long rather than wake every wait.
 constexpr int64_t kListenRestMs = 1000;
 const std::string kShellKey = std::string(1, '\0') + static_cast<char>(scan::kF1 + 4);
-
-int64_t RealMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 struct Client {
   int fd = -1;
@@ -129,7 +123,7 @@ void SendUnsent() {
     }
   }
   w.unsent.erase(0, sent);
-  const int64_t now = RealMs();
+  const int64_t now = ClockSteadyMs();
   if (sent > 0 || w.unsent.empty()) w.stuckSince = now;
   if (!w.unsent.empty() && (now - w.stuckSince > kStuckViewMs || w.unsent.size() > kMaxUnsentView))
     DropWatcher();
@@ -148,7 +142,7 @@ void Attach(int fd) {
   Endpoint& e = State();
   e.watcher = Watcher{};
   e.watcher.fd = fd;
-  e.watcher.stuckSince = RealMs();
+  e.watcher.stuckSince = ClockSteadyMs();
   e.watcher.unsent = std::string(sysopconsole::kAccepted);
   if (e.hooks.attached != nullptr) e.hooks.attached();
   SysopConsoleFlush();
@@ -160,7 +154,7 @@ bool TakeRequest(const Client& c) {
   char request = 0;
   const ssize_t n = recv(c.fd, &request, 1, MSG_DONTWAIT);
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-    if (RealMs() - c.since <= kSilentClientMs) return false;
+    if (ClockSteadyMs() - c.since <= kSilentClientMs) return false;
     close(c.fd);
     return true;
   }
@@ -188,7 +182,7 @@ void AcceptClients() {
     const int fd = accept4(e.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED)
-        e.listenRestUntil = RealMs() + kListenRestMs;
+        e.listenRestUntil = ClockSteadyMs() + kListenRestMs;
       return;
     }
     if (!PeerAllowed(fd)) {
@@ -199,7 +193,7 @@ void AcceptClients() {
       close(e.waiting.front().fd);
       e.waiting.pop_front();
     }
-    e.waiting.push_back({fd, RealMs()});
+    e.waiting.push_back({fd, ClockSteadyMs()});
   }
 }
 
@@ -358,7 +352,7 @@ bool SysopConsoleWatched() { return State().watcher.fd >= 0; }
 void SysopConsolePollFds(std::vector<pollfd>& set) {
   Endpoint& e = State();
   if (!e.open) return;
-  if (RealMs() >= e.listenRestUntil) set.push_back({e.listenFd, POLLIN, 0});
+  if (ClockSteadyMs() >= e.listenRestUntil) set.push_back({e.listenFd, POLLIN, 0});
   for (const Client& c : e.waiting) set.push_back({c.fd, POLLIN, 0});
   if (e.watcher.fd >= 0) {
     const short events = e.watcher.unsent.empty() ? POLLIN : static_cast<short>(POLLIN | POLLOUT);
@@ -369,7 +363,7 @@ void SysopConsolePollFds(std::vector<pollfd>& set) {
 bool SysopConsoleService() {
   Endpoint& e = State();
   if (!e.open) return false;
-  if (RealMs() >= e.listenRestUntil) AcceptClients();
+  if (ClockSteadyMs() >= e.listenRestUntil) AcceptClients();
   std::deque<Client> still;
   while (!e.waiting.empty()) {
     const Client c = e.waiting.front();
