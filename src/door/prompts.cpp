@@ -38,9 +38,12 @@ struct ScreenFile {
   std::string bytes;
   std::exception_ptr readError;
 
-  explicit ScreenFile(const std::string& name) {
+  explicit ScreenFile(const std::string& name, Links links = Links::kFollow) {
     try {
-      opened = ReadKnownFileIfOpenable(name, bytes, &path);
+      // The screens' memory looks at a file through its name: only a file
+      // that may be a link is read that way.
+      opened = links == Links::kFollow ? ReadKnownFileIfOpenable(name, bytes, &path)
+                                       : ReadFileIfOpenable(name, bytes, &path, links);
     } catch (const DoorError&) {
       opened = true;
       readError = std::current_exception();
@@ -183,8 +186,8 @@ void ShowFile(const std::string& fileName, int pauseAfter, int mode) {
   if (pauseAfter == 1) PressEnter();
 }
 
-void StreamFile(const std::string& fileName, int afterMode, int interruptible) {
-  ScreenFile screen(Trim(fileName));
+void StreamFile(const std::string& fileName, int afterMode, int interruptible, Links links) {
+  ScreenFile screen(Trim(fileName), links);
   if (!screen.opened) {
     FileNotFound();
     return;

@@ -3,8 +3,13 @@
 
 #include <string>
 
+#include "platform/files.h"
+
 void PressEnter();
 void ContinueOrExit();
 void ShowFile(const std::string& fileName, int pauseAfter, int mode);
-void StreamFile(const std::string& fileName, int afterMode, int interruptible);
+// kRefuse for a file of the door's own (the news): read in the same open that
+// refuses a link, so what is sent is never a file a link was swapped in for.
+void StreamFile(const std::string& fileName, int afterMode, int interruptible,
+                Links links = Links::kFollow);
 int FileMissing(const std::string& fileName);  // 0 found, -1 missing or empty name

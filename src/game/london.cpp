@@ -75,7 +75,7 @@ void CryNews(const char* heading, const char* file) {
   PrintText(heading, 12, 1, 1);
   RequireOwnFileIfThere(file);  // a planted link would show the caller any file
   if (!PathExists(file)) WriteTextFile(file, MissingNewsHeader());
-  StreamFile(file, 1, 0);
+  StreamFile(file, 1, 0, Links::kRefuse);
 }
 
 void MakeAnnouncement() {

@@ -506,16 +506,18 @@ TextFile SplitTextLines(std::string_view bytes, std::string_view path, size_t ma
   return file;
 }
 
-bool ReadFileIfOpenable(std::string_view dosPath, std::string& bytes, std::string* hostPath) {
+bool ReadFileIfOpenable(std::string_view dosPath, std::string& bytes, std::string* hostPath,
+                        Links links) {
   bytes.clear();
   if (dosPath.empty()) return false;
   std::string path;
-  int fd = OpenForReading(dosPath, path);
+  int fd = OpenForReading(dosPath, path, links);
   if (hostPath != nullptr) *hostPath = path;
   if (fd < 0) return false;
   Fd f(fd);
   struct stat st;
   if (fstat(f.fd, &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  if (links == Links::kRefuse && !S_ISREG(st.st_mode)) return false;
   // A regular file's size is known: one read takes it all, and a short read
   // is its end. Anything else is read until it says no more.
   bool regular = S_ISREG(st.st_mode);

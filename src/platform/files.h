@@ -44,8 +44,9 @@ TextFile SplitTextLines(std::string_view bytes, std::string_view path, size_t ma
 // The whole file in one open: false, and nothing raised, exactly where
 // CanOpenForRead is false; a failing read raises as ReadBinaryFile does.
 // hostPath, when given, receives HostPath(dosPath).
+// With kRefuse a link or anything but a regular file counts as not openable.
 bool ReadFileIfOpenable(std::string_view dosPath, std::string& bytes,
-                        std::string* hostPath = nullptr);
+                        std::string* hostPath = nullptr, Links links = Links::kFollow);
 // ReadFileIfOpenable for files read again and again (the screens): one
 // that has not changed since it was last read is not read again.
 bool ReadKnownFileIfOpenable(std::string_view dosPath, std::string& bytes,

@@ -1,5 +1,8 @@
 // PressEnter, ContinueOrExit, ShowFile, StreamFile and FileMissing, with
 // the caller on the line and screen files in the test's own directory.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -164,6 +167,26 @@ TEST_F(ShowFileTest, NotFoundExactlyWhereTheFileCannotBeOpened) {
       }
     }
   }
+}
+
+// The news is streamed in the same open that refuses a link: a link swapped
+// in after the door looked at the name shows nothing of what it points at.
+TEST_F(ShowFileTest, StreamingAFileOfTheDoorsOwnNeverFollowsALink) {
+  session.ansi = 0;
+  WriteFile("outside.txt", "SECRET\r\n");
+  WriteFile("news.ans", "Today's news\r\n");
+  ASSERT_EQ(symlink("outside.txt", "linked.ans"), 0);
+  ASSERT_EQ(mkfifo("fifo.ans", 0600), 0);
+  StreamFile("linked.ans", 0, 0, Links::kRefuse);
+  std::string received = Received();
+  EXPECT_EQ(received.find("SECRET"), std::string::npos);
+  EXPECT_NE(received.find("File not found!"), std::string::npos);
+  StreamFile("fifo.ans", 0, 0, Links::kRefuse);  // never waits on a writer
+  EXPECT_NE(Received().find("File not found!"), std::string::npos);
+  StreamFile("news.ans", 0, 0, Links::kRefuse);
+  EXPECT_EQ(Received(), "Today's news\r\n");
+  StreamFile("linked.ans", 0, 0);  // a screen the sysop links in is still shown
+  EXPECT_EQ(Received(), "SECRET\r\n");
 }
 
 TEST_F(ShowFileTest, ClearsFirstAndPausesAfter) {
