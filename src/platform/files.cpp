@@ -239,6 +239,20 @@ void WriteInPlace(const std::string& path, std::string_view bytes) {
 
 }  // namespace
 
+namespace {
+// The new name reaches the disk too, so a power cut after the replacement
+// keeps the new file. Best effort: some file systems do not sync a directory,
+// and the file itself is whole either way.
+void SyncDirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+}  // namespace
+
 void ReplaceFileWhole(std::string_view dosPath, std::string_view bytes, Links links) {
   std::string path = HostPath(dosPath);
   char resolved[PATH_MAX];
@@ -284,6 +298,7 @@ void ReplaceFileWhole(std::string_view dosPath, std::string_view bytes, Links li
     unlink(scratch.c_str());
     throw;
   }
+  SyncDirectoryOf(path);
 }
 
 namespace {
