@@ -12,7 +12,6 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -81,12 +80,6 @@ void BlockHangUps(bool block) {
   sigaddset(&hangUps, SIGHUP);
   sigaddset(&hangUps, SIGTERM);
   sigprocmask(block ? SIG_BLOCK : SIG_UNBLOCK, &hangUps, nullptr);
-}
-
-int64_t SteadyMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 // Read back only by the map walks: rendered when read (see DeferredScreen).
@@ -266,7 +259,7 @@ int UnsentBytes() {
 bool WaitWritable(int64_t lastProgressMs) {
   for (;;) {
     if (CarrierDownNow()) return false;
-    if (SteadyMs() - lastProgressMs > kSendStallMs) {
+    if (ClockSteadyMs() - lastProgressMs > kSendStallMs) {
       DropCarrier();
       return false;
     }
@@ -446,13 +439,13 @@ void SerialFlush() {
   CopyOutput();
   const std::string& out = state.output;
   size_t done = 0;
-  int64_t lastProgress = SteadyMs();
+  int64_t lastProgress = ClockSteadyMs();
   while (done < out.size()) {
     if (CarrierDownRaising()) break;
     ssize_t n = WriteSome(out.data() + done, out.size() - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
-      lastProgress = state.lastWriteMs = SteadyMs();
+      lastProgress = state.lastWriteMs = ClockSteadyMs();
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
       if (!WaitWritable(lastProgress)) continue;  // the loop's carrier check stops it
     } else {
@@ -466,14 +459,14 @@ void SerialFlush() {
 void SerialDrain(int timeoutMs) {
   if (!state.open) return;
   SerialFlush();
-  const int64_t deadline = SteadyMs() + ClockRealMs(timeoutMs);
+  const int64_t deadline = ClockSteadyMs() + ClockRealMs(timeoutMs);
   for (;;) {
     if (CarrierDownNow()) return;
     const int unsent = UnsentBytes();
     if (unsent == 0 || (unsent < 0 && !state.outIsPty)) return;
     const int64_t until =
         unsent < 0 ? std::min(deadline, state.lastWriteMs + kPtyReadGraceMs) : deadline;
-    const int64_t now = SteadyMs();
+    const int64_t now = ClockSteadyMs();
     if (now >= until) return;
     // Asks for nothing but a hang-up or an error of the line.
     pollfd p{state.outFd, 0, 0};
