@@ -4,7 +4,6 @@
 #include "door/exit.h"
 
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -106,9 +105,7 @@ void CarrierLostDuringGoodbye() {
 
 // A board may hand a native door the caller's connection on stderr as well.
 bool StderrIsTheCaller() {
-  struct stat err, out;
-  if (session.useFossil != 1 || fstat(2, &err) != 0 || fstat(1, &out) != 0) return false;
-  return err.st_dev == out.st_dev && err.st_ino == out.st_ino;
+  return session.useFossil == 1 && SameOpenFile(STDERR_FILENO, STDOUT_FILENO);
 }
 
 void EndOfProgramCleanup() {

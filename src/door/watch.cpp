@@ -2,7 +2,6 @@
 // view live in platform/sysopconsole.
 #include "door/watch.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,16 +33,6 @@ std::string LineKind() {
   if (session.lineHandle >= 0) return "socket";
   if (session.useFossil == 1) return "stdio";
   return "serial";
-}
-
-bool SameFile(int a, int b) {
-  struct stat sa{}, sb{};
-  if (a < 0 || b < 0 || fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-bool StderrIsCallersLine() {
-  return SameFile(STDERR_FILENO, SerialOutFd()) || SameFile(STDERR_FILENO, SerialPollFd());
 }
 
 // When nobody kept the local screen (the caller has the door's stdio), it
@@ -90,7 +79,7 @@ void PublishSysopConsole() {
   hooks.detached = Detached;
   std::string why;
   if (SysopConsoleOpen(std::max<int>(session.node, 0), hooks, why)) return;
-  if (!StderrIsCallersLine())
+  if (!SerialIsOnFd(STDERR_FILENO))
     std::fprintf(stderr, "morrowvane: no sysop console for this node (%s); the caller plays on\n",
                  why.c_str());
 }

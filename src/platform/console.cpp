@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -166,12 +165,6 @@ void LeaveView(std::string_view after = {}) {
   if (c.haveSaved) tcsetattr(c.inFd, TCSADRAIN, &c.saved);
 }
 
-bool SameOpenFile(int a, int b) {
-  struct stat sa, sb;
-  if (a < 0 || b < 0 || fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && sa.st_rdev == sb.st_rdev;
-}
-
 // The last word on whose keyboard this is: a terminal that is also the
 // caller's line is never read as the sysop's keys nor drawn on, whatever
 // start-up decided. Asked again only when the line's descriptors change.
@@ -180,8 +173,7 @@ bool SharesCallerLine(Console& c) {
   if (in != c.lineInChecked || out != c.lineOutChecked) {
     c.lineInChecked = in;
     c.lineOutChecked = out;
-    c.sharesLine = SameOpenFile(c.inFd, in) || SameOpenFile(c.inFd, out) ||
-                   SameOpenFile(c.outFd, in) || SameOpenFile(c.outFd, out);
+    c.sharesLine = SerialIsOnFd(c.inFd) || SerialIsOnFd(c.outFd);
   }
   return c.sharesLine;
 }

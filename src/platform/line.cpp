@@ -105,12 +105,6 @@ void MakeRaw(termios& t) {
   t.c_cc[VTIME] = 0;
 }
 
-bool SameDevice(int a, int b) {
-  struct stat sa, sb;
-  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev &&
-         sa.st_ino == sb.st_ino;
-}
-
 // Raw mode on a terminal descriptor, remembering what it was.
 void SaveAndMakeRaw(SavedTerminal& slot, int fd) {
   termios t;
@@ -168,7 +162,7 @@ void UseDescriptors(int inFd, int outFd) {
   state.outIsPty = IsPtySlave(outFd);
   state.inIsTerminal = isatty(inFd);
   if (state.inIsTerminal) SaveAndMakeRaw(state.terminals[0], inFd);
-  if (outFd != inFd && isatty(outFd) && !SameDevice(inFd, outFd))
+  if (outFd != inFd && isatty(outFd) && !SameOpenFile(inFd, outFd))
     SaveAndMakeRaw(state.terminals[1], outFd);
   MakeNonBlocking(inFd, state.savedInFlags);
   if (outFd != inFd) MakeNonBlocking(outFd, state.savedOutFlags);
@@ -485,6 +479,16 @@ bool SerialIsOpen() { return state.open; }
 int SerialPollFd() { return state.open ? state.inFd : -1; }
 
 int SerialOutFd() { return state.open ? state.outFd : -1; }
+
+bool SameOpenFile(int a, int b) {
+  struct stat sa, sb;
+  if (a < 0 || b < 0 || fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && sa.st_rdev == sb.st_rdev;
+}
+
+bool SerialIsOnFd(int fd) {
+  return state.open && (SameOpenFile(fd, state.inFd) || SameOpenFile(fd, state.outFd));
+}
 
 void SerialAttach(int inFd, int outFd) {
   if (state.open) SerialClose();

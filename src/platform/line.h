@@ -46,6 +46,11 @@ void SerialDrain(int timeoutMs);
 bool SerialIsOpen();
 int SerialPollFd();  // descriptor to wait on for input, -1 when closed
 int SerialOutFd();   // descriptor the line sends on, -1 when closed
+// Whether two descriptors are one open file (device, inode and device
+// number): a terminal or socket the board handed over under two numbers.
+bool SameOpenFile(int a, int b);
+// Whether fd is the caller's line under another number; false when closed.
+bool SerialIsOnFd(int fd);
 
 // Tests and socket handles: drive the line over the given descriptors
 // (which the line never closes). Counts as open with carrier up.
