@@ -169,7 +169,9 @@ TEST_F(SocketLineTest, SentBytesReachTheCallerScreenModel) {
   SerialFlush();
   EXPECT_EQ(CallerScreen().RowText(1).substr(0, 6), "Wollo ");
   EXPECT_EQ(CallerScreen().col, 3);
-  EXPECT_EQ(ReadExactly(peer(), 9), "\x1b[1;1HWo");
+  EXPECT_EQ(ReadExactly(peer(), 8), "\x1b[1;1HWo");
+  char extra;
+  EXPECT_EQ(recv(peer(), &extra, 1, MSG_DONTWAIT), -1) << "sent twice";
 }
 
 TEST_F(SocketLineTest, CloseGivesTheDescriptorsBackAsTheyWere) {
