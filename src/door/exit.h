@@ -5,10 +5,15 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <string>
 
-struct SessionEnd {
-  int exitCode = 0;
+// A std::exception so that one escaping a test is reported by its name,
+// not as an unknown exception.
+struct SessionEnd : std::exception {
+  explicit SessionEnd(int code = 0) : exitCode(code) {}
+  const char* what() const noexcept override { return "SessionEnd: the session ended"; }
+  int exitCode;
 };
 
 [[noreturn]] void ExitDoor(const std::string& mode);
