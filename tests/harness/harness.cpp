@@ -120,6 +120,24 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+std::string FirstDifference(const std::string& want, const std::string& got, size_t recordSize) {
+  if (want == got) return "same";
+  size_t i = 0;
+  while (i < want.size() && i < got.size() && want[i] == got[i]) ++i;
+  std::ostringstream out;
+  out << "sizes " << want.size() << "/" << got.size() << ", first difference at offset " << i;
+  // The record around the first difference (or 16 bytes from it) of each,
+  // so a failure shows the one field that moved, not two whole files.
+  const size_t from = recordSize ? i / recordSize * recordSize : i;
+  const size_t length = recordSize ? recordSize : 16;
+  if (recordSize) out << ", record " << i / recordSize + 1;
+  auto slice = [&](const std::string& s) {
+    return from < s.size() ? ::testing::PrintToString(s.substr(from, length)) : std::string("(none)");
+  };
+  out << "\n  want " << slice(want) << "\n  got  " << slice(got);
+  return out.str();
+}
+
 int16_t PlayerNumber(const std::string& file, int record) {
   int16_t value = 0;
   ReadNumberField(file, record, value);

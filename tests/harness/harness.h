@@ -44,6 +44,10 @@ std::vector<std::string> SplitLines(const std::string& text);
 // replaces the file and throws when it cannot.
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
+// "same", or where two byte strings part: both sizes, the offset and, with
+// a record size, the number and both versions of the first differing record.
+std::string FirstDifference(const std::string& want, const std::string& got,
+                            size_t recordSize = 0);
 // One record of a player file, read as the game reads it (a DoorError when
 // the file or the record is not there).
 int16_t PlayerNumber(const std::string& file, int record);
@@ -195,3 +199,7 @@ class ScratchDirectory {
 };
 
 }  // namespace harness
+
+#define EXPECT_BYTES(want, got) EXPECT_EQ(harness::FirstDifference(want, got), "same")
+#define EXPECT_RECORDS(want, got, recordSize) \
+  EXPECT_EQ(harness::FirstDifference(want, got, recordSize), "same")

@@ -33,18 +33,6 @@ using pcbtest::UsersSys;
 // A record of someone else: its own pattern.
 std::string OtherRecord(char fill) { return std::string(400, fill); }
 
-// Where two byte strings part, for a readable failure.
-std::string FirstDifference(const std::string& want, const std::string& got) {
-  if (want == got) return "same";
-  size_t i = 0;
-  while (i < want.size() && i < got.size() && want[i] == got[i]) ++i;
-  std::ostringstream out;
-  out << "sizes " << want.size() << "/" << got.size() << ", first difference at offset " << i;
-  return out.str();
-}
-
-#define EXPECT_BYTES(want, got) EXPECT_EQ(FirstDifference(want, got), "same")
-
 class PcboardTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -3,6 +3,7 @@
 #include "combat_testing.h"
 #include "game/areas.h"
 #include "game/datafiles.h"
+#include "game/records.h"
 #include "harness/harness.h"
 #include "platform/error.h"
 #include "platform/console.h"
@@ -87,10 +88,10 @@ TEST_F(ShopTest, OfferForThePieceOwnedComesBeforeAlreadyUsing) {
   const std::string before = File(Path());
   std::string seen = Play(WeaponsShop, {{"Q to quit: ", "1\r"}, {"(y/N): ", "Y"},
                                         {"already using that weapon!!", "x"}});
-  EXPECT_EQ(File(Path()), before);
+  EXPECT_RECORDS(before, File(Path()), kRecordSize);
   Play(ArmourShop, {{"Q to quit: ", "1\r"}, {"GP. Agreed? (y/N): ", "Y"},
                     {"already using that armor!!", "x"}});
-  EXPECT_EQ(File(Path()), before);
+  EXPECT_RECORDS(before, File(Path()), kRecordSize);
 }
 
 TEST_F(ShopTest, DecliningTheOfferAsksAgainWithoutListing) {
@@ -107,7 +108,7 @@ TEST_F(ShopTest, LackOfGoldChargesNothing) {
   Play(WeaponsShop, {{"Q to quit: ", "16\r"}, {"(y/N): ", "Y"}, {"in lack for that weapon!", "x"}});
   Play(ShieldsShop, {{"Q to quit: ", "7\r"}, {"in lack for that shield!", "x"}});
   Play(ItemsShop, {{"Q to quit: ", "5\r"}, {"in lack for that order!", "x"}});
-  EXPECT_EQ(File(Path()), before);
+  EXPECT_RECORDS(before, File(Path()), kRecordSize);
 }
 
 TEST_F(ShopTest, ArmourThreeWithShieldTwoThenShieldFour) {
@@ -201,7 +202,7 @@ TEST_F(ShopTest, TruncatedPriceListIsAnErrorAndTouchesNoPlayer) {
     EXPECT_EQ(e.number, err::kInputPastEnd);
     EXPECT_NE(std::string(e.what()).find("weapons.dat"), std::string::npos);
   }
-  EXPECT_EQ(File(Path()), before);
+  EXPECT_RECORDS(before, File(Path()), kRecordSize);
 }
 
 // The listing lines of the built files line up under the header.

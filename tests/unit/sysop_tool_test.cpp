@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "game/records.h"
 #include "game/datasource.h"
 #include "game/gamefiles.h"
 #include "game/news.h"
@@ -159,7 +160,7 @@ TEST_F(SysopTool, SetRefusesWhatDoesNotFitAndLeavesTheFileAlone) {
     SCOPED_TRACE(std::string(field) + "=" + value);
     EXPECT_EQ(Run({"set", "MITH1234.dat", field, value}), 1);
     EXPECT_FALSE(err_.empty());
-    EXPECT_EQ(harness::ReadBytes(Player()), before);
+    EXPECT_RECORDS(before, harness::ReadBytes(Player()), kRecordSize);
   }
   EXPECT_EQ(Run({"set", "MITH1234.dat", "playerName", std::string(126, 'x')}), 0) << err_;
 }
@@ -174,7 +175,7 @@ TEST_F(SysopTool, SetThatCannotWriteLeavesTheOldFile) {
       FilesFailAfter(0, 0);
       if (code == 0) break;
       refusedToWrite = refusedToWrite || err_.find("MITH1234.dat is unchanged") != std::string::npos;
-      EXPECT_EQ(harness::ReadBytes(Player()), before) << n;
+      EXPECT_RECORDS(before, harness::ReadBytes(Player()), kRecordSize) << n;
       EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "users"), fs::directory_iterator()), 1);
     }
     EXPECT_TRUE(refusedToWrite) << e;
@@ -256,7 +257,7 @@ TEST_F(SysopTool, RenameMovesAPlayerToItsNewName) {
   EXPECT_EQ(out_, "renamed " + (dir_ / "users/MITH1234.dat").string() + " to " +
                       (dir_ / "users/user00017.dat").string() + "\n");
   EXPECT_FALSE(fs::exists(Player()));
-  EXPECT_EQ(harness::ReadBytes(dir_ / "users/user00017.dat"), johnny);
+  EXPECT_RECORDS(johnny, harness::ReadBytes(dir_ / "users/user00017.dat"), kRecordSize);
 }
 
 TEST_F(SysopTool, RenameRefusesToOverwriteToFollowLinksOrToLeaveUsers) {
@@ -285,7 +286,7 @@ TEST_F(SysopTool, RenameRefusesToOverwriteToFollowLinksOrToLeaveUsers) {
     EXPECT_EQ(Run({"rename", args[0], args[1]}), 1);
     EXPECT_NE(err_.find(why), std::string::npos) << err_;
   }
-  EXPECT_EQ(harness::ReadBytes(dir_ / "users/ANNA5678.dat"), anna);
+  EXPECT_RECORDS(anna, harness::ReadBytes(dir_ / "users/ANNA5678.dat"), kRecordSize);
   EXPECT_TRUE(fs::exists(Player()));
   EXPECT_EQ(harness::ReadBytes(dir_ / "outside.dat"), "x");
   EXPECT_TRUE(fs::is_symlink(dir_ / "users/LINK0000.dat"));
@@ -326,11 +327,11 @@ TEST_F(SysopTool, BuildAndDumpDataRoundTrip) {
   Spit(dir_ / "w.txt", out_);
   ASSERT_EQ(Run({"build-data", (dir_ / "w.txt").string(), (dir_ / "again.dat").string()}), 0)
       << err_;
-  EXPECT_EQ(harness::ReadBytes(dir_ / "again.dat"), harness::ReadBytes(weapons));
+  EXPECT_RECORDS(harness::ReadBytes(weapons), harness::ReadBytes(dir_ / "again.dat"), kRecordSize);
   Spit(dir_ / "bad.txt", "this is no data source\n");
   EXPECT_EQ(Run({"build-data", (dir_ / "bad.txt").string(), (dir_ / "weapons.dat").string()}), 1);
   EXPECT_FALSE(err_.empty());
-  EXPECT_EQ(harness::ReadBytes(dir_ / "again.dat"), harness::ReadBytes(weapons));  // the target kept its contents
+  EXPECT_RECORDS(harness::ReadBytes(weapons), harness::ReadBytes(dir_ / "again.dat"), kRecordSize);  // the target kept its contents
 }
 
 // The listing on standard output; what stops it on the error stream.
