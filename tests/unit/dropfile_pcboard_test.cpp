@@ -498,27 +498,55 @@ TEST_F(PcboardTest, UsersFileThatShrankIsNotWrittenPastItsEnd) {
   EXPECT_BYTES(PcboardSys().str(), Get("PCBOARD.SYS"));
 }
 
-TEST_F(PcboardTest, GarbageNeverCrashes) {
-  // Every byte value in every field: the reader either fills the session or
-  // ends through one of the door's own ways out.
+// Every byte value in every field: the reader stops through one of the
+// door's own ways out with the board's files as they were, or takes the call;
+// then the other callers' records are untouched and a second round trip
+// writes the same bytes as the first.
+TEST_F(PcboardTest, GarbageStopsCleanlyOrComesBackTheSame) {
+  auto roundTrip = [](int dropType) {
+    session = DoorSession{};
+    session.dropFilePath = dropType == 1 ? "PCBOARD.SYS" : "USERS.SYS";
+    if (dropType == 1) {
+      ReadPcboardSys();
+      WritePcboardSys();
+    } else {
+      ReadUsersSys();
+      WriteUsersSys();
+    }
+  };
+  auto files = [] { return Get("PCBOARD.SYS") + "|" + Get("USERS.SYS") + "|" + Users(); };
+  int taken = 0;
   for (int fill = 0; fill < 256; fill += 15) {
-    Record sys(128);
-    sys.Text(0, 128, std::string(128, static_cast<char>(fill)));
-    WriteBoard(sys.Int16(23, 2));
-    Put("USERS.SYS", std::string(300, static_cast<char>(fill)));
     for (int dropType : {1, 2}) {
-      session = DoorSession{};
-      session.dropFilePath = dropType == 1 ? "PCBOARD.SYS" : "USERS.SYS";
+      SCOPED_TRACE("fill " + std::to_string(fill) + ", code " + std::to_string(dropType));
+      Record sys(128);
+      sys.Text(0, 128, std::string(128, static_cast<char>(fill)));
+      WriteBoard(sys.Int16(23, 2));
+      Put("USERS.SYS", std::string(300, static_cast<char>(fill)));
+      const std::string before = files();
       try {
-        if (dropType == 1) ReadPcboardSys();
-        else ReadUsersSys();
-        if (dropType == 1) WritePcboardSys();
-        else WriteUsersSys();
-      } catch (const DoorError&) {
+        roundTrip(dropType);
+      } catch (const DoorError& e) {
+        EXPECT_BYTES(before, files()) << "error " << e.number;
+        continue;
       } catch (const SessionEnd&) {
+        EXPECT_BYTES(before, files());
+        continue;
       }
+      ++taken;
+      const std::string once = files();
+      EXPECT_EQ(Users().substr(0, 400), OtherRecord('a'));
+      EXPECT_EQ(Users().substr(Users().size() - 400), OtherRecord('c'));
+      try {
+        roundTrip(dropType);
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << "what was written back does not read: " << e.what();
+        continue;
+      }
+      EXPECT_BYTES(once, files());
     }
   }
+  EXPECT_GT(taken, 0) << "no garbage was ever taken: the second half tests nothing";
 }
 
 }  // namespace
