@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <ostream>
@@ -43,16 +44,32 @@ const std::string kIndent(kLabelWidth, ' ');
 // A fault stops what depends on it; the report still ends with the game directory.
 struct Stop {};
 
+// Control characters (C1 too) as \xHH: what the files hold must not drive the terminal.
+std::string Printable(const std::string& text) {
+  std::string shown;
+  for (unsigned char c : text) {
+    if (c < 32 || (c >= 127 && c < 160)) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      shown += escaped;
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  return shown;
+}
+
+// Every line of the report goes out here, with the files' words made printable.
 class Report {
  public:
   explicit Report(std::ostream& out) : out_(out) {}
   void Line(const std::string& label, const std::string& text) {
-    std::string head = label.empty() ? "" : label + ":";
+    std::string head = label + ":";
     if (head.size() < kLabelWidth) head.resize(kLabelWidth, ' ');
     else head += ' ';
-    out_ << head << text << "\n";
+    out_ << head << Printable(text) << "\n";
   }
-  void More(const std::string& text) { out_ << kIndent << text << "\n"; }
+  void More(const std::string& text) { out_ << kIndent << Printable(text) << "\n"; }
   void Fault(const std::string& label, const std::string& text) {
     ++faults_;
     Line(label, "FAULT: " + text);
@@ -306,10 +323,7 @@ void CallersLine(Report& r) {
   }
   const bool door32 = session.dropType == drop::kDoor32;
   if (session.lineHandle >= 0) {
-    r.Line("Caller's line", "the inherited " +
-                                std::string(session.door32CommType == door32::kTelnet ? "socket"
-                                                                                      : "terminal") +
-                                " on descriptor " + std::to_string(session.lineHandle) +
+    r.Line("Caller's line", "the board's descriptor " + std::to_string(session.lineHandle) +
                                 " (DOOR32.SYS line 2): " + DescriptorKind(session.lineHandle));
     return;
   }

@@ -234,8 +234,7 @@ TEST_F(SysopExplain, SaysWhatTheDoorMakesOfADoor32SysAndItsSocket) {
             "Node:           3\n"
             "Minutes left:   45\n"
             "Emulation:      1: colour, ANSI; the door asks the terminal for ANSI and RIP itself\n"
-            "Caller's line:  the inherited socket on descriptor 7 (DOOR32.SYS line 2): a socket "
-            "(Unix domain)\n"
+            "Caller's line:  the board's descriptor 7 (DOOR32.SYS line 2): a socket (Unix domain)\n"
             "Sysop screen:   none: standard input/output is no terminal\n"
             "                morrowvane-sysop watch 3 shows the session and takes the sysop keys\n"
             "Player file:    users/user00017.dat, new (made at the first call): named by the "
@@ -255,6 +254,17 @@ TEST_F(SysopExplain, SaysWhatTheDoorMakesOfADoor32SysAndItsSocket) {
             std::string::npos)
       << run.out;
   EXPECT_EQ(Changes(before, Tree(root_)), "");
+}
+
+TEST_F(SysopExplain, WordsFromTheFilesCannotDriveTheTerminal) {
+  Put("board/node3/door.sys",
+      harness::JoinLines(harness::WithLine(
+          harness::SplitLines(harness::ReadBytes(harness::DropFixturePath("door52.sys"))), 10,
+          "John\x1b]2;owned\x07\x9b" "2JSmith")));
+  ToolRun run = Explain({.args = {"door.cfg", "/FD"}, .env = {{"PCBNODE", "3"}}});
+  EXPECT_EQ(run.code, 0) << run.out;
+  EXPECT_NE(run.out.find("Caller:         John\\x1b]2;owned\\x07\\x9b2JSmith\n"), std::string::npos)
+      << run.out;
 }
 
 struct FaultCase {
