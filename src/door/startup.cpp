@@ -106,6 +106,8 @@ void OldDos() {
   ExitDoor("N");
 }
 
+}  // namespace
+
 void LocalDefaults() {
   session.userName = "SysOp";
   session.firstName = "SysOp";
@@ -156,6 +158,8 @@ void ApplyStartupRules() {
 bool CallerOnStdio() {
   return !LocalSession() && session.useFossil == 1 && session.lineHandle < 0;
 }
+
+namespace {
 
 // The open itself (with the FOSSIL check) is shared with the idle re-open.
 void OpenLine() {

@@ -28,5 +28,15 @@ CommandLineChoice ParseCommandLine(const std::string& line, const char* irqEnv);
 std::string ExpandDropFilePath(const std::string& line1);
 // The format code chosen by the end of the drop-file path, 0 when none matches.
 int DropTypeForPath(const std::string& dropFilePath);
+// The steps of DoorStartup that only fill the session, shared with
+// `morrowvane-sysop explain`: nothing is shown and no line is opened.
+void LocalDefaults();
+// Raises DoorError when the file cannot be read or has fewer than four lines.
+void ReadConfiguration(const std::string& path);
+// Once the drop file is read: the first name and whether the session is local.
+void ApplyStartupRules();
+// Whether the caller is on the door's stdio once the drop file has chosen
+// the line (a socket or a device leaves stdio to the sysop).
+bool CallerOnStdio();
 // 8x8 font rows for a character (our own table; printable ASCII at least).
 const uint8_t* BannerGlyph(uint8_t ch);

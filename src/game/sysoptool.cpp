@@ -30,6 +30,8 @@
 #include "game/news.h"
 #include "game/player.h"
 #include "game/records.h"
+#include "game/sysopbulletin.h"
+#include "game/sysopexplain.h"
 #include "game/sysopwatch.h"
 #include "platform/error.h"
 #include "platform/files.h"
@@ -136,6 +138,16 @@ const Command kCommands[] = {
      "List the live nodes: caller's name and alias, area, minutes used and left,\n"
      "idle seconds and the kind of line. Endpoints left by killed doors are\n"
      "reported and removed."},
+    {"explain", "explain CONFIG [/FD]",
+     "Say what the door would do when started with this command line from the\n"
+     "game directory, as the board starts it (its environment too, e.g. PCBNODE):\n"
+     "the drop file found, the caller, the caller's line, the sysop screen, the\n"
+     "player file, what is written back, and check's verdict. Reads only. Exit\n"
+     "code 1 when something would stop the door, each fault said with its place."},
+    {"bulletin", "bulletin [--text]",
+     "Print the best players (level, then experience) as a CP437 ANSI screen, or\n"
+     "with --text as plain text, for a board's bulletins and logon screens.\n"
+     "Reads only: safe from a nightly event as any user who can read users/."},
     {"watch", "watch NODE",
      "Attach this terminal (80x25 or larger) to a live node: the caller's screen\n"
      "with the status line, and the sysop keys as on the local keyboard (not F5).\n"
@@ -229,6 +241,8 @@ class Tool {
   int Check();
   int Nodes();
   int Watch(const std::string& node);
+  int Explain(const std::vector<std::string>& args) { return SysopExplain(dir_, args, out_); }
+  int Bulletin(bool text) { return SysopBulletin(dir_, text, out_); }
 
  private:
   fs::path Users() const { return dir_ / "users"; }
@@ -695,6 +709,12 @@ int Run(const Command& c, const std::vector<std::string>& rest, Tool& tool) {
   if (name == "dump-data") return need(1, 2), tool.DumpData(rest[0], rest.size() == 2 ? rest[1] : "");
   if (name == "nodes") return need(0, 0), tool.Nodes();
   if (name == "watch") return need(1, 1), tool.Watch(rest[0]);
+  if (name == "explain") return need(1, 8), tool.Explain(rest);
+  if (name == "bulletin") {
+    need(0, 1);
+    if (!rest.empty() && rest[0] != "--text") throw UsageError("unknown option " + rest[0]);
+    return tool.Bulletin(!rest.empty());
+  }
   return need(0, 0), tool.Check();
 }
 

@@ -356,11 +356,18 @@ bool UsableStdio(int fd, int accessWanted) {
 
 }  // namespace
 
+std::string SerialDevicePath(int port) {
+  std::string buf;
+  return DevicePath(port, buf);
+}
+
+bool SerialStdioUsable() { return UsableStdio(0, O_RDONLY) && UsableStdio(1, O_WRONLY); }
+
 void SerialOpen(int port, int16_t& inout, int dataBits, int parity, int32_t speed, int flow,
                 int fossil) {
   if (state.open) SerialClose();
   if (fossil == 1) {
-    bool usable = UsableStdio(0, O_RDONLY) && UsableStdio(1, O_WRONLY);
+    bool usable = SerialStdioUsable();
     inout = usable ? line::kFossilSignature : 0;
     if (usable) UseDescriptors(0, 1);
     return;

@@ -24,6 +24,11 @@ constexpr int16_t kFossilSignature = 6484;  // 0x1954
 // opened raises DoorError 68 (device unavailable).
 void SerialOpen(int port, int16_t& inout, int dataBits, int parity, int32_t speed,
                 int flow, int fossil);
+// The device port N opens: $COMN, else /dev/ttyS(N-1).
+std::string SerialDevicePath(int port);
+// Whether fd 0 and 1 can carry the caller (fossil 1): each a socket, pipe,
+// FIFO or terminal, open for reading and writing respectively.
+bool SerialStdioUsable();
 void SerialClose();       // restores settings; never hangs up
 void SerialPurgeInput();  // drops what the kernel and our buffer hold
 int SerialCharsWaiting(); // non-zero when a character waits; 0 and raises the event when carrier is down
