@@ -165,7 +165,7 @@ TEST(Monsters, RewardsAreDrawnUpToTheirBounds) {
 
 // --- Fights on the line -------------------------------------------------------
 
-// Every one of the 19 monsters with the same figures.
+// Every monster the fights draw, all with the same figures.
 std::string MonstersSource(int hitPoints, int defence, int attack, int maxGold, int maxExperience) {
   std::string s = "format: monsters\n";
   for (int m = 1; m <= kMonstersDrawn; ++m)
@@ -462,7 +462,7 @@ TEST_F(FightTest, MissingMonstersFileOrMonsterBeyondItIsAnError) {
   }
   Monsters(1, 1, 1);
   try {
-    LoadMonster(20);
+    LoadMonster(kMonstersDrawn + 1);
     FAIL();
   } catch (const DoorError& e) {
     EXPECT_EQ(e.number, err::kInputPastEnd);

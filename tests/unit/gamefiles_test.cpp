@@ -9,6 +9,9 @@
 #include <set>
 #include <string>
 
+#include "game/areatable.h"
+#include "game/combat.h"
+#include "game/datafiles.h"
 #include "game/gamefiles.h"
 
 namespace {
@@ -86,6 +89,28 @@ TEST(GameManifest, ListsEveryMonsterPicture) {
     EXPECT_TRUE(screens.count(picture)) << picture << " is named by monsters.dat but not listed";
   }
   EXPECT_GT(pictures, 0);
+}
+
+// A monster added to the data must be counted where the fights read it and
+// be drawn somewhere; each message names the piece still missing.
+TEST(GameManifest, EveryShippedMonsterIsCountedAndDrawn) {
+  std::ifstream source(kData / "src/monsters.txt");
+  ASSERT_TRUE(source);
+  int blocks = 0;
+  for (std::string line; std::getline(source, line);)
+    if (line.rfind("monster ", 0) == 0) ++blocks;
+  EXPECT_EQ(blocks, kMonstersDrawn)
+      << "data/src/monsters.txt has " << blocks << " monsters; kMonstersDrawn in "
+      << "src/game/datafiles.h says " << kMonstersDrawn;
+  std::set<int> drawn;
+  for (int area = 1; area <= kLastArea + 1; ++area)  // one past the last: kMonstersBeyondLastArea
+    for (int step = 0; step < 1000; ++step) drawn.insert(MonsterNumberFor(area, step / 1000.0));
+  for (int m = 1; m <= kMonstersDrawn; ++m)
+    EXPECT_TRUE(drawn.count(m)) << "monster " << m << " is in no area's range (kAreaRows and "
+                                << "kMonstersBeyondLastArea in src/game/areatable.h)";
+  EXPECT_LE(*drawn.rbegin(), kMonstersDrawn)
+      << "an area's range in src/game/areatable.h draws monster " << *drawn.rbegin()
+      << " past kMonstersDrawn";
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // binaries reported with file and line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <functional>
 
@@ -44,6 +46,20 @@ std::string Shop(const std::string& format, int count) {
   return source;
 }
 
+// The number of a source's last line (each ends in a line feed), where a
+// count fault is reported.
+std::string LastLine(const std::string& source) {
+  return std::to_string(std::count(source.begin(), source.end(), '\n'));
+}
+
+// A shop's list line for goods i as the compiler lays it out under the header.
+std::string ShopLine(int i) {
+  std::string number = "(" + std::to_string(i) + ")";
+  std::string name = "Thing " + std::to_string(i);
+  return number + std::string(7 - number.size(), ' ') + name + std::string(26 - name.size(), ' ') +
+         std::to_string(i * 10);
+}
+
 std::string Converse() {
   std::string source = "format: converse\n";
   for (int k = 1; k <= 3; ++k) {
@@ -59,8 +75,9 @@ void ExpectRoundTrip(const std::string& binary, DataFormat format) {
 }
 
 TEST(DataCompiler, MonsterRecordsByteForByte) {
-  std::string binary = BuildDataFile(Monsters(19), "monsters.txt");
-  ASSERT_EQ(binary.size(), 139u * 128);  // the last monster ends in record 139
+  std::string binary = BuildDataFile(Monsters(kMonstersDrawn), "monsters.txt");
+  // The last monster's seven records end the file.
+  ASSERT_EQ(binary.size(), static_cast<size_t>(MonsterFirstRecord(kMonstersDrawn) + 6) * 128);
   EXPECT_EQ(binary.substr(0, 6 * 128), std::string(6 * 128, '\0'));  // records 1-6 unused
   std::string monster2 = Text("M2") + Number(2) + Number(-1) + Number(3) + Number(300) +
                          Number(40) + Text("screens\\m.ans");
@@ -69,15 +86,16 @@ TEST(DataCompiler, MonsterRecordsByteForByte) {
 }
 
 TEST(DataCompiler, ShopRecordsLineUpUnderTheHeader) {
-  std::string binary = BuildDataFile(Shop("weapons", 16), "weapons.txt");
-  ASSERT_EQ(binary.size(), 33u * 128);
+  std::string binary = BuildDataFile(Shop("weapons", kWeaponGoods), "weapons.txt");
+  ASSERT_EQ(binary.size(), (1u + 2 * kWeaponGoods) * 128);  // a blank record, then two a piece
   EXPECT_EQ(binary.substr(0, 128), std::string(128, '\0'));
   EXPECT_EQ(binary.substr(128, 2 * 128),
             Text("(1)    Thing 1" + std::string(19, ' ') + "10") + Number(10));
-  std::string line16 = binary.substr(31 * 128 + 2, 36);
-  EXPECT_EQ(line16, "(16)   Thing 16" + std::string(18, ' ') + "160");
-  EXPECT_EQ(line16.find("Thing"), kShopHeader.find("ITEM"));
-  EXPECT_EQ(line16.find("160"), kShopHeader.find("Price"));
+  const std::string last = ShopLine(kWeaponGoods);
+  std::string lastLine = binary.substr((2 * kWeaponGoods - 1) * 128 + 2, last.size());
+  EXPECT_EQ(lastLine, last);
+  EXPECT_EQ(lastLine.find("Thing"), kShopHeader.find("ITEM"));
+  EXPECT_EQ(lastLine.find(std::to_string(kWeaponGoods * 10)), kShopHeader.find("Price"));
   ExpectRoundTrip(binary, DataFormat::Weapons);
 }
 
@@ -92,7 +110,7 @@ TEST(DataCompiler, ConverseUsesLongRecords) {
 }
 
 TEST(DataCompiler, TextsKeepEveryCharacter) {
-  std::string source = Shop("items", 8);
+  std::string source = Shop("items", kItemGoods);
   source.replace(source.find("name: Thing 3"), 13,
                  "line: \"  \\\"Odd\\\" \\\\ \\x1b[1m\\xF9 Herb\"  ");
   source.replace(source.find("name: Thing 4"), 13, "name:    \"  Garlic \"");
@@ -106,7 +124,7 @@ TEST(DataCompiler, TextsKeepEveryCharacter) {
 }
 
 TEST(DataCompiler, SourcesWithCrLfAndCommentsBuildTheSame) {
-  std::string plain = Shop("shields", 7);
+  std::string plain = Shop("shields", kShieldGoods);
   std::string crlf = "# shields\r\n\r\n";
   for (char c : plain) crlf += c == '\n' ? std::string("\r\n   # note\r\n") : std::string(1, c);
   EXPECT_EQ(BuildDataFile(crlf, "shields.txt"), BuildDataFile(plain, "shields.txt"));
@@ -166,9 +184,14 @@ TEST(DataCompiler, BadSourcesNameFileAndLine) {
       {"format: weapons\ngoods 1\nname: Club\n", "t.txt:2: goods 1 has no price"},
       {"format: weapons\ngoods 1\nprice: 5\n", "t.txt:2: goods 1 has no name or line"},
       {"format: weapons\ngoods 1\nname: Club\nprice: 5\n\n",
-       "t.txt:5: 1 goods blocks; the weapons shop lists exactly 16"},
-      {Shop("items", 9), "t.txt:28: 9 goods blocks; the items shop lists exactly 8"},
-      {Monsters(18), "t.txt:145: 18 monster blocks; the fights draw at least 19"},
+       "t.txt:5: 1 goods blocks; the weapons shop lists exactly " + std::to_string(kWeaponGoods)},
+      {Shop("items", kItemGoods + 1),
+       "t.txt:" + LastLine(Shop("items", kItemGoods + 1)) + ": " + std::to_string(kItemGoods + 1) +
+           " goods blocks; the items shop lists exactly " + std::to_string(kItemGoods)},
+      {Monsters(kMonstersDrawn - 1),
+       "t.txt:" + LastLine(Monsters(kMonstersDrawn - 1)) + ": " +
+           std::to_string(kMonstersDrawn - 1) + " monster blocks; the fights draw at least " +
+           std::to_string(kMonstersDrawn)},
       {"format: converse\nconversation 1\nline: a\nline: b\nline: c\nline: d\nline: e\nline: "
        "f\nline: g\n",
        "t.txt:9: line given too often in this conversation"},
@@ -213,22 +236,22 @@ TEST(DataFiles, ReadersFetchWhatTheCompilerWrote) {
     harness::WriteBytes(dir + "/" + name, bytes);
     return dir + "/" + name;
   };
-  std::string monsters = put("monsters.dat", BuildDataFile(Monsters(19), "m.txt"));
-  std::string weapons = put("weapons.dat", BuildDataFile(Shop("weapons", 16), "w.txt"));
+  std::string monsters = put("monsters.dat", BuildDataFile(Monsters(kMonstersDrawn), "m.txt"));
+  std::string weapons = put("weapons.dat", BuildDataFile(Shop("weapons", kWeaponGoods), "w.txt"));
   std::string converse = put("converse.dat", BuildDataFile(Converse(), "c.txt"));
 
-  MonsterData m = ReadMonster(monsters, 19);
-  EXPECT_EQ(m.name, "M19");
-  EXPECT_EQ(m.hitPoints, 19);
+  MonsterData m = ReadMonster(monsters, kMonstersDrawn);
+  EXPECT_EQ(m.name, "M" + std::to_string(kMonstersDrawn));
+  EXPECT_EQ(m.hitPoints, kMonstersDrawn);
   EXPECT_EQ(m.defence, -1);
   EXPECT_EQ(m.attack, 3);
   EXPECT_EQ(m.maxGold, 300);
   EXPECT_EQ(m.maxExperience, 40);
   EXPECT_EQ(m.pictureFile, "screens\\m.ans");
   std::vector<ShopGoods> list = ReadShopList(weapons, kWeaponGoods);
-  ASSERT_EQ(list.size(), 16u);
-  EXPECT_EQ(list[15].line, "(16)   Thing 16" + std::string(18, ' ') + "160");
-  EXPECT_EQ(list[15].price, 160);
+  ASSERT_EQ(list.size(), static_cast<size_t>(kWeaponGoods));
+  EXPECT_EQ(list.back().line, ShopLine(kWeaponGoods));
+  EXPECT_EQ(list.back().price, kWeaponGoods * 10);
   EXPECT_EQ(ReadConversation(converse, 2),
             (std::vector<std::string>{"^21^ said", "^22^ said", "^23^ said", "^24^ said",
                                       "^25^ said", "^26^ said"}));

@@ -10,6 +10,7 @@
 #include <regex>
 #include <set>
 
+#include "game/datafiles.h"
 #include "harness/harness.h"
 #include "harness/mapwindow.h"
 #include "platform/screen.h"
@@ -99,7 +100,8 @@ TEST(ShippedScreens, WindowPicturesStayInsideTheMessageWindow) {
       }
     }
   }
-  EXPECT_EQ(pictures, 7 + 19 + 1);
+  // The five areas (the castle's in three rooms), every monster and the Dracula.
+  EXPECT_EQ(pictures, 7 + kMonstersDrawn + 1);
 }
 
 struct Caption {
@@ -140,16 +142,16 @@ std::vector<Caption> Captions() {
       {"armor.ans", 5, 34, "The Armourer"},
       {"item.ans", 5, 30, "Sundries & Provisions"},
   };
-  // Each monster's name plate, centred in 17 cells from column 35.
-  const char* monsters[] = {"Rabid Dog",     "Giant Rat",      "Pickpocket",     "Wild Boar",
-                            "Footpad",       "Grey Wolf",      "Highwayman",     "Bog Troll",
-                            "Cave Bat Swarm", "Skeleton Guard", "Castle Ghoul",   "Stone Gargoyle",
-                            "Marsh Witch",   "Mountain Ogre",  "Black Knight",   "Wraith",
-                            "Werewolf",      "Vampire Bride",  "Night Horror"};
-  for (int i = 0; i < 19; ++i) {
-    const std::string screen = (i < 9 ? "mon0" : "mon") + std::to_string(i + 1) + ".ans";
-    const std::string name = monsters[i];
-    captions.push_back({screen, 14, 35 + (17 - static_cast<int>(name.size())) / 2, name});
+  // Each monster's name plate on the picture monsters.dat gives it, centred
+  // in 17 cells from column 35.
+  harness::ScratchDirectory built;
+  harness::CopyBuiltDataTo(built.path());
+  for (int m = 1; m <= kMonstersDrawn; ++m) {
+    const MonsterData monster = ReadMonster(built.path() + "/" + kMonstersFile, m);
+    const std::string& picture = monster.pictureFile;
+    const std::string screen = picture.substr(picture.find_last_of('\\') + 1);
+    captions.push_back(
+        {screen, 14, 35 + (17 - static_cast<int>(monster.name.size())) / 2, monster.name});
   }
   return captions;
 }
