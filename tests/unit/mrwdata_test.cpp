@@ -257,7 +257,7 @@ TEST(DataFiles, ReadersFetchWhatTheCompilerWrote) {
                                       "^25^ said", "^26^ said"}));
 
   auto error = harness::DoorErrorNumber;
-  EXPECT_EQ(error([&] { ReadMonster(monsters, 20); }), err::kInputPastEnd);
+  EXPECT_EQ(error([&] { ReadMonster(monsters, kMonstersDrawn + 1); }), err::kInputPastEnd);
   EXPECT_EQ(error([&] { ReadMonster(monsters, 0); }), err::kBadRecordNumber);
   EXPECT_EQ(error([&] { ReadShopGoods(dir + "/armor.dat", 1); }), err::kFileNotFound);
 }
