@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "game/records.h"
+#include "game/datafiles.h"
 #include "game/datasource.h"
 #include "game/gamefiles.h"
 #include "game/news.h"
@@ -152,7 +153,7 @@ TEST_F(SysopTool, SetRefusesWhatDoesNotFitAndLeavesTheFileAlone) {
       {"gold", "32768"},        {"gold", "-32769"},      {"gold", "12abc"},
       {"gold", ""},             {"gold", "1.5"},         {"level", "-1"},
       {"maxHitPoints", "0"},    {"area", "6"},           {"area", "London"},
-      {"weaponNumber", "17"},   {"shieldNumber", "0"},   {"strength", "strong"},
+      {"weaponNumber", std::to_string(kWeaponGoods + 1)}, {"shieldNumber", "0"},   {"strength", "strong"},
       {"playerName", ""},       {"playerName", std::string(127, 'x')},
       {"playerName", "Evil\x1b[2J"}, {"reserved17", "1"}, {"luck", "7"},
   };
