@@ -14,6 +14,7 @@
 #include "dropfile/convert.h"
 #include "dropfile/dropfile.h"
 #include "dropfile/formats.h"
+#include "platform/callerglyphs.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/error.h"
@@ -25,6 +26,7 @@ namespace {
 constexpr int kBannerAttribute = 4 * 16 + 15 + 128;  // fg 31 (blinking white) on red
 constexpr int kProbeSeconds = 2;
 constexpr int kProbeAttempts = 2;
+constexpr int64_t kReportRestMs = 250;
 constexpr size_t kConfigLines = 4;
 
 // The command tail as the door reads it: leading blanks gone, a-z upper-cased.
@@ -168,28 +170,35 @@ void OpenLine() {
   SerialInstallSignalHandlers();
 }
 
-// One probe: ask for the cursor position and look for the "[" of a report.
+// One probe: the glyph probe, which ends in the cursor position request,
+// and its answer. True when the "[" of a report came back; the report's
+// column then says how the caller is sent the door's code page.
 bool ProbeAnswered() {
   SerialPurgeInput();
-  SerialSend(std::string(1, chars::kEsc) + "[6n");
-  const int64_t deadline = ClockMillis() + kProbeSeconds * 18 * 1000 * 10 / 182;
+  SerialSend(GlyphProbe());
+  int64_t deadline = ClockMillis() + kProbeSeconds * 18 * 1000 * 10 / 182;
+  ProbeReport report;
   for (;;) {
     bool readAny = false;
-    while (SerialCharsWaiting()) {
+    while (!report.ended() && SerialCharsWaiting()) {
       readAny = true;
-      if (SerialReadChar() == '[') {
-        SerialPurgeInput();
-        return true;
-      }
+      const bool started = report.started();
+      report.Take(static_cast<char>(SerialReadChar()));
+      // A terminal sends its report in one piece: the rest is not waited for long.
+      if (!started && report.started()) deadline = std::min(deadline, ClockMillis() + kReportRestMs);
     }
     int64_t left = deadline - ClockMillis();
-    if (left <= 0 || SerialCarrierLost() || CarrierLostEventPending()) return false;
+    if (report.ended() || left <= 0 || SerialCarrierLost() || CarrierLostEventPending()) break;
     int fd = SerialPollFd();
-    if (fd < 0) return false;
+    if (fd < 0) break;
     // A descriptor that keeps waking us without a character must not spin.
     if (ClockWaitReadable(&fd, 1, left) > 0 && !readAny && !SerialCharsWaiting())
       ClockSleepMs(std::min<int64_t>(left, 20));
   }
+  if (!report.started()) return false;
+  SetCallerGlyphs(report.Glyphs());
+  SerialPurgeInput();  // whatever followed the report
+  return true;
 }
 
 // "LOCAL" and "/FD" count as words of their own: searched for as bare text

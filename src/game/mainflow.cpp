@@ -20,6 +20,7 @@
 #include "game/news.h"
 #include "game/player.h"
 #include "game/statusscreen.h"
+#include "platform/callerglyphs.h"
 #include "platform/clock.h"
 #include "platform/directory.h"
 #include "platform/error.h"
@@ -57,6 +58,7 @@ void RipTest() {
   gameState.ripMode = kSwitchOff;
   if (RipVersion(CollectRipReply()) >= kRipMinimumVersion) {
     gameState.ripMode = kSwitchOn;
+    SetCallerGlyphs(CallerGlyphs::Cp437);  // RipTerm is a PC terminal; its scenes go as they are
     PrintGraphic("!|*|*|#|#|#");
     PrintText("R^I^P ^G^R^A^P^H^I^C^S^ D^E^T^E^C^T^E^D^!^", 10, 0, 0);
     PrintGraphic("!|1\x1b" "0000$MUSIC$|1F000000dead.rip|1\x1b" "0000$SBAROFF$|#|#");

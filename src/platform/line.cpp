@@ -21,6 +21,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/callerglyphs.h"
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/screen.h"
@@ -438,7 +439,8 @@ void SerialSend(std::string_view bytes) {
 void SerialFlush() {
   if (!state.open || state.output.empty()) return;
   CopyOutput();
-  const std::string& out = state.output;
+  // The copy keeps CP437; only the line's bytes are the caller terminal's.
+  const std::string& out = ForCallersTerminal(state.output);
   size_t done = 0;
   int64_t lastProgress = ClockSteadyMs();
   while (done < out.size()) {

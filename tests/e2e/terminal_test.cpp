@@ -1,6 +1,7 @@
 // What the caller sees, rendered by a real terminal emulator (libvterm) from
 // the bytes the door sent: the title, London with its status panel figures
-// in their cells, a shop's list, a fight, a castle walk's marker, the goodbye.
+// in their cells, a shop's list, a fight, a castle walk's marker (on every
+// kind of terminal), the goodbye.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -32,8 +33,7 @@ class CallerTerminal : public ::testing::Test {
     door.WriteDoorSys();
   }
   // A fixed clock and seed: the dice fall the same way on every run.
-  void Start() {
-    harness::RunOptions options;
+  void Start(harness::RunOptions options = {}) {
     options.clock = "2024-03-15 10:00:00";
     options.seed = "1";
     door.Start({"DOOR.CFG", "/FD"}, options);
@@ -267,4 +267,62 @@ TEST_F(ReturningPlayer, CastleWalkShowsTheMarkerFromTheFirstKeyOn) {
   // The walls around are the map's own.
   for (int row : {15, 16, 17}) EXPECT_EQ(screen.Cell(row, 5).text, map.Cell(row, 5).text);
 }
+// The castle on each kind of terminal, which answers the start-up probe by
+// what it displays: the marker and the arrow are seen, in the bytes that
+// terminal can show.
+struct GlyphTerminal {
+  const char* name;
+  harness::TerminalKind kind;
+  std::string marker, up;  // as sent
+};
+void PrintTo(const GlyphTerminal& t, std::ostream* os) { *os << t.name; }
+
+class CastleOnTerminal : public ReturningPlayer, public ::testing::WithParamInterface<GlyphTerminal> {};
+
+TEST_P(CastleOnTerminal, ShowsTheMarkerAndTheArrow) {
+  const GlyphTerminal& t = GetParam();
+  WriteTextField(Player(), field::kArea, "3");
+  CallerScreen map(Screen("screens/3a.ans"));
+  const auto arrow = map.Find("\u2191");
+  ASSERT_NE(arrow.first, 0) << map.Dump();
+  harness::RunOptions options;
+  options.cursorReport = [kind = t.kind](const std::string& received) {
+    return harness::CursorReportAfter(kind, received);
+  };
+  Start(options);
+  harness::ScriptedCaller caller(door, 15000);
+  ASSERT_TRUE(caller.Answer("RipTerm? (y/N): ", "n"));
+  ASSERT_TRUE(caller.Answer("to continue... ", "\r"));
+  ASSERT_TRUE(caller.Answer("Your selection: ", "M"));
+  ASSERT_EQ(caller.Await({"number 5 are operative."}), 0) << door.output();
+  caller.Type("8");
+  const std::string marker = harness::kEsc + "[16;4f" + harness::kEsc + "[1;37;40m" + t.marker + harness::kEsc + "[0m";
+  ASSERT_EQ(caller.Await({marker}), 0) << ::testing::PrintToString(door.output());
+
+  const std::string& out = door.output();
+  const size_t afterProbe = out.find(harness::kEsc + "[6n") + 4;
+  const std::string sent = out.substr(afterProbe);
+  EXPECT_NE(sent.find(t.up), std::string::npos);
+  if (t.kind != harness::TerminalKind::Cp437) {
+    for (char glyph : {'\x01', '\x10', '\x18', '\x19'})
+      EXPECT_EQ(sent.find(glyph), std::string::npos) << int(glyph);
+  }
+  if (t.kind == harness::TerminalKind::BoardToUtf8) {
+    EXPECT_NE(sent.find('\xb0'), std::string::npos);  // the walls, for the board to convert
+  }
+  CallerScreen screen;
+  harness::FeedAs(screen, t.kind, out);
+  const std::string shownMarker = t.kind == harness::TerminalKind::BoardToUtf8 ? "@" : "\u263a";
+  const std::string shownUp = t.kind == harness::TerminalKind::BoardToUtf8 ? "^" : "\u2191";
+  EXPECT_EQ(screen.Cell(16, 4).text, shownMarker) << screen.Dump();
+  EXPECT_EQ(screen.Cell(arrow.first, arrow.second).text, shownUp) << screen.Dump();
+  for (int row : {15, 16, 17}) EXPECT_EQ(screen.Cell(row, 5).text, map.Cell(row, 5).text) << screen.Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, CastleOnTerminal,
+    ::testing::Values(GlyphTerminal{"Cp437", harness::TerminalKind::Cp437, "\x01", "\x18"},
+                      GlyphTerminal{"BehindAConvertingBoard", harness::TerminalKind::BoardToUtf8, "@", "^"},
+                      GlyphTerminal{"Utf8", harness::TerminalKind::Utf8, "\xe2\x98\xba", "\xe2\x86\x91"}),
+    [](const auto& info) { return info.param.name; });
 }  // namespace

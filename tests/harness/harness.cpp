@@ -247,6 +247,7 @@ void DoorRun::WriteDoorSys(const DoorSysCaller& caller, const std::string& name,
 void DoorRun::Start(const std::vector<std::string>& args, const RunOptions& options) {
   if (pid_ > 0) throw std::runtime_error("the door is already running");
   answerAnsi_ = options.answerAnsi;
+  cursorReport_ = options.cursorReport;
 
   // Everything the child needs is built before fork.
   std::vector<std::string> argText = {MORROWVANE_BINARY};
@@ -407,7 +408,8 @@ void DoorRun::AnswerRequests() {
     if (at == std::string::npos) break;
     answerScan_ = at + kAnsiRequest.size();
     ++ansiRequests_;
-    if (answerAnsi_) Send(kAnsiAnswer);
+    if (answerAnsi_)
+      Send(cursorReport_ ? cursorReport_(output_.substr(0, answerScan_)) : kAnsiAnswer);
   }
   // A request cut between two reads is found next time.
   if (output_.size() >= kAnsiRequest.size())

@@ -66,6 +66,9 @@ struct RunOptions {
   int clockGraceMs = 3000;                    // real time a wait still gives input
   std::string seed = "1";                     // MORROWVANE_SEED
   bool answerAnsi = true;   // answer each ESC "[6n" with ESC "[1;1R"
+  // When set (and answerAnsi), the answer to each ESC "[6n" instead, from
+  // everything the caller received up to the request's end.
+  std::function<std::string(const std::string& received)> cursorReport;
   bool socket = false;      // a socketpair as stdin/stdout instead of a pty
   bool noLine = false;      // stdin/stdout closed: no connection at all (no pty either)
   // >= 0: the caller on a socketpair inherited as this descriptor, as a
@@ -165,6 +168,7 @@ class DoorRun {
   int consoleFd_ = -1;      // serialDevice: the sysop's terminal
   int deviceSlaveFd_ = -1;  // serialDevice: held so the device never reads as hung up
   bool answerAnsi_ = true;
+  std::function<std::string(const std::string&)> cursorReport_;
   std::string output_, errors_, console_;
   size_t answerScan_ = 0;
   int ansiRequests_ = 0;

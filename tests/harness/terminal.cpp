@@ -78,6 +78,26 @@ std::string Cp437ForTerminal(const std::string& bytes) {
   return out;
 }
 
+std::string BoardToUtf8(const std::string& cp437Bytes) {
+  std::string out;
+  for (unsigned char c : cp437Bytes) out += c >= 0x80 ? HighGlyph(c) : std::string(1, static_cast<char>(c));
+  return out;
+}
+
+void FeedAs(CallerScreen& screen, TerminalKind kind, const std::string& received) {
+  switch (kind) {
+    case TerminalKind::Cp437: screen.Feed(received); break;
+    case TerminalKind::BoardToUtf8: screen.FeedUtf8(BoardToUtf8(received)); break;
+    case TerminalKind::Utf8: screen.FeedUtf8(received); break;
+  }
+}
+
+std::string CursorReportAfter(TerminalKind kind, const std::string& received) {
+  CallerScreen screen;
+  FeedAs(screen, kind, received);
+  return "\x1b[" + std::to_string(screen.cursorRow()) + ";" + std::to_string(screen.cursorCol()) + "R";
+}
+
 CallerScreen::CallerScreen() : vt_(vterm_new(kRows, kCols)) {
   vterm_set_utf8(vt_, 1);
   vterm_output_set_callback(vt_, DropOutput, nullptr);

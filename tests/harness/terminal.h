@@ -49,5 +49,17 @@ class CallerScreen {
 // Code page 437 as a BBS terminal decodes it: bytes 1-31 and 127 are glyphs
 // except the controls a terminal acts on (BEL, BS, TAB, LF, CR, ESC).
 std::string Cp437ForTerminal(const std::string& bytes);
+// What a board that converts the door's bytes 128-255 from code page 437 to
+// UTF-8, and passes 0-127 as they are, hands its caller's UTF-8 terminal.
+std::string BoardToUtf8(const std::string& cp437Bytes);
+
+// The caller's terminals, by what they make of the bytes the door sends: a
+// PC-style terminal, a UTF-8 terminal behind a board that converts the high
+// half, a UTF-8 terminal that gets the bytes as they are.
+enum class TerminalKind { Cp437, BoardToUtf8, Utf8 };
+void FeedAs(CallerScreen& screen, TerminalKind kind, const std::string& received);
+// The terminal's answer to a cursor position request at the end of what it
+// received (ESC "[" row ";" column "R"), from where its own screen has the cursor.
+std::string CursorReportAfter(TerminalKind kind, const std::string& received);
 
 }  // namespace harness

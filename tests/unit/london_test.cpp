@@ -6,6 +6,7 @@
 #include "game/statusscreen.h"
 #include "game_testing.h"
 #include "harness/terminal.h"
+#include "platform/callerglyphs.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
 
@@ -223,6 +224,20 @@ TEST_F(RipProbeTest, RipTermAnsweringTheQueryGetsRip) {
   EXPECT_EQ(gameState.ripMode, -1);
   EXPECT_EQ(gameState.hasRipPackage, 1);
   EXPECT_EQ(session.ansi, -1);
+}
+
+// A RIP terminal takes the scenes as they are, whatever its cursor report
+// made of the glyph probe.
+TEST_F(RipProbeTest, RipTermGetsTheBytesAsTheyAre) {
+  ScriptedCaller caller(callerFd_, {{"\x1b[6n", "\x1b[3;4R"},
+                                    {"RipTerm? (y/N): ", "y"},
+                                    {"\x1b[!", "RIPSCRIP015400"},
+                                    {"dead.rip", "1"}});
+  TerminalTests();
+  caller.Finish();
+  EXPECT_EQ(gameState.ripMode, -1);
+  EXPECT_EQ(CallerGlyphsInUse(), CallerGlyphs::Cp437);
+  SetCallerGlyphs(CallerGlyphs::Cp437);
 }
 
 TEST_F(RipProbeTest, OlderRipTermDropsToAnsiWithoutTheWarning) {
