@@ -5,10 +5,12 @@
 
 #include "combat_testing.h"
 #include "harness/harness.h"
+#include "harness/mapwindow.h"
 #include "harness/terminal.h"
 #include "game/areas.h"
 #include "game/areatable.h"
 #include "game/datafiles.h"
+#include "game/datasource.h"
 #include "game/london.h"
 #include "game/progress.h"
 #include "game/shops.h"
@@ -342,23 +344,33 @@ TEST_F(FightTest, DraculaFightMatchesItsReplayByTheRuleFunctions) {
   EXPECT_EQ(Number(field::kHitPoints), hp);
 }
 
-// The farewell closes the line, so each death has a test of its own.
+// The farewell closes the line, so each death has a test of its own. A
+// trek's death ends as the forest's: the settlement, the farewell (which
+// writes the drop file back), and the way back told on the death screen.
 class DeathTest : public FightTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(DeathTest, InTheForestSaysGoodbyeButOnATrekTheProgramJustEnds) {
+TEST_P(DeathTest, EveryDeathSettlesTellsOfThePrayerAndSaysGoodbye) {
   const bool trek = GetParam();
   Monsters(32000, 0, 30000);
   Set(field::kExperience, 7);
   Set(field::kGold, 900);
   Set(field::kHitPoints, 1);
+  Set(field::kPrayerDay, PrayerDay(ClockNow()));
   std::string seen = Play(trek ? +[] { Trek(20); } : +[] { WalkEncounter("screens\\1.ans"); },
                           {{"Thy journey ends here", "x"}, {"\x1b[8;3f", "x"}});
   EXPECT_TRUE(ended_);
   EXPECT_NE(seen.find("perish"), std::string::npos);
-  EXPECT_EQ(seen.find("Thank you for using") != std::string::npos, !trek);
+  const size_t goodbye = seen.find("Thank you for using");
+  ASSERT_NE(goodbye, std::string::npos);
+  const harness::CallerScreen screen(seen.substr(0, goodbye));
+  EXPECT_EQ(screen.Row(20),
+            std::string(10, ' ') + "Say a prayer at the Player's Menu: the Gods mend the fallen.")
+      << screen.Dump();
+  EXPECT_EQ(screen.Row(21), std::string(28, ' ') + "Thy journey ends here") << screen.Dump();
   EXPECT_EQ(Number(field::kHitPoints), 1);
   EXPECT_EQ(Number(field::kExperience), 4);
   EXPECT_EQ(Number(field::kGold), 3);
+  EXPECT_EQ(Number(field::kPrayerDay), 0) << "the fallen may pray again today";
   EXPECT_EQ(Text(field::kArea), "1");
 }
 INSTANTIATE_TEST_SUITE_P(ForestAndTrek, DeathTest, ::testing::Values(false, true));
