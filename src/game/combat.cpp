@@ -441,6 +441,11 @@ void Trek(int days) {
     Fight fight(FightKind::Trek, std::move(monster), player, false);
     fight.Run();
     player.hitPoints = fight.hitPoints();
+    // A picture paints only its own cells, and the fight's texts are not the
+    // days': the days after a fight start afresh at the top, over nothing of it.
+    ClearMenuArea();
+    ClearTextArea();
+    line = 3;
   }
   const int next = AreaRowFor(gameState.areaNumber).trekTo;
   gameState.areaNumber = static_cast<int16_t>(next);

@@ -375,6 +375,81 @@ TEST_P(DeathTest, EveryDeathSettlesTellsOfThePrayerAndSaysGoodbye) {
 }
 INSTANTIATE_TEST_SUITE_P(ForestAndTrek, DeathTest, ::testing::Values(false, true));
 
+// A trek's days after a fight start again at the top of a cleared menu
+// window, with no picture left in the message window; each fight's picture
+// is drawn over a cleared message window, so no letter of the last
+// monster's caption stays beside the next one's name.
+TEST_F(FightTest, TrekDaysAndPicturesComeOverNothingOfTheLastFight) {
+  std::string source = "format: monsters\n";
+  for (int m = 1; m <= kMonstersDrawn; ++m) {
+    char picture[32];
+    std::snprintf(picture, sizeof picture, "screens\\mon%02d.ans", m);
+    source += "monster " + std::to_string(m) + "\nname: Beast " + std::to_string(m) +
+              "\nhitPoints: 0\ndefence: 0\nattack: 0\nmaxGold: 0\nmaxExperience: 0\n"
+              "pictureFile: " + picture + "\n";
+  }
+  harness::WriteBytes(kMonstersFile, BuildDataFile(source, "monsters.txt"));
+  Randomize(11);
+  const std::string seen = Play([] { Trek(14); });
+  auto blankWindow = [](const harness::CallerScreen& screen, int top, int bottom, int left,
+                        int right) {
+    for (int row = top; row <= bottom; ++row)
+      if (screen.Text(row, left, right - left + 1) != std::string(right - left + 1, ' '))
+        return false;
+    return true;
+  };
+  // Every day line: the menu window holds day lines only, the day just
+  // written on the row after the one before it, and the message window is
+  // empty.
+  int days = 0, fights = 0, changes = 0;
+  std::string lastName;
+  int lastRow = 3;
+  for (size_t at = 0; at < seen.size(); ++at) {
+    const bool quiet = seen.compare(at, 11, "No enemies.") == 0;
+    const bool enemy = seen.compare(at, 9, "An Enemy!") == 0;
+    if (quiet || enemy) {
+      ++days;
+      const harness::CallerScreen screen(seen.substr(0, at + (quiet ? 11 : 9)));
+      const int row = lastRow + 1 == 9 ? 3 : lastRow + 1;
+      const std::string day = "Day " + std::to_string(days) + ": ";
+      EXPECT_EQ(screen.Text(row, 3, static_cast<int>(day.size())), day)
+          << screen.Dump();
+      for (int r = 2; r <= 10; ++r) {
+        const std::string text = screen.Text(r, 3, 52);
+        const bool dayLine = text.rfind("Day ", 0) == 0 &&
+                             (text.find(": No enemies.") != std::string::npos ||
+                              text.find(": An Enemy!") != std::string::npos);
+        EXPECT_TRUE(dayLine || text == std::string(52, ' '))
+            << "day " << days << ", row " << r << ": [" << text << "]\n" << screen.Dump();
+      }
+      EXPECT_TRUE(blankWindow(screen, 12, 21, 3, 52)) << "day " << days << "\n" << screen.Dump();
+      lastRow = row;
+    }
+    if (seen[at] == '\xaf') {
+      // The fight's prompt: its monster's picture alone in the message window.
+      const size_t named = seen.rfind("You have encountered a ", at);
+      ASSERT_NE(named, std::string::npos);
+      const size_t from = seen.find("Beast ", named);
+      const std::string name = seen.substr(from, seen.find('\x1b', from) - from);
+      const int number = std::stoi(name.substr(6));
+      char picture[32];
+      std::snprintf(picture, sizeof picture, "mon%02d.ans", number);
+      const harness::CallerScreen alone(harness::ShippedScreen(picture));
+      const harness::CallerScreen screen(seen.substr(0, at + 1));
+      for (int row = 12; row <= 21; ++row)
+        EXPECT_EQ(screen.Text(row, 3, 50), alone.Text(row, 3, 50))
+            << name << " after " << lastName << ", row " << row << "\n" << screen.Dump();
+      ++fights;
+      changes += !lastName.empty() && lastName != name;
+      lastName = name;
+      lastRow = 3;  // the fight's end starts the list again
+    }
+  }
+  EXPECT_EQ(days, 14);
+  EXPECT_GE(fights, 2);
+  EXPECT_GE(changes, 1) << "one monster after another of another kind";
+}
+
 TEST_F(FightTest, TrekMovesTheAreaOnButNotPastTheDraculasLand) {
   Monsters(0, 0, 0);
   const std::pair<const char*, const char*> moves[] = {{"1", "2"}, {"2", "3"}, {"4", "5"},
