@@ -278,6 +278,35 @@ TEST_F(WildernessTest, RetreatComesBackToTheLandsMapAtTheSameCell) {
   EXPECT_EQ(Area(), "5");
 }
 
+// After a lost fight with the Dracula the player stands on the land's walk
+// at 1 hit point with 3 gold and a prayer the death gave back: the retreat,
+// the town's player menu and its prayer mend him to half in a few keys, and
+// the walk goes on.
+TEST_F(WildernessTest, AfterALostDraculaFightAFewKeysMendHimToHalf) {
+  Set(field::kMaxHitPoints, 56);
+  Set(field::kHitPoints, 1);
+  Set(field::kGold, 3);
+  Set(field::kPrayerDay, 0);
+  EnterArea("5", "screens\\5.ans");
+  QuietSeed(4, DraculaEncounter);
+  size_t done = 0;
+  const std::vector<Step> keys = {{Marker(16, 4), "Q"},
+                                  {"wierd town.", "x"},
+                                  {"Your selection: ", "*"},
+                                  {"Your selection: ", "S"},
+                                  {"Points mended!", "x"},
+                                  {"Your selection: ", "R"},
+                                  {kDraculaLast, ""},
+                                  {Marker(16, 4), "Q"},
+                                  {"wierd town.", "x"},
+                                  {"Your selection: ", "Q"}};
+  Play(DraculaRealm, keys, &done);
+  EXPECT_EQ(done, keys.size());
+  EXPECT_EQ(Number(field::kHitPoints), 28);
+  EXPECT_EQ(Number(field::kGold), 3);
+  EXPECT_EQ(Area(), "5");
+}
+
 // The weird town's armour shop front comes on a cleared screen, as every
 // shop's does: nothing of the town's frame or menu beside it.
 TEST_F(WildernessTest, WeirdTownsArmourShopFrontComesOnAClearedScreen) {
