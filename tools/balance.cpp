@@ -11,6 +11,12 @@
 //   the boulder, fights until a third of the hit points are left and moves
 //   on at the first chance.
 //
+// Either kind, low with no rest he can pay, says the day's one prayer, which
+// mends him to half his hit points (a death lets him pray again). A lost
+// fight with the Dracula leaves him on the land's walk at 1 hit point; the
+// walk's retreat runs the weird town's menu (its forest draws the land's
+// monsters) and comes back onto the walk.
+//
 // Prints per area the share of players reaching it, its deaths, how often a
 // fight there hurts, the first fight's deaths, the Dracula's first and later
 // attempts, and the calls and fights to win.
@@ -43,6 +49,8 @@ namespace {
 constexpr int kCallsCap = 300;
 constexpr int kLondonInnPrice = 75, kWeirdTownInnPrice = 175;
 constexpr int kVisitsPerCall = 4;
+// Prayers are once a day: a player calls this often a day.
+constexpr int kCallsPerDay = 2;
 constexpr int kTrekDays[] = {0, 15, 19, 0, 25};
 // A careful player moves on once at this level (index: area 1 to 4).
 constexpr int kMoveOnLevel[] = {0, 3, 5, 0, 6};
@@ -71,6 +79,8 @@ struct Player {
   bool won = false, castleSeen = false;
   // After losing to the Dracula a player goes back only stronger than then.
   int draculaAttempts = 0, lostAtLevel = -1, lostWithWeapon = 0, lostWithDefence = 0;
+  int prayedOn = -1;  // the day of the last prayer; a death clears it
+  bool lostLastCall = false;  // to the Dracula
   bool careful() const { return kind == Kind::kCareful; }
 };
 
@@ -81,9 +91,12 @@ struct Stats {
   long deaths[6] = {}, fights[6] = {}, forestFights[6] = {}, threatFights[6] = {}, hurtFights[6] = {};
   long firstFightDeaths = 0;
   // Calls begun with hit points below a third and no tent, herb or inn they
-  // could pay, the prayers in each, and those no prayer could help.
-  long strandings = 0, hopeless = 0;
-  std::vector<int> prayers;
+  // could pay, and those of them the day's prayer was said already.
+  long strandings = 0, prayerless = 0;
+  // Calls begun on the Dracula's land after a lost fight with him, and the
+  // hit points the first of them walks on with (after a prayer or a rest).
+  long afterLosses = 0;
+  std::vector<int> mendedShare;  // hit points in percent of the maximum
   long firstAttempts = 0, firstLosses = 0, laterAttempts = 0, laterLosses = 0;
   std::vector<int> level, hitPoints, maxHitPoints, weapon, defence, castleLevel;
   std::vector<bool> firstLost;
@@ -100,10 +113,12 @@ int StrongestBlow(const Player& p, const MonsterRecord& m, FightKind kind) {
   return MonsterDamage(kind, m.attack, p.defence, 0.999999);
 }
 
-// Whether the player can get hit points back other than by fighting on.
+// Whether the player can get hit points back other than by fighting on:
+// Antigonia and the castle have the tent; the Dracula's land the weird
+// town's inn through the retreat.
 bool CanRest(const Player& p) {
   if (p.herbs > 0 || p.herb2s > 0) return true;
-  if (p.area == 2 || p.area == 3 || p.area == 5) return p.tent;
+  if (p.area == 2 || p.area == 3) return p.tent;
   return p.f.gold >= InnPrice(p);
 }
 
@@ -113,21 +128,16 @@ bool RunsNow(const Player& p, const MonsterRecord& m, FightKind kind) {
   return p.hp * 3 < p.f.maxHitPoints;
 }
 
-// Low with no way to rest, a player prays at the player menu, once a visit
-// and up to kPrayersPerCall visits a call, towards the next level, which the
-// next fight's end (here a run from it) brings with full hit points. Returns
-// the prayers; -1 when no prayer can help: the experience stops at 32767,
-// short of the thresholds from level 11 on.
-constexpr int kPrayersPerCall = 20;
-int PrayOut(Player& p) {
-  if (LevelThreshold(p.f.level) > INT16_MAX) return -1;
-  int prayers = 0;
-  while (p.f.experience < LevelThreshold(p.f.level) && prayers < kPrayersPerCall) {
-    p.f.experience = SaturatedAdd(p.f.experience, RoundHalfEven(Rnd() * 10 + 5));
-    ++prayers;
-  }
-  SettleGains(p.f, p.hp, 0, 0);
-  return prayers;
+// The player menu's prayer, once a day: 5 to 15 experience (no level
+// check) and hit points mended to half the maximum. False when the day's
+// prayer was said.
+bool Pray(Player& p, int day) {
+  if (p.prayedOn >= day) return false;
+  p.prayedOn = day;
+  p.f.experience = SaturatedAdd(p.f.experience, RoundHalfEven(Rnd() * 10 + 5));
+  const int16_t half = static_cast<int16_t>(p.f.maxHitPoints / 2 + p.f.maxHitPoints % 2);
+  if (p.hp < half) p.hp = half;
+  return true;
 }
 
 Outcome Fight(Player& p, MonsterRecord m, FightKind kind, bool dracula) {
@@ -178,6 +188,7 @@ Outcome Fight(Player& p, MonsterRecord m, FightKind kind, bool dracula) {
   if (outcome == Outcome::kRan) return outcome;
   if (first) ++stats->firstFightDeaths;
   SettleGains(p.f, p.hp, 0, kDeathSettlement);
+  p.prayedOn = -1;
   return Outcome::kDied;
 }
 
@@ -319,8 +330,9 @@ bool Ready(const Player& p) {
   if (p.area == 1 && !p.compass) return false;
   if (p.area == 4 && (!p.rope || !p.key)) return false;
   if (!p.careful()) return true;
-  if (p.f.level < kMoveOnLevel[p.area]) return false;
-  if (p.area != 4) return true;
+  if (p.area < 4 && p.f.level < kMoveOnLevel[p.area]) return false;
+  if (p.area < 4) return true;
+  if (p.area == 4 && p.f.level < kMoveOnLevel[4]) return false;
   return p.lostAtLevel < 0 || p.f.level > p.lostAtLevel || p.weapon > p.lostWithWeapon ||
          p.defence > p.lostWithDefence;
 }
@@ -341,33 +353,41 @@ bool FaceDracula(Player& p) {
   if (lost) {
     (first ? st.firstLosses : st.laterLosses)++;
     p.lostAtLevel = p.f.level, p.lostWithWeapon = p.weapon, p.lostWithDefence = p.defence;
-    p.area = 4;  // the next call retreats to the weird town to mend
-    return false;
+    p.lostLastCall = true;
+    return false;  // on the land's walk again, at 1 hit point
   }
   p.won = true;
   return true;
 }
 
-// One call; false when the player died in it.
-bool Call(Player& p, const Goods& g, const Walks& walks) {
+// The town's visits of one call: rest, shop, the forest, until ready. A
+// careful player hurt with no rest he can pay fights for the inn's price.
+// False when the player died.
+bool TownVisits(Player& p, const Goods& g) {
+  for (int v = 0; v < kVisitsPerCall; ++v) {
+    Rest(p);
+    if (p.area != 2) Shop(p, g);
+    if (Ready(p) && (p.hp == p.f.maxHitPoints || (!p.careful() && !CanRest(p)))) break;
+    if (!ForestVisit(p)) return false;
+  }
+  Rest(p);
+  if (p.area != 2) Shop(p, g);
+  return true;
+}
+
+// One call (the `call`th of the player's, from 0); false when the player
+// died in it.
+bool Call(Player& p, const Goods& g, const Walks& walks, int call) {
+  const bool afterLoss = p.lostLastCall;
+  p.lostLastCall = false;
+  if (afterLoss) ++stats->afterLosses;
   if (p.hp * 3 < p.f.maxHitPoints && !CanRest(p)) {
     ++stats->strandings;
-    int prayers = PrayOut(p);
-    if (prayers < 0)
-      ++stats->hopeless;
-    else
-      stats->prayers.push_back(prayers);
+    if (!Pray(p, call / kCallsPerDay)) ++stats->prayerless;
   }
   const bool town = p.area == 1 || p.area == 2 || p.area == 4;
   if (town) {
-    for (int v = 0; v < kVisitsPerCall; ++v) {
-      Rest(p);
-      if (p.area != 2) Shop(p, g);
-      if (Ready(p) && (p.hp == p.f.maxHitPoints || !CanRest(p))) break;
-      if (!ForestVisit(p)) return false;
-    }
-    Rest(p);
-    if (p.area != 2) Shop(p, g);
+    if (!TownVisits(p, g)) return false;
     if (!Ready(p) || (p.careful() && p.hp < p.f.maxHitPoints)) return true;
     if (p.area == 2 && !p.pick) p.hp = static_cast<int16_t>(RoundHalfEven(p.hp / 2.0));
     return TrekOn(p, kTrekDays[p.area]);
@@ -382,9 +402,21 @@ bool Call(Player& p, const Goods& g, const Walks& walks) {
     p.area = 4;
     return true;
   }
-  // The Dracula's land. A careful player hurt below half on the way
-  // retreats to the weird town's inn and comes back to the same cell, and
-  // rests there once more before stepping onto the Dracula.
+  // The Dracula's land. Hurt (the careful player), or below a third with
+  // the inn's price (the newcomer), or after a loss not yet stronger than
+  // then (the careful player), the walk's first key retreats to the weird
+  // town for the call's visits there.
+  const bool retreats = p.careful() ? p.hp < p.f.maxHitPoints || !Ready(p)
+                                    : p.hp * 3 < p.f.maxHitPoints && CanRest(p);
+  if (retreats) {
+    if (!TownVisits(p, g)) return false;
+    if (p.careful() && (p.hp < p.f.maxHitPoints || !Ready(p))) return true;
+  }
+  if (afterLoss)
+    stats->mendedShare.push_back(p.f.maxHitPoints > 0 ? 100 * p.hp / p.f.maxHitPoints : 0);
+  // A careful player hurt below half on the way retreats to the weird
+  // town's inn and comes back to the same cell, and rests there once more
+  // before stepping onto the Dracula.
   for (int key = 0; key < walks.draculaLand - 1; ++key) {
     if (DraculaEncounter(Rnd()) && !Encounter(p)) return false;
     if (p.careful() && p.hp * 2 < p.f.maxHitPoints && p.f.gold >= kWeirdTownInnPrice) {
@@ -524,7 +556,7 @@ Stats Simulate(Kind kind, int players, const Goods& g, const Walks& walks) {
     while (!p.won && calls < kCallsCap) {
       ++calls;
       int area = p.area;
-      if (!Call(p, g, walks)) ++st.deaths[area];
+      if (!Call(p, g, walks, calls - 1)) ++st.deaths[area];
       highest = std::max(highest, p.area);
     }
     for (int a = 1; a <= highest; ++a) ++st.reached[a];
@@ -591,11 +623,19 @@ void Report(const Stats& c, const Stats& n, const Walks& walks) {
   Row("won", Fmt("%.1f%%", Percent(static_cast<long>(c.winCalls.size()), c.players)),
       Fmt("%.1f%%", Percent(static_cast<long>(n.winCalls.size()), n.players)));
   auto stranded = [](const Stats& s) {
-    return Fmt("%.2f, %d prayers, %.2f", static_cast<double>(s.strandings) / s.players,
-               Median(s.prayers), static_cast<double>(s.hopeless) / s.players);
+    return Fmt("%.2f, %.0f%%", static_cast<double>(s.strandings) / s.players,
+               Percent(s.prayerless, s.strandings));
   };
   Row("calls begun low with no rest: per player,", stranded(c), stranded(n));
-  Row("  median prayers in them, past praying per player", "", "");
+  Row("  of them with the day's prayer said", "", "");
+  auto afterLoss = [](const Stats& s) {
+    long half = 0;
+    for (int share : s.mendedShare) half += share >= 50;
+    return Fmt("%.2f, %.0f%%, %d%%", static_cast<double>(s.afterLosses) / s.players,
+               Percent(half, static_cast<long>(s.mendedShare.size())), Median(s.mendedShare));
+  };
+  Row("calls after a lost Dracula fight: per player,", afterLoss(c), afterLoss(n));
+  Row("  walking on at half the hit points, median", "", "");
   Row("median calls / fights to win", Fmt("%d / %d", Median(c.winCalls), Median(c.winFights)),
       Fmt("%d / %d", Median(n.winCalls), Median(n.winFights)));
 }

@@ -206,6 +206,7 @@ void CheckTimeouts(int32_t& lastActivity) {
     ExitDoor("Y");
   }
   if (session.timeLeftNow < 2) {
+    ClearScreen(0);  // the notice comes over a fight or a map otherwise
     NewLines(1);
     DisplayText("Sorry, but your time has expired!", kLightRed, 0, 0, 1, 0, 0, 1, 1, 0, 0);
     ExitDoor("Y");

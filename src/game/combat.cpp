@@ -136,6 +136,7 @@ int16_t AfterDamage(int hitPoints, int damage) { return SaturatedAdd(hitPoints, 
 namespace {
 const std::string kEsc = "\x1b";
 const std::string kBlip = "\x1b" "0000$BLIP$";
+const std::string kFallenPrayer = "Say a prayer at the Player's Menu: the Gods mend the fallen.";
 
 void BlipSound() {
   std::string sound = "!|1" + kBlip;
@@ -324,17 +325,13 @@ class Fight {
 
   [[noreturn]] void Death() {
     PrintText("You ~perish~ at the wrath of the monster.", 15, 0, 3);
-    int16_t one = 1;
-    if (trek()) {
-      ShowFile(IsOn(gameState.ripMode) ? gamefile::kDeathRip : gamefile::kDeathScreen, 0, 1);
-      ApplyGains(one, 0, kDeathSettlement);
-      // Ends at once, without the farewell; RunDoor still puts the line and
-      // the local terminal back as they were.
-      throw SessionEnd{0};
-    }
     ShowRip(gamefile::kDeathRip);
     ShowFile(gamefile::kDeathScreen, 0, 1);
-    ApplyGains(one, 0, kDeathSettlement);
+    PrintText(kFallenPrayer, 11, 20, (80 - static_cast<int>(kFallenPrayer.size())) / 2 + 1);
+    int16_t one = 1;
+    // A fallen player may pray again at once: the way back from 1 hit point.
+    ApplyGains(one, 0, kDeathSettlement,
+               [](PlayerChange& change) { change.SetNumber(field::kPrayerDay, 0); });
     WaitForKey();
     ExitDoor("y");
   }
@@ -444,6 +441,11 @@ void Trek(int days) {
     Fight fight(FightKind::Trek, std::move(monster), player, false);
     fight.Run();
     player.hitPoints = fight.hitPoints();
+    // A picture paints only its own cells, and the fight's texts are not the
+    // days': the days after a fight start afresh at the top, over nothing of it.
+    ClearMenuArea();
+    ClearTextArea();
+    line = 3;
   }
   const int next = AreaRowFor(gameState.areaNumber).trekTo;
   gameState.areaNumber = static_cast<int16_t>(next);

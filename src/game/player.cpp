@@ -14,6 +14,7 @@
 #include "game/console.h"
 #include "game/gamefiles.h"
 #include "game/records.h"
+#include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/files.h"
 
@@ -115,6 +116,18 @@ int16_t TextToInt(std::string_view text) {
 }
 
 std::string NumberToText(int value) { return NumberText(value); }
+
+int16_t PrayerDay(const ClockTime& date) {
+  // Days from the civil date (proleptic Gregorian), 1 March-based years.
+  const int y = date.year - (date.month <= 2 ? 1 : 0);
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int yoe = y - era * 400;
+  const int mp = (date.month + 9) % 12;
+  const int doy = (153 * mp + 2) / 5 + date.day - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const long days = static_cast<long>(era) * 146097 + doe - 723120;  // 1980-01-01 is 0
+  return static_cast<int16_t>(std::clamp(days + 1, 1L, 32767L));
+}
 
 std::string WithoutControlCharacters(std::string_view text) {
   std::string kept;

@@ -31,7 +31,7 @@ enum : int {
   kShieldNumber = 14,
   kHerbs = 15,
   kHerb2s = 16,
-  kReserved17 = 17,
+  kPrayerDay = 17,  // PrayerDay of the last prayer; 0 (a new or older file) never
   kHasKey = 18,
   kHasPick = 19,
   kHasRope = 20,
@@ -98,6 +98,11 @@ std::string NumberToText(int value);
 // Reads records 1-11 of "users\" + playerFile and refreshes gameState and
 // session.alias. A truncated or damaged file raises a DoorError (62).
 PlayerValues LoadPlayer(const std::string& playerFile);
+
+struct ClockTime;
+// A date as record 17 keeps it: days since 1 January 1980, counting from 1,
+// held at 32767 (the year 2069).
+int16_t PrayerDay(const ClockTime& date);
 
 // The new-player dialogue and the first write of the file; runs with
 // `users` as the current directory. A name longer than a record holds is

@@ -1,5 +1,5 @@
 // The player menu: the roster of every warrior on the board, a prayer once
-// per visit of the menu, and suicide, which deletes the player's file. The
+// a day, and suicide, which deletes the player's file. The
 // roster reads other players' files field by field and never touches the
 // caller's own values in memory.
 #include <algorithm>
@@ -100,26 +100,54 @@ void OtherWarriors() {
   RefreshStatus();
 }
 
-void SayAPrayer(bool& prayedThisVisit) {
+// Hit points a prayer mends a player up to: half his maximum, rounded up.
+int16_t MendedHitPoints(int16_t maxHitPoints) {
+  return static_cast<int16_t>(maxHitPoints / 2 + maxHitPoints % 2);
+}
+
+// Once a day, as the refusal says: the day is kept in the player's own file
+// and decided inside its lock, so no second node and no second visit of the
+// menu prays again. A stored day after today (a clock stepped back) refuses
+// too. A player below half his hit points is mended to half: one who fell to
+// 1 hit point with no bed he can pay has his way back (a death lets him pray
+// again at once).
+void SayAPrayer() {
   ClearMenuArea();
-  if (prayedThisVisit) {
+  Randomize(static_cast<uint64_t>(ClockSecondsSinceMidnight()));
+  const int gain = static_cast<int>(std::nearbyint(Rnd() * 10 + 5));
+  const int16_t today = PrayerDay(ClockNow());
+  bool prayed = false;
+  int16_t experience = 0;
+  int mended = 0;
+  {
+    PlayerChange change(PlayerPath(gameState.playerFile));
+    if (change.Number(field::kPrayerDay) < today) {
+      experience = SaturatedAdd(change.Number(field::kExperience), gain);
+      change.SetNumber(field::kExperience, experience);
+      change.SetNumber(field::kPrayerDay, today);
+      const int16_t hitPoints = change.Number(field::kHitPoints);
+      const int16_t half = MendedHitPoints(change.Number(field::kMaxHitPoints));
+      if (hitPoints < half) {
+        mended = half - hitPoints;
+        change.SetNumber(field::kHitPoints, half);
+      }
+      change.Commit();
+      prayed = true;
+    }
+  }
+  if (!prayed) {
     PrintText("You need not pray again today.", 15, 3, 3);
     WaitForKey();
     return;
   }
   PrintText("You pray to the Gods and receive:", 11, 3, 3);
-  Randomize(static_cast<uint64_t>(ClockSecondsSinceMidnight()));
-  int gain = static_cast<int>(std::nearbyint(Rnd() * 10 + 5));
   PrintText("    " + NumberToText(gain) + " ^E^x^p^e^r^i^e^n^c^e Points!", 13, 5, 3);
-  prayedThisVisit = true;
-  int16_t experience;
-  {
-    PlayerChange change(PlayerPath(gameState.playerFile));
-    experience = SaturatedAdd(change.Number(field::kExperience), gain);
-    change.SetNumber(field::kExperience, experience);
-    change.Commit();
+  if (mended > 0) {
+    PrintText("    " + NumberToText(mended) + " ^H^i^t^ Points mended!", 13, 6, 3);
+    UpdateStatusPanel();
+  } else {
+    PrintText(NumberToText(experience), 10, kExperienceRow, kExperienceCol);
   }
-  PrintText(NumberToText(experience), 10, kExperienceRow, kExperienceCol);
   WaitForKey();
 }
 
@@ -148,7 +176,6 @@ constexpr MenuLine kPlayerMenu[] = {
 }  // namespace
 
 void PlayerMenu() {
-  bool prayedThisVisit = false;
   for (;;) {
     ClearMenuArea();
     ShowMenu(kPlayerMenu);
@@ -159,7 +186,7 @@ void PlayerMenu() {
     if (session.answer == "O") {
       OtherWarriors();
     } else if (session.answer == "S") {
-      SayAPrayer(prayedThisVisit);
+      SayAPrayer();
     } else if (session.answer == "C") {
       CommitSuicide();
     } else if (session.answer == "Q") {

@@ -18,6 +18,8 @@ constexpr int kHitPointsEnd = 67;    // hit points end here, whatever their leng
 constexpr int kHitPointsFirst = 63;  // where five digits start
 constexpr int kFieldEnd = 78;        // the last cell inside the panel's frame
 constexpr int kFigureColour = 10, kMaximumColour = 2, kRoseColour = 14;
+constexpr int kEdgeColour = 1;     // the frame's blue
+constexpr int kNoticeLength = 19;  // "You need a compass!"
 
 struct Place {
   const char* label;
@@ -91,7 +93,12 @@ void DrawStatusPanel(const std::string& maxHitPoints, const std::string& hitPoin
   Field(garlic, 7, 66);
   Field(strength, 8, 70);
   Field(defence, 9, 71);
-  if (gameState.hasCompass == 0) PrintText("You need a compass!", 15, 22, kPanelColumn);
+  // The frame leaves the notice's cells out of its bottom edge; once the
+  // compass is owned the edge is closed there.
+  if (gameState.hasCompass == 0)
+    PrintText("You need a compass!", 15, 22, kPanelColumn);
+  else
+    PrintText(std::string(kNoticeLength, '\xcd'), kEdgeColour, 22, kPanelColumn);
 }
 
 void CompassRose() {

@@ -81,7 +81,7 @@ const FieldInfo kFields[] = {
     {"shieldNumber", field::kShieldNumber, Kind::Number, 1, kShieldGoods},
     {"herbs", field::kHerbs, Kind::Number, 0, 32767},
     {"herb2s", field::kHerb2s, Kind::Number, 0, 32767},
-    {"reserved17", field::kReserved17, Kind::Number, 0, 0, false, false},
+    {"prayerDay", field::kPrayerDay, Kind::Number, 0, 32767},
     {"hasKey", field::kHasKey, Kind::Number, 0, 32767},
     {"hasPick", field::kHasPick, Kind::Number, 0, 32767},
     {"hasRope", field::kHasRope, Kind::Number, 0, 32767},
@@ -113,6 +113,7 @@ const Command kCommands[] = {
      "rewritten whole or not at all. Fields: playerName, area (1-5), hitPoints,\n"
      "maxHitPoints, experience, level, gold, garlic, strength, defence, hasCompass,\n"
      "weaponNumber (1-16), armourNumber (1-10), shieldNumber (1-7), herbs, herb2s,\n"
+     "prayerDay (the day of the last prayer, 0 to let the player pray again),\n"
      "hasKey, hasPick, hasRope, hasTent."},
     {"delete", "delete FILE", "Delete the player file users/FILE."},
     {"rename", "rename OLD NEW",

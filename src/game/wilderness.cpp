@@ -168,14 +168,15 @@ void WalkInstructions(WalkArea area) {
 
 void ClearWalkMessage() { ClearLines(kWalkMessageRow, region::kMenuLeft, region::kMenuWidth, 0); }
 
-void AntigoniaSearch() {
+// True when a fight came (the map was drawn again after it).
+bool AntigoniaSearch() {
   Randomize(static_cast<uint64_t>(ClockSecondsSinceMidnight()));
   int x = static_cast<int>(std::nearbyint(7 * Rnd()));
   int y = static_cast<int>(std::nearbyint(3 * Rnd()));
   int amount = static_cast<int>(std::nearbyint(75 * Rnd()));
   if (y == 1) {
     WalkEncounter(AreaRowFor(area::kAntigonia).ansiScreen);
-    return;
+    return true;
   }
   ClearWalkMessage();
   if (x == 4) {
@@ -195,6 +196,7 @@ void AntigoniaSearch() {
     PrintText("You found nothing.", colour, kWalkMessageRow, 3);
     WaitForKey();
   }
+  return false;
 }
 
 // The retreat runs the weird town's menu inside the walk; the walk then goes
@@ -246,11 +248,24 @@ Move DraculaMove(WalkPos from, WalkPos to) {
   }
 }
 
-void EncounterRoll(WalkArea area, int room) {
-  if (area == WalkArea::Castle && CastleEncounter(Rnd()))
+// True when a fight came (the map was drawn again after it).
+bool EncounterRoll(WalkArea area, int room) {
+  if (area == WalkArea::Castle && CastleEncounter(Rnd())) {
     WalkEncounter(kCastleRooms[room - 1]);
-  else if (area == WalkArea::DraculaLand && DraculaEncounter(Rnd()))
+    return true;
+  }
+  if (area == WalkArea::DraculaLand && DraculaEncounter(Rnd())) {
     WalkEncounter(kDraculaScreen);
+    return true;
+  }
+  return false;
+}
+
+// The marker on the map as it stands; returns the cell it covers.
+MapCell ShowMarker(WalkPos pos) {
+  const MapCell under = MapCellAt(pos);
+  DrawCell(pos, {walk::kMarker, walk::kMarkerAttr});
+  return under;
 }
 }  // namespace
 
@@ -259,16 +274,19 @@ MapCell MapCellAt(WalkPos p) {
   return {c.ch, c.attr};
 }
 
+// The marker shows wherever the walk waits for a key: at the start, after a
+// retreat and after a fight, each of which drew the map afresh.
 WalkEnd MapWalk(WalkArea area, int& room) {
   WalkInstructions(area);
   WalkPos pos{StartRow(area), walk::kStartCol};
-  MapCell saved{walk::kBlank, 0};
+  MapCell saved = ShowMarker(pos);
   for (;;) {
     char key = WalkKey();
     DrawCell(pos, saved);
     if (key == 'Q') {
       if (area != WalkArea::DraculaLand) return WalkEnd::Quit;
       Retreat();
+      saved = ShowMarker(pos);
       continue;
     }
     WalkPos to = MoveMarker(pos, key);
@@ -277,10 +295,13 @@ WalkEnd MapWalk(WalkArea area, int& room) {
     if (area == WalkArea::DraculaLand) move = DraculaMove(pos, to);
     if (move.leaves) return WalkEnd::LeftArea;
     pos = move.to;
-    saved = MapCellAt(pos);
-    DrawCell(pos, {walk::kMarker, walk::kMarkerAttr});
-    if (area == WalkArea::Antigonia && key == 'S') AntigoniaSearch();
-    if (!move.blocked) EncounterRoll(area, room);
+    saved = ShowMarker(pos);
+    bool fought = area == WalkArea::Antigonia && key == 'S' && AntigoniaSearch();
+    if (!move.blocked) fought = EncounterRoll(area, room) || fought;
+    if (fought) {
+      WalkInstructions(area);  // over the fight's last texts
+      saved = ShowMarker(pos);
+    }
   }
 }
 
@@ -444,7 +465,7 @@ void WeirdTown() {
       ShowFile(gamefile::kWeaponsScreen, 1, 1);
       return WeaponsShop();
     } else if (key == "A") {
-      ShowFile(gamefile::kArmourScreen, 1, 0);
+      ShowFile(gamefile::kArmourScreen, 1, 1);
       return ArmourShop();
     } else if (key == "I") {
       ShowFile(gamefile::kItemsScreen, 1, 1);

@@ -1,9 +1,14 @@
 // The game's own ends through the real binary: a damaged player file and the
 // game's error notice, each ending the call cleanly.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
 
 #include <filesystem>
 
+#include "game/datafiles.h"
+#include "game/datasource.h"
+#include "game/player.h"
 #include "harness/harness.h"
 
 namespace {
@@ -128,6 +133,59 @@ TEST_F(Limits, HangUpAtTheMenuWritesTheDropFileBack) {
   EXPECT_EQ(door.Wait(), 0);
   EXPECT_EQ(door.ReadFile("DOOR.SYS"), DropFileWithMinutesLeft("30"));
   EXPECT_FALSE(door.Exists("LINTEL.ERR"));
+}
+
+// A death on a trek ends the call as every death does: the death screen's
+// key, the farewell and the drop file written back for the board.
+TEST_F(Limits, DeathOnATrekWritesTheDropFileBack) {
+  harness::CopyBuiltDataTo(door.dir());
+  std::string monsters = "format: monsters\n";
+  for (int m = 1; m <= kMonstersDrawn; ++m)
+    monsters += "monster " + std::to_string(m) +
+                "\nname: Doom\nhitPoints: 32000\ndefence: 0\nattack: 30000\nmaxGold: 0\n"
+                "maxExperience: 0\npictureFile: screens\\mon01.ans\n";
+  door.WriteFile(kMonstersFile, BuildDataFile(monsters, "monsters.txt"));
+  std::string player = NewPlayerBytes("Johnny");
+  auto number = [&](int record, int16_t value) {
+    player[(record - 1) * 128] = static_cast<char>(value & 0xff);
+    player[(record - 1) * 128 + 1] = static_cast<char>((value >> 8) & 0xff);
+  };
+  number(field::kHasCompass, 1);
+  number(field::kHitPoints, 1);
+  door.WriteFile("users/MITH1234.dat", player);
+  constexpr time_t kOldStamp = 946684800;  // 2000-01-01
+  struct utimbuf old = {kOldStamp, kOldStamp};
+  ASSERT_EQ(utime(door.PathOf("DOOR.SYS").c_str(), &old), 0);
+  RunOptions options;
+  options.clockGraceMs = 150;  // the trek's days pass quickly
+  door.Start({"DOOR.CFG", "/FD"}, options);
+  door.ReadUntil("RipTerm? (y/N): ");
+  door.Send("n");
+  door.ReadUntil("to continue...");
+  usleep(50000);
+  door.Send("\r");
+  door.ReadUntil("Your selection: ");
+  usleep(50000);
+  door.Send("C");
+  door.ReadUntil("ttack");
+  usleep(50000);
+  door.Send("A");
+  door.ReadUntil("Press a key...");
+  usleep(50000);
+  door.Send("\r");
+  door.ReadUntil("Thy journey ends here");
+  usleep(50000);
+  door.Send("\r");
+  door.ReadUntil("\x1b[8;3f");
+  usleep(50000);
+  door.Send("\r");
+  EXPECT_EQ(door.Wait(), 0);
+  EXPECT_TRUE(door.Saw("Thank you for using")) << door.output();
+  struct stat st = {};
+  ASSERT_EQ(stat(door.PathOf("DOOR.SYS").c_str(), &st), 0);
+  EXPECT_NE(st.st_mtime, kOldStamp) << "the drop file was not written back";
+  EXPECT_EQ(door.ReadFile("DOOR.SYS"), DropFileWithMinutesLeft("30"));
+  EXPECT_EQ(harness::PlayerNumber(door.PathOf("users/MITH1234.dat"), field::kGold), 3);
 }
 
 TEST_F(Limits, CallerWhoseTimeRunsOutIsToldSo) {

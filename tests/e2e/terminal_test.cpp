@@ -218,7 +218,7 @@ TEST_F(ReturningPlayer, FightShowsItsPromptThePictureAndTheHitPoints) {
   }
 }
 
-TEST_F(ReturningPlayer, CastleWalkShowsTheMarkerFromTheFirstKeyOn) {
+TEST_F(ReturningPlayer, CastleWalkShowsTheMarkerFromItsStartOn) {
   WriteTextField(Player(), field::kArea, "3");
   // Two steps up from the start cell are floor.
   CallerScreen map(Screen("screens/3a.ans"));
@@ -230,9 +230,12 @@ TEST_F(ReturningPlayer, CastleWalkShowsTheMarkerFromTheFirstKeyOn) {
   ASSERT_TRUE(caller.Answer("Your selection: ", "M"));
   ASSERT_EQ(caller.Await({"number 5 are operative."}), 0) << door.output();
   {
-    CallerScreen screen(door.output());
+    // The marker stands on the start cell before any key.
+    const size_t help = door.output().rfind("number 5 are operative.");
+    ASSERT_GE(door.ReadUntilAny({"\x01"}, help), 0) << "no marker at the start\n" << door.output();
+    CallerScreen screen(door.output().substr(0, door.output().find('\x01', help) + 1));
     ExpectText(screen, 6, 3, "number 5 are operative.");
-    EXPECT_EQ(screen.Find("\u263a").first, 0) << "a marker before the first key\n" << screen.Dump();
+    EXPECT_EQ(screen.Find("\u263a"), std::make_pair(17, 4)) << screen.Dump();
   }
   // Each key's marker is the first character 1 after the key; the screen is
   // read up to it, before any encounter the step may roll.

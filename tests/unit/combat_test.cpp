@@ -5,10 +5,12 @@
 
 #include "combat_testing.h"
 #include "harness/harness.h"
+#include "harness/mapwindow.h"
 #include "harness/terminal.h"
 #include "game/areas.h"
 #include "game/areatable.h"
 #include "game/datafiles.h"
+#include "game/datasource.h"
 #include "game/london.h"
 #include "game/progress.h"
 #include "game/shops.h"
@@ -342,26 +344,111 @@ TEST_F(FightTest, DraculaFightMatchesItsReplayByTheRuleFunctions) {
   EXPECT_EQ(Number(field::kHitPoints), hp);
 }
 
-// The farewell closes the line, so each death has a test of its own.
+// The farewell closes the line, so each death has a test of its own. A
+// trek's death ends as the forest's: the settlement, the farewell (which
+// writes the drop file back), and the way back told on the death screen.
 class DeathTest : public FightTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(DeathTest, InTheForestSaysGoodbyeButOnATrekTheProgramJustEnds) {
+TEST_P(DeathTest, EveryDeathSettlesTellsOfThePrayerAndSaysGoodbye) {
   const bool trek = GetParam();
   Monsters(32000, 0, 30000);
   Set(field::kExperience, 7);
   Set(field::kGold, 900);
   Set(field::kHitPoints, 1);
+  Set(field::kPrayerDay, PrayerDay(ClockNow()));
   std::string seen = Play(trek ? +[] { Trek(20); } : +[] { WalkEncounter("screens\\1.ans"); },
                           {{"Thy journey ends here", "x"}, {"\x1b[8;3f", "x"}});
   EXPECT_TRUE(ended_);
   EXPECT_NE(seen.find("perish"), std::string::npos);
-  EXPECT_EQ(seen.find("Thank you for using") != std::string::npos, !trek);
+  const size_t goodbye = seen.find("Thank you for using");
+  ASSERT_NE(goodbye, std::string::npos);
+  const harness::CallerScreen screen(seen.substr(0, goodbye));
+  EXPECT_EQ(screen.Row(20),
+            std::string(10, ' ') + "Say a prayer at the Player's Menu: the Gods mend the fallen.")
+      << screen.Dump();
+  EXPECT_EQ(screen.Row(21), std::string(28, ' ') + "Thy journey ends here") << screen.Dump();
   EXPECT_EQ(Number(field::kHitPoints), 1);
   EXPECT_EQ(Number(field::kExperience), 4);
   EXPECT_EQ(Number(field::kGold), 3);
+  EXPECT_EQ(Number(field::kPrayerDay), 0) << "the fallen may pray again today";
   EXPECT_EQ(Text(field::kArea), "1");
 }
 INSTANTIATE_TEST_SUITE_P(ForestAndTrek, DeathTest, ::testing::Values(false, true));
+
+// A trek's days after a fight start again at the top of a cleared menu
+// window, with no picture left in the message window; each fight's picture
+// is drawn over a cleared message window, so no letter of the last
+// monster's caption stays beside the next one's name.
+TEST_F(FightTest, TrekDaysAndPicturesComeOverNothingOfTheLastFight) {
+  std::string source = "format: monsters\n";
+  for (int m = 1; m <= kMonstersDrawn; ++m) {
+    char picture[32];
+    std::snprintf(picture, sizeof picture, "screens\\mon%02d.ans", m);
+    source += "monster " + std::to_string(m) + "\nname: Beast " + std::to_string(m) +
+              "\nhitPoints: 0\ndefence: 0\nattack: 0\nmaxGold: 0\nmaxExperience: 0\n"
+              "pictureFile: " + picture + "\n";
+  }
+  harness::WriteBytes(kMonstersFile, BuildDataFile(source, "monsters.txt"));
+  Randomize(11);
+  const std::string seen = Play([] { Trek(14); });
+  auto blankWindow = [](const harness::CallerScreen& screen, int top, int bottom, int left,
+                        int right) {
+    for (int row = top; row <= bottom; ++row)
+      if (screen.Text(row, left, right - left + 1) != std::string(right - left + 1, ' '))
+        return false;
+    return true;
+  };
+  // Every day line: the menu window holds day lines only, the day just
+  // written on the row after the one before it, and the message window is
+  // empty.
+  int days = 0, fights = 0, changes = 0;
+  std::string lastName;
+  int lastRow = 3;
+  for (size_t at = 0; at < seen.size(); ++at) {
+    const bool quiet = seen.compare(at, 11, "No enemies.") == 0;
+    const bool enemy = seen.compare(at, 9, "An Enemy!") == 0;
+    if (quiet || enemy) {
+      ++days;
+      const harness::CallerScreen screen(seen.substr(0, at + (quiet ? 11 : 9)));
+      const int row = lastRow + 1 == 9 ? 3 : lastRow + 1;
+      const std::string day = "Day " + std::to_string(days) + ": ";
+      EXPECT_EQ(screen.Text(row, 3, static_cast<int>(day.size())), day)
+          << screen.Dump();
+      for (int r = 2; r <= 10; ++r) {
+        const std::string text = screen.Text(r, 3, 52);
+        const bool dayLine = text.rfind("Day ", 0) == 0 &&
+                             (text.find(": No enemies.") != std::string::npos ||
+                              text.find(": An Enemy!") != std::string::npos);
+        EXPECT_TRUE(dayLine || text == std::string(52, ' '))
+            << "day " << days << ", row " << r << ": [" << text << "]\n" << screen.Dump();
+      }
+      EXPECT_TRUE(blankWindow(screen, 12, 21, 3, 52)) << "day " << days << "\n" << screen.Dump();
+      lastRow = row;
+    }
+    if (seen[at] == '\xaf') {
+      // The fight's prompt: its monster's picture alone in the message window.
+      const size_t named = seen.rfind("You have encountered a ", at);
+      ASSERT_NE(named, std::string::npos);
+      const size_t from = seen.find("Beast ", named);
+      const std::string name = seen.substr(from, seen.find('\x1b', from) - from);
+      const int number = std::stoi(name.substr(6));
+      char picture[32];
+      std::snprintf(picture, sizeof picture, "mon%02d.ans", number);
+      const harness::CallerScreen alone(harness::ShippedScreen(picture));
+      const harness::CallerScreen screen(seen.substr(0, at + 1));
+      for (int row = 12; row <= 21; ++row)
+        EXPECT_EQ(screen.Text(row, 3, 50), alone.Text(row, 3, 50))
+            << name << " after " << lastName << ", row " << row << "\n" << screen.Dump();
+      ++fights;
+      changes += !lastName.empty() && lastName != name;
+      lastName = name;
+      lastRow = 3;  // the fight's end starts the list again
+    }
+  }
+  EXPECT_EQ(days, 14);
+  EXPECT_GE(fights, 2);
+  EXPECT_GE(changes, 1) << "one monster after another of another kind";
+}
 
 TEST_F(FightTest, TrekMovesTheAreaOnButNotPastTheDraculasLand) {
   Monsters(0, 0, 0);

@@ -186,6 +186,34 @@ TEST_F(StatusPanelTest, CompassOrTheNoticeForIt) {
   EXPECT_EQ(CallerScreen().RowText(19).substr(59, 2), "SW");
 }
 
+// The frame's bottom edge leaves the notice's cells out; with a compass
+// owned the edge is whole there, in the frame's own blue.
+TEST_F(StatusPanelTest, TheBottomEdgeIsWholeOnceTheCompassIsOwned) {
+  auto lines = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "\u2550";  // double horizontal
+    return s;
+  };
+  auto edge = [&](const std::string& middle) {
+    return "\u255a" + lines(53) + "\u2569\u2550" + middle + lines(2) + "\u255d";
+  };
+  const std::string notice = "You need a compass!", closed = lines(19);
+  for (int16_t compass : {0, 1}) {
+    SCOPED_TRACE(compass);
+    WriteNumberField(Path(), field::kHasCompass, compass);
+    LoadPlayer(gameState.playerFile);
+    Received();
+    RefreshStatus();
+    const harness::CallerScreen screen(Received());
+    EXPECT_EQ(screen.Row(22), " " + edge(compass == 1 ? closed : notice)) << screen.Dump();
+    for (int col = 58; col <= 76; ++col) {
+      const harness::ScreenCell cell = screen.Cell(22, col);
+      EXPECT_EQ(cell.foreground, compass == 1 ? 4 : 7) << col;
+      EXPECT_EQ(cell.bold, compass == 0) << col;
+    }
+  }
+}
+
 // The main loop hands its fresh load to the status screen; once the door has
 // waited in between, another node may have changed the file: read it again.
 TEST_F(StatusPanelTest, ValuesLoadedBeforeTheFrameAreReadAgainAfterAWait) {

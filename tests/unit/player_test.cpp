@@ -14,6 +14,7 @@
 
 #include "door/session.h"
 #include "harness/harness.h"
+#include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/files.h"
 
@@ -95,6 +96,18 @@ TEST(NumberToText, DigitsWithoutBlank) {
   EXPECT_EQ(NumberToText(11), "11");
   EXPECT_EQ(NumberToText(-3), "-3");
   EXPECT_EQ(NumberToText(-32768), "-32768");
+}
+
+// Record 17's day: 0 is never (a new or older file), so the count starts at 1.
+TEST(PrayerDay, DaysSinceTheFirstOf1980CountedFromOne) {
+  struct Case {
+    ClockTime date;
+    int16_t day;
+  } cases[] = {{{1980, 1, 1}, 1},      {{1980, 3, 1}, 61},     {{2000, 2, 29}, 7365},
+               {{2027, 1, 3}, 17170},  {{2069, 9, 16}, 32767}, {{2100, 1, 1}, 32767},
+               {{1979, 12, 31}, 1}};
+  for (const Case& c : cases)
+    EXPECT_EQ(PrayerDay(c.date), c.day) << c.date.year << "-" << c.date.month << "-" << c.date.day;
 }
 
 TEST(PlayerNames, ControlCharactersAreDropped) {

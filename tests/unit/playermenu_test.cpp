@@ -1,5 +1,5 @@
 // The player menu with a scripted caller: the roster's pages, the prayer
-// once per visit, suicide declined or done, and an unreadable roster file.
+// once a day and its mending, suicide declined or done, and an unreadable roster file.
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -8,6 +8,8 @@
 #include "game/areas.h"
 #include "game/player.h"
 #include "game_testing.h"
+#include "harness/terminal.h"
+#include "platform/clock.h"
 #include "platform/error.h"
 
 namespace {
@@ -112,21 +114,70 @@ TEST_F(PlayerMenuTest, RosterPassesOverWhatIsNoPlayerFile) {
   EXPECT_EQ(std::filesystem::current_path(), dir_);
 }
 
-TEST_F(PlayerMenuTest, PrayerOncePerVisit) {
+// Once a day, as the refusal says, kept in the player's file: another visit
+// of the menu (or another node) the same day is refused, the next day prays.
+TEST_F(PlayerMenuTest, PrayerOnceADayKeptInThePlayerFile) {
   std::string seen = Play({{"Your selection: ", "S"}, {"Points!", "x"},
                            {"Your selection: ", "S"}, {"pray again today.", "x"},
                            {"Your selection: ", "R"}, {"Your selection: ", "S"},
-                           {"Points!", "x"}, {"Your selection: ", "R"}},
+                           {"pray again today.", "x"}, {"Your selection: ", "R"}},
                           nullptr, 2);
-  EXPECT_EQ(Count(seen, "Points!"), 2u);
-  EXPECT_EQ(Count(seen, "You need not pray again today."), 1u);
-  EXPECT_GE(Experience(), 10);
-  EXPECT_LE(Experience(), 30);
-  int16_t level;
+  EXPECT_EQ(Count(seen, "Points!"), 1u);
+  EXPECT_EQ(Count(seen, "You need not pray again today."), 2u);
+  const int16_t once = Experience();
+  EXPECT_GE(once, 5);
+  EXPECT_LE(once, 15);
+  int16_t level, day;
   ReadNumberField(Path(), field::kLevel, level);
   EXPECT_EQ(level, 0) << "no level check";
+  ReadNumberField(Path(), field::kPrayerDay, day);
+  EXPECT_EQ(day, PrayerDay(ClockNow()));
   // The new figure overwrites the status panel's.
-  EXPECT_NE(seen.find("\x1b[4;69f\x1b[1;32;40m" + NumberToText(Experience())), std::string::npos);
+  EXPECT_NE(seen.find("\x1b[4;69f\x1b[1;32;40m" + NumberToText(once)), std::string::npos);
+  ClockAdvanceSeconds(24 * 3600);
+  seen = Play({{"Your selection: ", "S"}, {"Points!", "x"}, {"Your selection: ", "R"}});
+  EXPECT_EQ(Count(seen, "Points!"), 1u);
+  EXPECT_GT(Experience(), once);
+}
+
+// A day stored after today (a clock stepped back) refuses too.
+TEST_F(PlayerMenuTest, PrayerRefusedForADayAfterToday) {
+  WriteNumberField(Path(), field::kPrayerDay, static_cast<int16_t>(PrayerDay(ClockNow()) + 1));
+  std::string seen = Play({{"Your selection: ", "S"}, {"pray again today.", "x"},
+                           {"Your selection: ", "R"}});
+  EXPECT_EQ(Count(seen, "Points!"), 0u);
+  EXPECT_EQ(Experience(), 0);
+}
+
+// A prayer mends a player below half his hit points to half (rounded up),
+// and says so; the panel's hit points show the new figure.
+TEST_F(PlayerMenuTest, PrayerMendsToHalfTheHitPoints) {
+  struct Case {
+    int16_t hitPoints, maxHitPoints, after;
+  } cases[] = {{1, 7, 4}, {3, 7, 4}, {4, 7, 4}, {7, 7, 7}, {-5, 8, 4}, {1, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.hitPoints) + "/" + std::to_string(c.maxHitPoints));
+    WriteNumberField(Path(), field::kPrayerDay, 0);
+    WriteNumberField(Path(), field::kHitPoints, c.hitPoints);
+    WriteNumberField(Path(), field::kMaxHitPoints, c.maxHitPoints);
+    std::string seen = Play({{"Your selection: ", "S"}, {"Points!", "x"}, {"Your selection: ", "R"}});
+    int16_t hitPoints;
+    ReadNumberField(Path(), field::kHitPoints, hitPoints);
+    EXPECT_EQ(hitPoints, c.after);
+    const std::string mended = "    " + std::to_string(c.after - c.hitPoints) + " ";
+    const size_t shown = seen.find("Points mended!");
+    EXPECT_EQ(shown != std::string::npos, c.after != c.hitPoints) << seen;
+    if (shown == std::string::npos) continue;
+    // What the caller sees while the prayer waits for his key: the panel
+    // is drawn last.
+    const harness::CallerScreen screen(seen.substr(0, seen.find("compass!", shown) + 8));
+    EXPECT_EQ(screen.Text(6, 3, 18 + static_cast<int>(mended.size())),
+              mended + "Hit Points mended!") << screen.Dump();
+    const std::string figure = std::to_string(c.after) + "/" + std::to_string(c.maxHitPoints);
+    EXPECT_EQ(screen.Text(3, 68 - static_cast<int>(std::to_string(c.after).size()),
+                          static_cast<int>(figure.size())),
+              figure) << screen.Dump();
+  }
 }
 
 TEST_F(PlayerMenuTest, SuicideDeclinedLeavesThePlayer) {

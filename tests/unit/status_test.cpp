@@ -14,6 +14,7 @@
 #include "door/exit.h"
 #include "door/session.h"
 #include "door/status.h"
+#include "harness/terminal.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/line.h"
@@ -320,11 +321,20 @@ class LimitsTest : public StatusTest {
 const std::string E(1, '\x1b');
 const std::string kLightRed = E + "[1;31;40m", kReset = E + "[0m";
 
+// The notice comes on a cleared screen: nothing of the fight or map the
+// caller was looking at stays beside it.
 TEST_F(LimitsTest, TimeExpired) {
   session.timeLeftNow = 1;
   EXPECT_TRUE(Check());
-  EXPECT_EQ(Received(), "\r\n" + E + "[6;23f" + kLightRed + "Sorry, but your time has expired!" +
-                            kReset + "\a\r\n");
+  const std::string received = Received();
+  EXPECT_EQ(received, E + "[1;37;40m" + E + "[2J\r\n" + E + "[2;23f" + kLightRed +
+                          "Sorry, but your time has expired!" + kReset + "\a\r\n");
+  const harness::CallerScreen screen(E + "[4;3HYou have encountered a Pickpocket!!" + E +
+                                     "[6;1H" + received);
+  for (int row = 1; row <= 25; ++row)
+    EXPECT_EQ(screen.Row(row),
+              row == 2 ? std::string(22, ' ') + "Sorry, but your time has expired!" : "")
+        << "row " << row << "\n" << screen.Dump();
 }
 
 TEST_F(LimitsTest, TimeLeftFromTheAccountsEndsTheNextCheck) {

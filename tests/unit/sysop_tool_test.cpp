@@ -105,7 +105,7 @@ TEST_F(SysopTool, PlayersAndShowPrintWhatTheGameReads) {
             "4  maxHitPoints  7\n5  experience    0\n6  level         0\n7  gold          250\n"
             "8  garlic        0\n9  strength      0\n10 defence       0\n11 hasCompass    0\n"
             "12 weaponNumber  1\n13 armourNumber  1\n14 shieldNumber  1\n15 herbs         0\n"
-            "16 herb2s        0\n17 reserved17    0\n18 hasKey        0\n19 hasPick       0\n"
+            "16 herb2s        0\n17 prayerDay     0\n18 hasKey        0\n19 hasPick       0\n"
             "20 hasRope       0\n21 hasTent       0\n");
 }
 
@@ -155,7 +155,8 @@ TEST_F(SysopTool, SetRefusesWhatDoesNotFitAndLeavesTheFileAlone) {
       {"maxHitPoints", "0"},    {"area", "6"},           {"area", "London"},
       {"weaponNumber", std::to_string(kWeaponGoods + 1)}, {"shieldNumber", "0"},   {"strength", "strong"},
       {"playerName", ""},       {"playerName", std::string(127, 'x')},
-      {"playerName", "Evil\x1b[2J"}, {"reserved17", "1"}, {"luck", "7"},
+      {"playerName", "Evil\x1b[2J"}, {"reserved17", "1"}, {"prayerDay", "-1"},
+      {"luck", "7"},
   };
   for (const auto& [field, value] : cases) {
     SCOPED_TRACE(std::string(field) + "=" + value);
@@ -164,6 +165,9 @@ TEST_F(SysopTool, SetRefusesWhatDoesNotFitAndLeavesTheFileAlone) {
     EXPECT_RECORDS(before, harness::ReadBytes(Player()), kRecordSize);
   }
   EXPECT_EQ(Run({"set", "MITH1234.dat", "playerName", std::string(126, 'x')}), 0) << err_;
+  // The day of the last prayer: 0 lets the player pray again today.
+  EXPECT_EQ(Run({"set", "MITH1234.dat", "prayerDay", "17170"}), 0) << err_;
+  EXPECT_EQ(harness::PlayerNumber(Player(), field::kPrayerDay), 17170);
 }
 
 TEST_F(SysopTool, SetThatCannotWriteLeavesTheOldFile) {

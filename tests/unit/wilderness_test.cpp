@@ -1,7 +1,9 @@
 // The areas beyond London with a scripted caller: the walk's marker and its
-// saved cell, the castle's room checks on keys that do not move, a walk
-// started again after "Q", walls, the exit and the doors, the boulder, the
-// inn and the tent. Small maps of our own stand in for the shipped ones.
+// saved cell, the walk's help and marker after a fight, the castle's room
+// checks on keys that do not move, a walk started again after "Q", walls,
+// the exit and the doors, the boulder, the inn and the tent, the weird
+// town's armour shop front. Small maps of our own stand in for the shipped
+// ones.
 #include "game/wilderness.h"
 
 #include <fcntl.h>
@@ -11,8 +13,14 @@
 #include "door/prompts.h"
 #include "game/areas.h"
 #include "game/console.h"
+#include "game/datafiles.h"
+#include "game/datasource.h"
+#include "game/mapwalk.h"
 #include "game/player.h"
+#include "game/statusscreen.h"
 #include "game_testing.h"
+#include "harness/mapwindow.h"
+#include "harness/terminal.h"
 #include "platform/console.h"
 #include "platform/error.h"
 #include "platform/random.h"
@@ -107,18 +115,25 @@ constexpr const char* kAntigoniaLast = "number 5 are operative.";
 constexpr const char* kCastleLast = "number 5 are operative.";
 constexpr const char* kDraculaLast = "(Including DIAGONALS!)";
 
-TEST_F(WildernessTest, MarkerAppearsWithTheFirstKeyOverABlankInColourZero) {
+// The marker shows at the start, before any key; the first key puts back
+// what it covered, as the screen showed it.
+TEST_F(WildernessTest, MarkerShowsAtTheStartAndTheFirstKeyPutsBackItsCell) {
   EnterArea("2", "screens\\2.ans");
-  std::string seen = Play(Antigonia, {{"Your selection: ", "G"}, {kAntigoniaLast, "9"},
-                                      {"\x01", "Q"}, {"Your selection: ", "Q"}});
+  const Cell start = CallerScreen().at(19, 4);
+  std::string seen = Play(Antigonia, {{"Your selection: ", "G"}, {kAntigoniaLast, ""},
+                                      {Marker(19, 4), "9"}, {Marker(18, 5), "Q"},
+                                      {"Your selection: ", "Q"}});
   std::string walk = AfterInstructions(seen, kAntigoniaLast);
-  size_t first = walk.find('\x01');
-  ASSERT_NE(first, std::string::npos);
-  std::string expected = Blank(19, 4) + Marker(18, 5);
-  ASSERT_NE(walk.find(expected), std::string::npos);
-  EXPECT_EQ(walk.find(expected) + Blank(19, 4).size() + Marker(18, 5).find('\x01'), first)
-      << "the start cell is put back as a blank in colour 0 before the marker moves";
+  ASSERT_NE(walk.find(Marker(19, 4)), std::string::npos);
+  EXPECT_EQ(walk.find('\x01'), walk.find(Marker(19, 4)) + Marker(19, 4).find('\x01'))
+      << "the marker comes first";
+  const size_t moved = walk.find(Marker(18, 5));
+  ASSERT_NE(moved, std::string::npos);
+  EXPECT_LT(walk.rfind(kEsc + "[19;4f", moved), moved);
   // "Q" puts back what the marker covered, in its own colour.
+  const Cell& back = CallerScreen().at(19, 4);
+  EXPECT_EQ(back.ch, start.ch);
+  EXPECT_EQ(back.attr, start.attr);
   const Cell& under = CallerScreen().at(18, 5);
   EXPECT_NE(under.ch, 1);
 }
@@ -142,6 +157,46 @@ TEST_F(WildernessTest, CastleKeysThatDoNotMoveStillCheckTheRoomAndRoll) {
   EXPECT_EQ(Area(), "3");
 }
 
+// After a fight on the walk the map is drawn again: the walk's help comes
+// back over the fight's texts and the marker shows where the walk stands.
+TEST_F(WildernessTest, AfterAWalksFightItsHelpAndMarkerComeBack) {
+  std::string monsters = "format: monsters\n";
+  for (int m = 1; m <= kMonstersDrawn; ++m)
+    monsters += "monster " + std::to_string(m) +
+                "\nname: Beast\nhitPoints: 0\ndefence: 0\nattack: 0\nmaxGold: 0\n"
+                "maxExperience: 0\npictureFile: screens\\mon01.ans\n";
+  gametest::WriteBytes(kMonstersFile, BuildDataFile(monsters, "monsters.txt"));
+  WriteScreen("3a.ans", MapFile("ROOM-A", {}));
+  EnterArea("3", "screens\\3a.ans");
+  for (uint64_t seed = 1;; ++seed) {  // a fight at the first key
+    Randomize(seed);
+    if (!CastleEncounter(Rnd())) continue;
+    Randomize(seed);
+    break;
+  }
+  size_t done = 0;
+  std::string seen = Play(Castle, {{"Your selection: ", "M"}, {kCastleLast, "6"},
+                                   {"\xaf", "A"}, {"proceed...", "\r"}, {kCastleLast, ""},
+                                   {Marker(17, 5), "Q"}, {"Your selection: ", "X"}}, &done);
+  ASSERT_EQ(done, 7u);
+  const size_t help = seen.find(kCastleLast, seen.find("proceed..."));
+  const size_t marker = seen.find(Marker(17, 5), help);
+  ASSERT_NE(marker, std::string::npos);
+  const harness::CallerScreen screen(seen.substr(0, marker + Marker(17, 5).size()));
+  const std::string lines[] = {"",
+                               "Hit \"Q\" to quit or \"T\" to turn or \"S\"",
+                               "to search the wall directly to your north.",
+                               "Use your keypad to move. All buttons except",
+                               "number 5 are operative.", "", "", "", ""};
+  for (int row = 2; row <= 10; ++row) {
+    std::string line = lines[row - 2];
+    line.resize(52, ' ');
+    EXPECT_EQ(screen.Text(row, 3, 52), line) << "row " << row << "\n" << screen.Dump();
+  }
+  EXPECT_EQ(screen.Text(17, 5, 1), "\u263a") << screen.Dump();
+  EXPECT_EQ(screen.Text(13, 30, 6), "ROOM-A");
+}
+
 TEST_F(WildernessTest, CastleWalkAfterQuitStartsAgainInTheRoomLastShown) {
   WriteScreen("3a.ans", MapFile("ROOM-A", {{{17, 5}, '\x18'}}));
   WriteScreen("3b.ans", MapFile("ROOM-B", {}));
@@ -152,7 +207,7 @@ TEST_F(WildernessTest, CastleWalkAfterQuitStartsAgainInTheRoomLastShown) {
                                    {kCastleLast, "6"}, {"\x01", "Q"},
                                    {"Your selection: ", "X"}});
   std::string second = AfterInstructions(seen, kCastleLast, 1);
-  EXPECT_EQ(second.find(Blank(17, 4) + Marker(17, 5)), second.find(kEsc + "[17;4f")) << second;
+  EXPECT_EQ(second.find(Marker(17, 4)), second.find(kEsc + "[17;4f")) << second;
   EXPECT_EQ(second.find("ROOM"), std::string::npos) << "no room is drawn again";
   EXPECT_EQ(CallerScreen().RowText(13).substr(29, 6), "ROOM-B");
 }
@@ -218,7 +273,52 @@ TEST_F(WildernessTest, RetreatComesBackToTheLandsMapAtTheSameCell) {
   std::string back = AfterInstructions(seen, kDraculaLast, 1);
   EXPECT_NE(back.find(Blank(17, 4) + Marker(16, 4)), std::string::npos)
       << "the walk goes on from the cell it retreated from";
+  EXPECT_LT(back.find(Marker(17, 4)), back.find(Blank(17, 4) + Marker(16, 4)))
+      << "the marker shows on the map drawn again, before the next key";
   EXPECT_EQ(Area(), "5");
+}
+
+// After a lost fight with the Dracula the player stands on the land's walk
+// at 1 hit point with 3 gold and a prayer the death gave back: the retreat,
+// the town's player menu and its prayer mend him to half in a few keys, and
+// the walk goes on.
+TEST_F(WildernessTest, AfterALostDraculaFightAFewKeysMendHimToHalf) {
+  Set(field::kMaxHitPoints, 56);
+  Set(field::kHitPoints, 1);
+  Set(field::kGold, 3);
+  Set(field::kPrayerDay, 0);
+  EnterArea("5", "screens\\5.ans");
+  QuietSeed(4, DraculaEncounter);
+  size_t done = 0;
+  const std::vector<Step> keys = {{Marker(16, 4), "Q"},
+                                  {"wierd town.", "x"},
+                                  {"Your selection: ", "*"},
+                                  {"Your selection: ", "S"},
+                                  {"Points mended!", "x"},
+                                  {"Your selection: ", "R"},
+                                  {kDraculaLast, ""},
+                                  {Marker(16, 4), "Q"},
+                                  {"wierd town.", "x"},
+                                  {"Your selection: ", "Q"}};
+  Play(DraculaRealm, keys, &done);
+  EXPECT_EQ(done, keys.size());
+  EXPECT_EQ(Number(field::kHitPoints), 28);
+  EXPECT_EQ(Number(field::kGold), 3);
+  EXPECT_EQ(Area(), "5");
+}
+
+// The weird town's armour shop front comes on a cleared screen, as every
+// shop's does: nothing of the town's frame or menu beside it.
+TEST_F(WildernessTest, WeirdTownsArmourShopFrontComesOnAClearedScreen) {
+  EnterArea("4", "screens\\4.ans");
+  RefreshStatus();
+  std::string seen = Play(WeirdTown, {{"Your selection: ", "A"}, {"to Continue", "\r"}});
+  const size_t pause = seen.find("to Continue");
+  ASSERT_NE(pause, std::string::npos);
+  const harness::CallerScreen screen(seen.substr(0, seen.find("\x1b[0m", pause)));
+  const harness::CallerScreen alone(harness::ShippedScreen("armor.ans"));
+  for (int row = 1; row <= 22; ++row)
+    EXPECT_EQ(screen.Row(row), alone.Row(row)) << "row " << row << "\n" << screen.Dump();
 }
 
 TEST_F(WildernessTest, BoulderPunchHalvesHitPointsHalfToEven) {
