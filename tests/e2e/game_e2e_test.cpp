@@ -9,6 +9,7 @@
 
 #include "game/player.h"
 #include "harness/harness.h"
+#include "harness/sysopconsole.h"
 
 namespace {
 using harness::DoorRun;
@@ -247,11 +248,20 @@ TEST_F(SharedHost, WhatTheDoorCreatesGivesOthersNoAccess) {
   harness::PlayToLondonAndQuit(door);
   door.ReadUntil("reloads.");
   EXPECT_EQ(door.Wait(), 0);
-  for (const char* made : {"users/MITH1234.dat", "tdynews.ans"}) {
+  auto expectClosed = [&](const char* made) {
     struct stat st = {};
     ASSERT_EQ(stat(door.PathOf(made).c_str(), &st), 0) << made;
     EXPECT_EQ(st.st_mode & S_IRWXO, 0u) << made;
     EXPECT_NE(st.st_mode & S_IRUSR, 0u) << made;
-  }
+  };
+  expectClosed("users/MITH1234.dat");
+  expectClosed("tdynews.ans");
+  // And the sysop's tool: today's paper made afresh where there was none.
+  unlink(door.PathOf("tdynews.ans").c_str());
+  const mode_t sysops = umask(022);
+  const harness::ToolResult reset = harness::RunSysopTool(door.dir(), {"reset-news"});
+  umask(sysops);
+  EXPECT_EQ(reset.exitCode, 0) << reset.err;
+  expectClosed("tdynews.ans");
 }
 }  // namespace
