@@ -203,8 +203,8 @@ void BuyService(const Service& s) {
       [&s](PlayerChange& change) {
         change.SetNumber(field::kMaxHitPoints,
                          SaturatedAdd(change.Number(field::kMaxHitPoints), s.maxHitPoints));
-        change.SetText(field::kStrength, NumberToText(SaturatedAdd(
-                                             TextToInt(change.Text(field::kStrength)), s.strength)));
+        const int strength = TextToInt(change.Text(field::kStrength));
+        change.SetText(field::kStrength, NumberToText(SaturatedAdd(strength, s.strength)));
       });
   if (!paid) {
     PrintText("You stupid ass! You can't pay me off!", 12, 6, 3);

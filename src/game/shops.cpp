@@ -152,6 +152,8 @@ void RunEquipmentShop(const EquipmentShop& shop) {
       const int figureRecord = shop.armour ? field::kDefence : field::kStrength;
       const char* piece = shop.armour ? "armor" : "weapon";
       const char* figureName = shop.armour ? "defence" : "strength";
+      // Read before the question, so that a damaged file stops the shop
+      // where it always has; the sale is decided on them again below.
       const int owned = ReadNumber(pieceRecord);
       const bool bought = HoldsBoughtPiece(PlayerFilePath(), pieceRecord);
       const int shield = shop.armour ? ReadNumber(field::kShieldNumber) : 0;
@@ -167,7 +169,8 @@ void RunEquipmentShop(const EquipmentShop& shop) {
       }
       // No money for an old piece the player never had.
       const int16_t sellBack = bought ? SellBackPrice(ListPrice(list, owned)) : 0;
-      std::string offer = std::string("Your ") + figureName + " becomes " + NumberToText(after) + ". ";
+      std::string offer =
+          std::string("Your ") + figureName + " becomes " + NumberToText(after) + ". ";
       if (bought)
         offer += shop.armour ? "I'll buy your old armour for " + NumberToText(sellBack) + " GP. "
                              : "I'll buy your old weapon for " + NumberToText(sellBack) + ". ";

@@ -119,12 +119,15 @@ TEST_F(ShopTest, PieceThatBuysNothingIsRefusedAndCostsNothing) {
     const char *strength, *defence, *choice, *refusal;
   } cases[] = {
       // The Wooden Buckler after armour 2: (2 + 1) cubed before and after.
-      {"buckler", ShieldsShop, 0, 2, 0, "0", "27", "1\r", "That shield would not better your defence!"},
+      {"buckler", ShieldsShop, 0, 2, 0, "0", "27", "1\r",
+       "That shield would not better your defence!"},
       {"smaller shield", ShieldsShop, 0, 1, 4, "0", "125", "2\r",
        "That shield would not better your defence!"},
       // Kellie's made the strength 8: weapon 2 would give 8 again.
-      {"weapon", WeaponsShop, 1, 0, 0, "8", "0", "2\r", "That weapon would not change your strength!"},
-      {"armour", ArmourShop, 0, 1, 2, "0", "64", "2\r", "That armor would not change your defence!"},
+      {"weapon", WeaponsShop, 1, 0, 0, "8", "0", "2\r",
+       "That weapon would not change your strength!"},
+      {"armour", ArmourShop, 0, 1, 2, "0", "64", "2\r",
+       "That armor would not change your defence!"},
   };
   for (const Case& c : cases) {
     NewPlayer();
