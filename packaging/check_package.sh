@@ -22,4 +22,18 @@ fi
 dpkg-deb -e "$deb" "$scratch/control"
 test -x "$scratch/control/postinst"
 test -x "$scratch/control/postrm"
+# The postinst's game directory, laid out from the package's template in
+# the scratch directory: nothing in it for accounts outside the group.
+dpkg-deb -x "$deb" "$scratch/root"
+game="$scratch/var-games-morrowvane"
+MORROWVANE_TEMPLATE="$scratch/root/usr/share/morrowvane/game" MORROWVANE_GAME="$game" \
+  sh "$scratch/control/postinst" configure
+for dir in "$game" "$game/users"; do
+  test "$(stat -c %a "$dir")" = 2770 || { echo "$dir is not 2770"; exit 1; }
+done
+test "$(stat -c %a "$game/dayinfo.dat")" = 660 || { echo "dayinfo.dat is not 660"; exit 1; }
+# Behind that gate the group reads everything (the door runs in the group).
+closed=$(find "$game" ! -perm -g=r -print)
+test -z "$closed" || { echo "not readable by the group: $closed"; exit 1; }
+test -x "$game/gsz/zup" || { echo "gsz/zup is not executable"; exit 1; }
 echo "package ok: $deb"

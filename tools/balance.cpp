@@ -71,6 +71,7 @@ struct Player {
   ProgressFigures f{7, 0, 0, 250};
   int16_t hp = 7;
   int weapon = 1, armour = 1, shield = 1;
+  bool weaponBought = false, armourBought = false;  // a new player's "0" fetches nothing
   int strength = 0, defence = 0;
   int garlic = 0, herbs = 0, herb2s = 0;
   bool compass = false, tent = false, key = false, pick = false, rope = false;
@@ -255,10 +256,12 @@ bool BuyItem(Player& p, const Goods& g, int it, int quantity, int& count) {
 // The best weapon the gold pays for, keeping `reserve`; false when none.
 bool BuyWeapon(Player& p, const Goods& g, int reserve) {
   for (int w = static_cast<int>(g.weapons.size()); w > p.weapon; --w) {
-    int cost = g.weapons[w - 1].price - SellBackPrice(g.weapons[p.weapon - 1].price);
+    int cost = g.weapons[w - 1].price -
+               (p.weaponBought ? SellBackPrice(g.weapons[p.weapon - 1].price) : 0);
     if (g.weapons[w - 1].price <= p.f.gold && cost + reserve <= p.f.gold) {
       p.f.gold = static_cast<int16_t>(p.f.gold - cost);
       p.weapon = w;
+      p.weaponBought = true;
       p.strength = EquipmentCube(w);
       return true;
     }
@@ -293,10 +296,12 @@ void Shop(Player& p, const Goods& g) {
   for (bool bought = true; bought;) {
     bought = BuyWeapon(p, g, reserve);
     for (int a = static_cast<int>(g.armour.size()); a > p.armour; --a) {
-      int cost = g.armour[a - 1].price - SellBackPrice(g.armour[p.armour - 1].price);
+      int cost = g.armour[a - 1].price -
+                 (p.armourBought ? SellBackPrice(g.armour[p.armour - 1].price) : 0);
       if (g.armour[a - 1].price <= p.f.gold && cost + reserve <= p.f.gold) {
         p.f.gold = static_cast<int16_t>(p.f.gold - cost);
         p.armour = a;
+        p.armourBought = true;
         p.defence = EquipmentCube(p.armour + p.shield);
         bought = true;
         break;

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "game/sysoptool.h"
+#include "platform/files.h"
 
 int main(int argc, char** argv) {
+  FilesKeepOthersOut();
   return SysopToolMain(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
 }

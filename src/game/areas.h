@@ -19,6 +19,7 @@ struct Inn {
   const char* prompt;
   const char* turnedAway;  // to a caller without the price
   bool waitWhenTurnedAway;
+  const char* rested;  // to a caller at full hit points, who pays nothing
 };
 void TravellersInn(const Inn& inn);
 void PlayerMenu();

@@ -302,23 +302,26 @@ class Fight {
     ShowText("Use a -  <`H`>erb  Herb <`2`>: ", {.colour = 4, .col = 3});
     AskCaller({.echoColour = 15});
     const bool herb = Upper(session.answer) == "H";
-    const std::string file = PlayerFilePath();
-    int16_t herbs, herb2s, maxHitPoints;
-    ReadNumberField(file, field::kHerbs, herbs);
-    ReadNumberField(file, field::kHerb2s, herb2s);
-    ReadNumberField(file, field::kMaxHitPoints, maxHitPoints);
-    const int16_t count = herb ? herbs : herb2s;
-    if (count <= 0) {
+    const int record = herb ? field::kHerbs : field::kHerb2s;
+    // Counted and used up inside the lock, in the same write that heals:
+    // a herb another node has used meanwhile heals nobody twice.
+    bool levelUp = false;
+    const bool used = StoreGains(
+        hitPoints_, 0, 0, levelUp,
+        [herb, record](const PlayerChange& change, Gains& gains) {
+          if (change.Number(record) <= 0) return false;
+          gains.hitPoints = Healed(gains.hitPoints, herb ? kHerbHealing : kHerb2Healing,
+                                   change.Number(field::kMaxHitPoints));
+          return true;
+        },
+        [record](PlayerChange& change) {
+          change.SetNumber(record, static_cast<int16_t>(change.Number(record) - 1));
+        });
+    if (!used) {
       PrintText(herb ? "You have ~no~ herbs!!!" : "You have ~no~ Herb-2s!!!", 15, 0, 3);
       return;
     }
-    hitPoints_ = Healed(hitPoints_, herb ? kHerbHealing : kHerb2Healing, maxHitPoints);
-    // The herb is used up in the same write that heals.
-    ApplyGains(hitPoints_, 0, 0, [herb](PlayerChange& change) {
-      const int record = herb ? field::kHerbs : field::kHerb2s;
-      const int16_t left = change.Number(record);  // another node may have used it meanwhile
-      if (left > 0) change.SetNumber(record, static_cast<int16_t>(left - 1));
-    });
+    ShowGains(levelUp, false);
     ClearMenuArea();
     MonsterBlow();
   }

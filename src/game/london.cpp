@@ -48,7 +48,8 @@ std::string AskKey(const std::string& prompt, int32_t timeout, int promptColour,
 constexpr Inn kLondonInn{.price = 75,
                          .prompt = "Pay 75 GP for a rest? ",
                          .turnedAway = "Get @OUT@ until you have enough money.",
-                         .waitWhenTurnedAway = false};
+                         .waitWhenTurnedAway = false,
+                         .rested = "You need no rest, m'lord. Keep your gold."};
 
 // --- Continue Trek ---------------------------------------------------------
 // Returns true when the trek ran (the main loop must rebuild the screen).
@@ -184,21 +185,32 @@ void BuyService(const Service& s) {
   WaitForKey();
   ClearMenuArea();
   for (int i = 0; i < 3; ++i) PrintText(s.results[i], 6, 3 + i, 3);
-  int16_t hitPoints;
-  ReadNumberField(PlayerFilePath(), field::kHitPoints, hitPoints);
-  int experience = s.experience;
-  if (gameState.gold < s.price) {
+  // Paid or not is the stored gold's say, not the screen's: another node
+  // on this player may have spent it since.
+  int16_t hitPoints = 0;
+  bool paid = true, levelUp = false;
+  StoreGains(
+      hitPoints, -s.price, s.experience, levelUp,
+      [&s, &paid](const PlayerChange& change, Gains& gains) {
+        gains.hitPoints = change.Number(field::kHitPoints);
+        paid = change.Number(field::kGold) >= s.price;
+        if (!paid) {
+          gains.hitPoints = 1;
+          gains.experienceChange = 0;
+        }
+        return true;
+      },
+      [&s](PlayerChange& change) {
+        change.SetNumber(field::kMaxHitPoints,
+                         SaturatedAdd(change.Number(field::kMaxHitPoints), s.maxHitPoints));
+        const int strength = TextToInt(change.Text(field::kStrength));
+        change.SetText(field::kStrength, NumberToText(SaturatedAdd(strength, s.strength)));
+      });
+  if (!paid) {
     PrintText("You stupid ass! You can't pay me off!", 12, 6, 3);
-    hitPoints = 1;
     PrintText("He beats you to a pulp. (Yer cash in the hole!)", 14, 7, 3);
-    experience = 0;
   }
-  ApplyGains(hitPoints, -s.price, experience, [&s](PlayerChange& change) {
-    change.SetNumber(field::kMaxHitPoints,
-                     SaturatedAdd(change.Number(field::kMaxHitPoints), s.maxHitPoints));
-    change.SetText(field::kStrength,
-                   NumberToText(SaturatedAdd(TextToInt(change.Text(field::kStrength)), s.strength)));
-  });
+  ShowGains(levelUp, false);
 }
 
 void Kellies() {

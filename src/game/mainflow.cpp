@@ -117,7 +117,11 @@ void FindOrCreatePlayer() {
   gameState.playerFile =
       ChoosePlayerFile(session.userName, session.homePhone, session.userRecord,
                        [](const std::string& name) { return PathExists(PlayerPath(name)); });
-  DailyMaintenance();
+  if (!DailyMaintenance()) {
+    PrintText("The Town Crier could not get at the day's paper in time.", 12, 0, 0);
+    PrintText("It is turned over on a later call.", 12, 0, 0);
+    PressEnter();
+  }
   ChangeDirectory("users");
   if (!PathExists(gameState.playerFile)) CreatePlayer(gameState.playerFile);
   ShowRip(gamefile::FromSubdirectory(gamefile::kNewDayRip));
@@ -131,6 +135,17 @@ void FindOrCreatePlayer() {
             18);
   WaitForKey();
   ExitDoor("y");
+}
+
+// Whoever holds the player file's lock (another node, or anyone who may
+// open the file), the action it stopped changed nothing: the caller is
+// told, and the loop rebuilds the screen from the file.
+void RecordsBusy() {
+  ClearScreen(0);
+  PrintText("The scribe could not get at your records in time.", 12, 3, 3);
+  PrintText("Your last deed went unrecorded: nothing was paid or gained.", 14, 4, 3);
+  PrintText("Try again in a moment.", 14, 5, 3);
+  PressEnter();
 }
 
 [[noreturn]] void MainLoop() {
@@ -148,7 +163,11 @@ void FindOrCreatePlayer() {
     ClearTextArea();
     ShowFile(row->ansiScreen, 0, 0);
     SetAreaPicture(row->ansiScreen);
-    row->menu();
+    try {
+      row->menu();
+    } catch (const FileBusy&) {
+      RecordsBusy();
+    }
   }
 }
 }  // namespace

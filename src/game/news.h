@@ -19,8 +19,10 @@ inline const char* const kDayFile = gamefile::kDayFile;
 std::vector<std::string> NewDayHeader();
 // The three lines the Town Crier writes into a news file found missing.
 std::vector<std::string> MissingNewsHeader();
-// The first call of a day turns today's paper into yesterday's.
-void DailyMaintenance();
+// The first call of a later day turns today's paper into yesterday's.
+// False when the day file's lock was not had in time: nothing changed, and
+// a later call turns the day over.
+bool DailyMaintenance();
 // Appends lines to a news file (created when missing).
 void AppendNews(const std::string& file, const std::vector<std::string>& lines);
 // The text with every control character (ESC included) dropped.

@@ -67,7 +67,19 @@ std::string_view RecordSlice(std::string_view bytes, int record) {
   return bytes.substr(start, kRecordSize);
 }
 
+// A new player's "0" in a weapon, armour or shield record: a text of one
+// character, where a number 1 has a zero byte.
+bool HoldsNoPiece(std::string_view record) {
+  return record.size() >= 3 && record[0] == 1 && record[1] == 0 && record[2] == '0';
+}
+
 }  // namespace
+
+bool HoldsBoughtPiece(const std::string& file, int record) {
+  CheckPlayerRecord(file, record);
+  return !HoldsNoPiece(ReadFileBytes(file, static_cast<int64_t>(record - 1) * kRecordSize, 3,
+                                     Links::kRefuse));
+}
 
 std::string PlayerFileName(std::string_view userName, std::string_view homePhone) {
   std::string name = LastChars(userName, kNameTail) + LastChars(homePhone, kNameTail);
@@ -250,6 +262,11 @@ PlayerChange::PlayerChange(const std::string& file)
 int16_t PlayerChange::Number(int record) const {
   CheckPlayerRecord(file_, record);
   return DecodeNumberRecord(RecordSlice(bytes_, record), RecordName(file_, record));
+}
+
+bool PlayerChange::HoldsBoughtPiece(int record) const {
+  CheckPlayerRecord(file_, record);
+  return !HoldsNoPiece(RecordSlice(bytes_, record));
 }
 
 std::string PlayerChange::Text(int record) const {

@@ -127,6 +127,11 @@ void WriteNumberField(const std::string& file, int record, int16_t value);
 void ReadTextField(const std::string& file, int record, std::string& value);
 void WriteTextField(const std::string& file, int record, const std::string& value);
 
+// Whether a weapon, armour or shield record holds a piece from a shop: a
+// new player's records hold the text "0" instead, which reads as number 1
+// but is nothing the player owns.
+bool HoldsBoughtPiece(const std::string& file, int record);
+
 // One action's change of the player file, shared with other nodes: the
 // file is locked while the change lives, what the action decides on is read
 // inside the lock, and every field it changes reaches the file in one write
@@ -138,6 +143,7 @@ class PlayerChange {
   explicit PlayerChange(const std::string& file);
   int16_t Number(int record) const;
   std::string Text(int record) const;
+  bool HoldsBoughtPiece(int record) const;  // as the free function, on the locked file
   void SetNumber(int record, int16_t value);
   void SetText(int record, const std::string& value);
   void Commit();

@@ -35,19 +35,21 @@ bool SettleGains(ProgressFigures& f, int16_t& hitPoints, int goldChange, int exp
   return levelUp;
 }
 
-void ApplyGains(int16_t& hitPoints, int goldChange, int experienceChange,
+bool StoreGains(int16_t& hitPoints, int goldChange, int experienceChange, bool& levelUp,
+                const GainsCheck& check,
                 const std::function<void(PlayerChange&)>& alsoChange) {
-  const bool death = experienceChange == kDeathSettlement;
-  if (death) hitPoints = 1;
+  if (experienceChange == kDeathSettlement) hitPoints = 1;
   ProgressFigures f;
-  bool levelUp = false;
+  levelUp = false;
   {
     PlayerChange change(PlayerPath(gameState.playerFile));
+    Gains gains{hitPoints, goldChange, experienceChange};
+    if (check && !check(change, gains)) return false;
     f.maxHitPoints = change.Number(field::kMaxHitPoints);
     f.experience = change.Number(field::kExperience);
     f.level = change.Number(field::kLevel);
     f.gold = change.Number(field::kGold);
-    levelUp = SettleGains(f, hitPoints, goldChange, experienceChange);
+    levelUp = SettleGains(f, hitPoints, gains.goldChange, gains.experienceChange);
     change.SetNumber(field::kHitPoints, hitPoints);
     change.SetNumber(field::kMaxHitPoints, f.maxHitPoints);
     change.SetNumber(field::kExperience, f.experience);
@@ -57,6 +59,10 @@ void ApplyGains(int16_t& hitPoints, int goldChange, int experienceChange,
     change.Commit();
   }
   gameState.gold = f.gold;
+  return true;
+}
+
+void ShowGains(bool levelUp, bool death) {
   if (levelUp) {
     PrintText("You passed a level!!", 13, 0, 3);
     WaitForKey();
@@ -67,4 +73,11 @@ void ApplyGains(int16_t& hitPoints, int goldChange, int experienceChange,
   }
   WaitForKey();
   PrintText(std::string(23, ' '), 0, 8, 3);
+}
+
+void ApplyGains(int16_t& hitPoints, int goldChange, int experienceChange,
+                const std::function<void(PlayerChange&)>& alsoChange) {
+  bool levelUp = false;
+  StoreGains(hitPoints, goldChange, experienceChange, levelUp, {}, alsoChange);
+  ShowGains(levelUp, experienceChange == kDeathSettlement);
 }

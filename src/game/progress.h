@@ -27,5 +27,24 @@ bool SettleGains(ProgressFigures& figures, int16_t& hitPoints, int goldChange,
 // in one write.
 void ApplyGains(int16_t& hitPoints, int goldChange, int experienceChange,
                 const std::function<void(PlayerChange&)>& alsoChange = {});
+
+// What a spend decides inside the lock, on the file as it is now (another
+// node may have spent the gold or used the herb since the screen showed
+// it): it may change the gains, and returns false when the stored values
+// no longer pay for the action; nothing is stored then.
+struct Gains {
+  int16_t& hitPoints;
+  int goldChange;
+  int experienceChange;
+};
+using GainsCheck = std::function<bool(const PlayerChange&, Gains&)>;
+// ApplyGains in its two halves, for an action that tells the caller what
+// the stored values decided before the gains are shown: StoreGains settles
+// and writes them under the lock after check (true when stored; levelUp
+// whether a level was passed), ShowGains is the screen's part.
+bool StoreGains(int16_t& hitPoints, int goldChange, int experienceChange, bool& levelUp,
+                const GainsCheck& check,
+                const std::function<void(PlayerChange&)>& alsoChange = {});
+void ShowGains(bool levelUp, bool death);
 // a + b held inside the 16-bit range.
 int16_t SaturatedAdd(int a, int b);

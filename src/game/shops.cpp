@@ -78,6 +78,12 @@ int16_t ReadNumber(int record) {
   return value;
 }
 
+std::string ReadText(int record) {
+  std::string value;
+  ReadTextField(PlayerFilePath(), record, value);
+  return value;
+}
+
 std::vector<ShopGoods> ShowList(const ShopKind& shop) {
   ClearScreen(0);
   PrintText(shop.title, 15, 1, shop.titleCol);
@@ -142,49 +148,62 @@ void RunEquipmentShop(const EquipmentShop& shop) {
       if (choice == Choice::kAgain) continue;
       if (choice == Choice::kOutOfRange) break;
 
-      const int owned = ReadNumber(shop.armour ? field::kArmourNumber : field::kWeaponNumber);
+      const int pieceRecord = shop.armour ? field::kArmourNumber : field::kWeaponNumber;
+      const int figureRecord = shop.armour ? field::kDefence : field::kStrength;
+      const char* piece = shop.armour ? "armor" : "weapon";
+      const char* figureName = shop.armour ? "defence" : "strength";
       // Read before the question, so that a damaged file stops the shop
       // where it always has; the sale is decided on them again below.
-      if (shop.armour) ReadNumber(field::kShieldNumber);
+      const int owned = ReadNumber(pieceRecord);
+      const bool bought = HoldsBoughtPiece(PlayerFilePath(), pieceRecord);
+      const int shield = shop.armour ? ReadNumber(field::kShieldNumber) : 0;
       ReadNumber(field::kGold);
-      const int16_t sellBack = SellBackPrice(ListPrice(list, owned));
-      const std::string offer =
-          shop.armour ? "I'll buy your old armour for " + NumberToText(sellBack) +
-                            " GP. Agreed? (y/N): "
-                      : "I'll buy your old weapon for " + NumberToText(sellBack) +
-                            ". Agreed? (y/N): ";
-      AskCaller({.prompt = offer, .promptColour = 12, .echoColour = 10});
+      const int16_t after = EquipmentCube(shop.armour ? shield + number : number);
+      const std::string noChange =
+          std::string("That ") + piece + " would not change your " + figureName + "!";
+      // A purchase that changes nothing is not sold; the piece in use
+      // keeps the offer and its answer below.
+      if (!(bought && number == owned) && after == TextToInt(ReadText(figureRecord))) {
+        Refuse(noChange, 13);
+        return;
+      }
+      // No money for an old piece the player never had.
+      const int16_t sellBack = bought ? SellBackPrice(ListPrice(list, owned)) : 0;
+      std::string offer =
+          std::string("Your ") + figureName + " becomes " + NumberToText(after) + ". ";
+      if (bought)
+        offer += shop.armour ? "I'll buy your old armour for " + NumberToText(sellBack) + " GP. "
+                             : "I'll buy your old weapon for " + NumberToText(sellBack) + ". ";
+      AskCaller({.prompt = offer + "Agreed? (y/N): ", .promptColour = 12, .echoColour = 10});
       if (Upper(session.answer) != "Y") continue;
-      const char* piece = shop.armour ? "armor" : "weapon";
       // Decided again on the file as it is now: another node on this player
-      // may have spent the gold while the caller was asked.
-      enum { kSold, kInUse, kTooDear } verdict = kSold;
+      // may have spent the gold or bought a piece while the caller was asked.
+      enum { kSold, kInUse, kNoChange, kTooDear } verdict = kSold;
       {
         PlayerChange change(PlayerFilePath());
-        const int ownedNow = change.Number(shop.armour ? field::kArmourNumber : field::kWeaponNumber);
+        const int ownedNow = change.Number(pieceRecord);
+        const bool boughtNow = change.HoldsBoughtPiece(pieceRecord);
         const int shieldNow = shop.armour ? change.Number(field::kShieldNumber) : 0;
         const int16_t goldNow = change.Number(field::kGold);
+        const int16_t afterNow = EquipmentCube(shop.armour ? shieldNow + number : number);
         const int16_t price = list[number - 1].price;
-        if (number == ownedNow) {
+        if (boughtNow && number == ownedNow) {
           verdict = kInUse;
+        } else if (afterNow == TextToInt(change.Text(figureRecord))) {
+          verdict = kNoChange;
         } else if (price > goldNow) {
           verdict = kTooDear;
         } else {
-          const int16_t sellBackNow =
-              ownedNow == owned ? sellBack : SellBackPrice(ListPrice(list, ownedNow));
+          const int16_t sellBackNow = boughtNow ? SellBackPrice(ListPrice(list, ownedNow)) : 0;
           gameState.gold = SaturatedAdd(goldNow + sellBackNow, -price);
-          if (shop.armour) {
-            change.SetNumber(field::kArmourNumber, static_cast<int16_t>(number));
-            change.SetText(field::kDefence, NumberToText(EquipmentCube(shieldNow + number)));
-          } else {
-            change.SetNumber(field::kWeaponNumber, static_cast<int16_t>(number));
-            change.SetText(field::kStrength, NumberToText(EquipmentCube(number)));
-          }
+          change.SetNumber(pieceRecord, static_cast<int16_t>(number));
+          change.SetText(figureRecord, NumberToText(afterNow));
           change.SetNumber(field::kGold, gameState.gold);
           change.Commit();
         }
       }
       if (verdict == kInUse) Refuse(std::string("You are already using that ") + piece + "!!", 14);
+      if (verdict == kNoChange) Refuse(noChange, 13);
       if (verdict == kTooDear) Refuse(std::string("Your gold is in lack for that ") + piece + "!", 13);
       return;
     }
@@ -211,22 +230,29 @@ void ShieldsShop() {
       OutOfRange();
       continue;
     }
-    bool sold = false;
+    // The shield shop asks no question before it takes the gold: a shield
+    // that would not raise the defence is not sold.
+    enum { kSold, kNoGain, kTooDear } verdict = kSold;
     {
       PlayerChange change(PlayerFilePath());
       const int armour = change.Number(field::kArmourNumber);
       const int16_t gold = change.Number(field::kGold);
       const int16_t price = list[number - 1].price;
-      if (price <= gold) {
+      const int16_t after = EquipmentCube(armour + number);
+      if (after <= TextToInt(change.Text(field::kDefence))) {
+        verdict = kNoGain;
+      } else if (price > gold) {
+        verdict = kTooDear;
+      } else {
         gameState.gold = SaturatedAdd(gold, -price);
         change.SetNumber(field::kShieldNumber, static_cast<int16_t>(number));
-        change.SetText(field::kDefence, NumberToText(EquipmentCube(armour + number)));
+        change.SetText(field::kDefence, NumberToText(after));
         change.SetNumber(field::kGold, gameState.gold);
         change.Commit();
-        sold = true;
       }
     }
-    if (!sold) Refuse("Your gold is in lack for that shield!", 13);
+    if (verdict == kNoGain) Refuse("That shield would not better your defence!", 13);
+    if (verdict == kTooDear) Refuse("Your gold is in lack for that shield!", 13);
     return;
   }
 }

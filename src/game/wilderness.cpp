@@ -35,7 +35,8 @@ const char* const kDraculaScreen = AreaRowFor(area::kDraculaLand).ansiScreen;
 constexpr Inn kWeirdTownInn{.price = 175,
                             .prompt = "Pay 175 GP for a rest? ",
                             .turnedAway = "Hee hee hee ha! You get out, boy! No dough! Haha!",
-                            .waitWhenTurnedAway = true};
+                            .waitWhenTurnedAway = true,
+                            .rested = "Hee hee! You ain't tired, boy! Keep your dough!"};
 constexpr int kMenuTimeout = 180;
 constexpr int kBridgeTimeout = 45;
 constexpr int kAntigoniaTrekDays = 19, kWeirdTownTrekDays = 25;
@@ -70,12 +71,20 @@ void RedrawMap(const char* screen) {
 // --- rests ------------------------------------------------------------------
 void TentRest(const char* refreshed) {
   ClearMenuArea();
-  if (PlayerNumber(field::kHasTent) == 0) {
+  bool pitched = false;
+  {
+    PlayerChange change(PlayerFilePath());
+    if (change.Number(field::kHasTent) != 0) {
+      change.SetNumber(field::kHitPoints, change.Number(field::kMaxHitPoints));
+      change.Commit();
+      pitched = true;
+    }
+  }
+  if (!pitched) {
     PrintText("You don't have a tent!!", 12, 0, 3);
     WaitForKey();
     return;
   }
-  WriteNumberField(PlayerFilePath(), field::kHitPoints, PlayerNumber(field::kMaxHitPoints));
   PrintText(refreshed, 10, 0, 3);
   PrintText("Press `ENTER` to continue.", 9, 0, 3);
   WaitForKey();
@@ -89,22 +98,28 @@ void TravellersInn(const Inn& inn) {
   AskCaller({.prompt = inn.prompt, .promptColour = 13, .row = 3, .col = 3, .echoColour = 15});
   if (Upper(session.answer) == "N") return;
   int16_t gold;
+  bool rested = false;
   {
     PlayerChange change(PlayerFilePath());
     gold = change.Number(field::kGold);
-    if (gold >= inn.price) {
+    rested = change.Number(field::kHitPoints) >= change.Number(field::kMaxHitPoints);
+    if (!rested && gold >= inn.price) {
       change.SetNumber(field::kGold, static_cast<int16_t>(gold - inn.price));
       change.SetNumber(field::kHitPoints, change.Number(field::kMaxHitPoints));
       change.Commit();
     }
   }
-  if (gold < inn.price) {
+  if (rested) {
+    // A rest that heals nothing is not sold.
+    PrintText(inn.rested, 15, 0, 3);
+  } else if (gold < inn.price) {
     PrintText(inn.turnedAway, 10, 0, 3);
     if (inn.waitWhenTurnedAway) WaitForKey();
     return;
+  } else {
+    gold = static_cast<int16_t>(gold - inn.price);
+    PrintText("Good night, m'lord.", 15, 0, 3);
   }
-  gold = static_cast<int16_t>(gold - inn.price);
-  PrintText("Good night, m'lord.", 15, 0, 3);
   gameState.gold = gold;
   PrintText("Press `ENTER` to continue.", 9, 0, 3);
   WaitForKey();
@@ -346,9 +361,13 @@ bool Boulder() {
     PrintText("You made it. ^But your hit points seem^", 10, 4, 3);
     PrintText("to be lower. Maybe you shouldv'e used", 12, 5, 3);
     PrintText("a {pick{...", 12, 6, 3);
-    int16_t hitPoints = PlayerNumber(field::kHitPoints);
-    WriteNumberField(PlayerFilePath(), field::kHitPoints,
-                     static_cast<int16_t>(std::nearbyint(hitPoints / 2.0)));
+    {
+      // Halved as the file holds them now, not as they were read before.
+      PlayerChange change(PlayerFilePath());
+      change.SetNumber(field::kHitPoints, static_cast<int16_t>(std::nearbyint(
+                                              change.Number(field::kHitPoints) / 2.0)));
+      change.Commit();
+    }
     WaitForKey();
     return true;
   }

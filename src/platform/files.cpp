@@ -703,8 +703,32 @@ void ReplaceName(std::string_view from, std::string_view to) {
   if (SysRename(source, target) != 0) Fail("renaming", source, errno);
 }
 
+namespace {
+int LockWaitFromEnvironment() {
+  const char* text = std::getenv("MORROWVANE_LOCK_WAIT_MS");
+  if (text == nullptr || *text == '\0') return 10000;
+  char* end = nullptr;
+  long ms = std::strtol(text, &end, 10);
+  return *end == '\0' && ms >= 0 && ms <= 600000 ? static_cast<int>(ms) : 10000;
+}
+
+int& LockWaitMs() {
+  static int ms = LockWaitFromEnvironment();
+  return ms;
+}
+}  // namespace
+
+void FilesKeepOthersOut() {
+  const mode_t was = umask(S_IRWXO);
+  umask(was | S_IRWXO);
+}
+
+int FilesLockWaitMs() { return LockWaitMs(); }
+void FilesSetLockWaitMs(int ms) { LockWaitMs() = ms; }
+
 FileLock::FileLock(std::string_view dosPath, int timeoutMs) {
   const std::string path = HostPath(dosPath);
+  if (timeoutMs < 0) timeoutMs = FilesLockWaitMs();
   timespec start;
   clock_gettime(CLOCK_MONOTONIC, &start);
   auto elapsedMs = [&start] {
@@ -739,7 +763,10 @@ FileLock::FileLock(std::string_view dosPath, int timeoutMs) {
     }
     if (errno != EAGAIN && errno != EACCES && errno != EINTR) Fail("locking", path, errno);
     // Another node holds it for one change of the file: moments, not minutes.
-    if (elapsedMs() >= timeoutMs) Fail("locking", path, EACCES);
+    if (elapsedMs() >= timeoutMs)
+      throw FileBusy(err::kPermissionDenied, CurrentErrorLocation(),
+                     "locking " + path + ": held elsewhere for " + std::to_string(timeoutMs) +
+                         " ms");
     poll(nullptr, 0, 5);
   }
 }

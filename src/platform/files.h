@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/error.h"
+
 // Backslash to slash, a leading drive letter ("C:") dropped, and each
 // component matched case-insensitively when the exact name does not exist.
 // A path that does not exist keeps its unmatched components as written.
@@ -80,13 +82,20 @@ void RequireOwnFileIfThere(std::string_view dosPath);
 // rename(2): the name `to` is replaced in one step if it is there.
 void ReplaceName(std::string_view from, std::string_view to);
 
+// What a lock that is not had in time raises (number 70): a caller is told
+// and plays on, for the holder may be anyone who can open the file.
+struct FileBusy : DoorError {
+  using DoorError::DoorError;
+};
+
 // An exclusive advisory lock (fcntl, of the open file) on an existing
 // regular file, for one read-modify-write shared with other nodes. Waits
-// with sleeps at most timeoutMs, then raises 70; holds the file that has
-// the name when it is granted, even if the name was replaced meanwhile.
+// with sleeps at most timeoutMs (FilesLockWaitMs when negative), then
+// raises FileBusy; holds the file that has the name when it is granted,
+// even if the name was replaced meanwhile.
 class FileLock {
  public:
-  explicit FileLock(std::string_view dosPath, int timeoutMs = 10000);
+  explicit FileLock(std::string_view dosPath, int timeoutMs = -1);
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
@@ -102,6 +111,16 @@ std::vector<std::string> ListDirectory(std::string_view dosPath);  // names, sor
 // Fault injection for tests: the n-th file operation from now (1 = the next)
 // fails with errnoValue; 0 turns it off.
 void FilesFailAfter(int n, int errnoValue);
+// For the programs that make files in the game directory (the door, the
+// sysop's tool): from here on nothing they create gives accounts outside
+// its owner and group any access, so no stranger can read a player, or
+// hold a lock that other nodes wait for. The group keeps what the umask
+// gave it before; the game directory is shared by a group on purpose.
+void FilesKeepOthersOut();
+// How long a lock is waited for when the caller names no time: 10 s, or
+// MORROWVANE_LOCK_WAIT_MS from the environment; a test may set it.
+int FilesLockWaitMs();
+void FilesSetLockWaitMs(int ms);
 // Tests: how old a file must be before ReadKnownFileIfOpenable keeps it
 // (2 s unless set); forgets what it kept.
 void FilesKeepAfterSeconds(int seconds);

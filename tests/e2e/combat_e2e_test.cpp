@@ -47,6 +47,7 @@ class LondonRun : public ::testing::Test {
 };
 
 TEST_F(LondonRun, CompassAndWeaponBoughtLandInThePlayerFile) {
+  WriteNumberField(Player(), field::kWeaponNumber, 1);  // the walking stick he bought
   ToLondon();
   Answer("Your selection: ", "I");
   Answer("Q to quit: ", "2\r");

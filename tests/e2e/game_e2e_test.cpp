@@ -1,7 +1,9 @@
 // The game's own ends through the real binary: a damaged player file and the
 // game's error notice, each ending the call cleanly.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include "game/datasource.h"
 #include "game/player.h"
 #include "harness/harness.h"
+#include "harness/sysopconsole.h"
 
 namespace {
 using harness::DoorRun;
@@ -217,5 +220,104 @@ TEST(PlayerMenuKey, StarOpensThePlayerMenuOverFd) {
   EXPECT_TRUE(door.Saw("ther Warriors")) << door.output();
   door.HangUp();
   EXPECT_EQ(door.Wait(), 0);
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// A shared host: whoever holds a lock on the day file or on the caller's
+// player file (any account that can open them, in the end) never ends the
+// call in the error notice; the caller is told, plays on, and the drop file
+// is written back. What the door creates gives other accounts no access.
+namespace {
+class SharedHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    door.CopyGameData();
+    harness::CopyBuiltDataTo(door.dir());
+    door.WriteConfig("DOOR.SYS");
+    door.WriteDoorSys();
+  }
+  ino_t Inode(const std::string& relative) {
+    struct stat st = {};
+    EXPECT_EQ(stat(door.PathOf(relative).c_str(), &st), 0) << relative;
+    return st.st_ino;
+  }
+  // A read lock, as anyone who may only read the file can take one.
+  int HoldReadLock(const std::string& relative) {
+    const int fd = open(door.PathOf(relative).c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0) << relative;
+    struct flock shared = {};
+    shared.l_type = F_RDLCK;
+    shared.l_whence = SEEK_SET;
+    EXPECT_EQ(fcntl(fd, F_OFD_SETLK, &shared), 0) << relative;
+    return fd;
+  }
+  void Answer(const std::string& prompt, const std::string& keys) {
+    ASSERT_GE(door.ReadUntilAny({prompt}, from_), 0) << door.output();
+    from_ = door.output().find(prompt, from_) + prompt.size();
+    usleep(50000);
+    door.Send(keys);
+  }
+  DoorRun door;
+  size_t from_ = 0;
+};
+
+TEST_F(SharedHost, LocksHeldElsewhereAreToldOfAndTheCallGoesOn) {
+  const std::string player = door.PathOf("users/MITH1234.dat");
+  WriteNewPlayer(player, "Johnny");  // JOHN SMITH / 555-1234
+  WriteNumberField(player, field::kHitPoints, 2);
+  door.WriteFile("dayinfo.dat", "03-14-2024\r\n");  // the day's first call
+  door.WriteFile("tdynews.ans", "yesterday's paper\r\n");
+  const int day = HoldReadLock("dayinfo.dat");
+  const int records = HoldReadLock("users/MITH1234.dat");
+  const ino_t dropFile = Inode("DOOR.SYS");
+  harness::RunOptions options;
+  options.env = {{"MORROWVANE_LOCK_WAIT_MS", "100"}};
+  door.Start({"DOOR.CFG", "/FD"}, options);
+  Answer("RipTerm? (y/N): ", "n");
+  Answer("to continue...", "\r");
+  Answer("It is turned over on a later call.", "");
+  Answer("to Continue", "\r");
+  Answer("Your selection: ", "T");
+  Answer("Pay 75 GP for a rest? ", "y");
+  Answer("could not get at your records in time.", "");
+  Answer("to Continue", "\r");
+  Answer("Your selection: ", "Q");
+  door.ReadUntil("reloads.");
+  EXPECT_EQ(door.Wait(), 0);
+  close(day);
+  close(records);
+  EXPECT_FALSE(door.Exists("LINTEL.ERR")) << door.ReadFile("LINTEL.ERR");
+  EXPECT_NE(Inode("DOOR.SYS"), dropFile);  // written back, by a replacement
+  EXPECT_EQ(door.ReadFile("DOOR.SYS"), harness::JoinLines(harness::DoorSysLines()));
+  EXPECT_EQ(door.ReadFile("dayinfo.dat"), "03-14-2024\r\n");
+  EXPECT_EQ(door.ReadFile("tdynews.ans"), "yesterday's paper\r\n");
+  EXPECT_EQ(harness::PlayerNumber(player, field::kGold), 250);
+  EXPECT_EQ(harness::PlayerNumber(player, field::kHitPoints), 2);
+}
+
+TEST_F(SharedHost, WhatTheDoorCreatesGivesOthersNoAccess) {
+  door.WriteFile("dayinfo.dat", "03-14-2024\r\n");
+  const mode_t boards = umask(022);  // a board's usual umask, which the door inherits
+  door.Start({"DOOR.CFG", "/FD"});
+  umask(boards);
+  harness::PlayToLondonAndQuit(door);
+  door.ReadUntil("reloads.");
+  EXPECT_EQ(door.Wait(), 0);
+  auto expectClosed = [&](const char* made) {
+    struct stat st = {};
+    ASSERT_EQ(stat(door.PathOf(made).c_str(), &st), 0) << made;
+    EXPECT_EQ(st.st_mode & S_IRWXO, 0u) << made;
+    EXPECT_NE(st.st_mode & S_IRUSR, 0u) << made;
+  };
+  expectClosed("users/MITH1234.dat");
+  expectClosed("tdynews.ans");
+  // And the sysop's tool: today's paper made afresh where there was none.
+  unlink(door.PathOf("tdynews.ans").c_str());
+  const mode_t sysops = umask(022);
+  const harness::ToolResult reset = harness::RunSysopTool(door.dir(), {"reset-news"});
+  umask(sysops);
+  EXPECT_EQ(reset.exitCode, 0) << reset.err;
+  expectClosed("tdynews.ans");
 }
 }  // namespace

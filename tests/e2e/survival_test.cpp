@@ -239,7 +239,11 @@ TEST(TwoNodesOnOnePlayer, BuyingAtTheSameMomentSellsWhatTheGoldPays) {
       doors.push_back(std::move(door));
     }
     doors[0]->WriteFile("dayinfo.dat", "03-15-2024\r\n");
-    doors[0]->WriteFile(kPlayer, ReturningPlayer());
+    // A walking stick bought (weapon 1 stored as a number, not the new
+    // player's "0"): both offers are 9 for it.
+    std::string player = ReturningPlayer();
+    player.replace(11 * 128, 3, std::string("\x01\x00\x00", 3));
+    doors[0]->WriteFile(kPlayer, player);
     // Node 1 a club (250 GP), node 2 a dagger (90 GP); 250 GP and 9 for
     // the walking stick.
     const char* choice[] = {"3\r", "2\r"};

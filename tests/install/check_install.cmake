@@ -51,6 +51,14 @@ file(GLOB stray "${PREFIX}/game/users/*" "${PREFIX}/game/LINTEL.ERR" "${PREFIX}/
 if(stray)
   message(FATAL_ERROR "the fresh game directory holds ${stray}")
 endif()
+# The game directory and its players: the owner and the group, nobody else.
+foreach(dir game game/users)
+  execute_process(COMMAND stat -c %a "${PREFIX}/${dir}" OUTPUT_VARIABLE mode
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT mode STREQUAL "2770")
+    message(FATAL_ERROR "${dir} has mode ${mode}, expected 2770")
+  endif()
+endforeach()
 # Every file the game opens, as the sysop tool's check knows them.
 foreach(dir game share/morrowvane/game)
   execute_process(COMMAND "${PREFIX}/bin/morrowvane-sysop" --dir "${PREFIX}/${dir}" check

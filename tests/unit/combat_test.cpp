@@ -267,6 +267,29 @@ TEST_F(FightTest, HerbRefusedWhenNoneAndAnyOtherKeyUsesAHerb2) {
   EXPECT_EQ(Number(field::kHitPoints), 31);
 }
 
+// Two nodes on one player with one herb: the other node uses it while this
+// one is told "Herb"; the herb is counted inside the lock, so it heals once.
+TEST_F(FightTest, HerbUsedOnAnotherNodeMeanwhileHealsNobodyHere) {
+  Monsters(1, 0, 0);
+  Set(field::kGarlic, 3);
+  Set(field::kHitPoints, 1);
+  Set(field::kMaxHitPoints, 100);
+  SetText(field::kDefence, "5");
+  Set(field::kHerbs, 1);
+  gametest::OtherNode other(Path());
+  gametest::ScriptedCaller scripted(
+      callerFd_, {{"\xaf", "I"},
+                  {"Herb <", "H", other.Changes([this] { Set(field::kHerbs, 0); })},
+                  {"herbs!!!", ""},
+                  {"\xaf", "A"},
+                  {"proceed...", "\r"}});
+  WalkEncounter("screens\\1.ans");
+  scripted.Finish();
+  EXPECT_EQ(scripted.stepsDone(), 5u);
+  EXPECT_EQ(Number(field::kHerbs), 0);
+  EXPECT_EQ(Number(field::kHitPoints), 1);
+}
+
 // The prompt comes back without the last key after it: neither a key the
 // fight does not take ("<I>tem \xafc") nor an item refused.
 TEST_F(FightTest, ThePromptComesBackWithoutTheLastKeyEchoed) {

@@ -490,6 +490,31 @@ TEST_F(FilesTest, LockIsExclusiveBetweenOpensAndFollowsAReplacement) {
   EXPECT_EQ(ErrorOf([](const std::string& p) { FileLock missing(p); }, P("nothing")), 53);
 }
 
+// A read lock is all an account that may only read the file can take; the
+// wait for it is bounded by the process's setting, and what runs out is a
+// FileBusy, which the game tells its caller of instead of ending the call.
+TEST_F(FilesTest, LockHeldByAReaderRunsOutAsFileBusy) {
+  Put("day", "a");
+  const int reader = open(P("day").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  struct flock shared = {};
+  shared.l_type = F_RDLCK;
+  shared.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(reader, F_OFD_SETLK, &shared), 0);
+  const int saved = FilesLockWaitMs();
+  FilesSetLockWaitMs(20);
+  bool busy = false;
+  try {
+    FileLock lock(P("day"));
+  } catch (const FileBusy& e) {
+    busy = e.number == 70;
+  }
+  FilesSetLockWaitMs(saved);
+  EXPECT_TRUE(busy);
+  close(reader);
+  FileLock free(P("day"), 20);
+}
+
 TEST_F(FilesTest, ErrorLocationIsTheCurrentOne) {
   ErrorLocation at(30);
   try {

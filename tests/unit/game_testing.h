@@ -15,6 +15,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -51,6 +53,7 @@ inline bool ReadSome(int fd, std::string& out, int timeoutMs) {
 struct Step {
   std::string expect;
   std::string send;
+  std::function<void()> before = {};  // run just before the keys go
 };
 
 class ScriptedCaller {
@@ -89,6 +92,7 @@ class ScriptedCaller {
       // A real caller reads the prompt before typing; a key sent at once
       // could land before the door's purge of early keys.
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      if (step.before) step.before();
       if (!step.send.empty() && write(fd_, step.send.data(), step.send.size()) < 0) return;
       ++stepsDone_;
     }
@@ -98,6 +102,32 @@ class ScriptedCaller {
   std::string transcript_;
   std::atomic<bool> done_{false};
   std::atomic<size_t> stepsDone_{0};
+  std::thread thread_;
+};
+
+// Another node on the same player, in the middle of a change when the door
+// gets to its own: as a step's `before`, Changes holds the player file's
+// lock from then on, and a moment later (the door has read whatever it
+// reads without the lock, and waits for it) makes its change and lets go.
+class OtherNode {
+ public:
+  explicit OtherNode(std::string file) : file_(std::move(file)) {}
+  ~OtherNode() {
+    if (thread_.joinable()) thread_.join();
+  }
+  std::function<void()> Changes(std::function<void()> change) {
+    return [this, change] {
+      auto lock = std::make_shared<FileLock>(file_);
+      thread_ = std::thread([lock, change]() mutable {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        change();
+        lock.reset();
+      });
+    };
+  }
+
+ private:
+  std::string file_;
   std::thread thread_;
 };
 

@@ -1,5 +1,7 @@
 #include "game/london.h"
 
+#include "game/areas.h"
+
 #include "door/input.h"
 #include "game/mainflow.h"
 #include "game/player.h"
@@ -67,6 +69,7 @@ TEST_F(LondonTest, InnAndRosterPutLondonsPictureBack) {
 
 TEST_F(LondonTest, InnDeclinedWithLowerCaseNAndRefusedWithoutGold) {
   WriteNumberField(Path(), field::kGold, 74);
+  WriteNumberField(Path(), field::kHitPoints, 2);
   std::string seen = Play({{"Your selection: ", "T"}, {"rest? ", "n"},
                            {"Your selection: ", "T"}, {"rest? ", "y"},
                            {"enough money.", ""}, {"Your selection: ", "Z"}});
@@ -93,6 +96,71 @@ TEST_F(LondonTest, KelliesWithoutTheMoneyBeatsYouAndChargesAnyway) {
   EXPECT_EQ(Number(field::kExperience), 0);
   EXPECT_EQ(Text(field::kStrength), "2");
   EXPECT_EQ(Number(field::kMaxHitPoints), 9);
+}
+
+// Another node on this player changes its gold while Kellie's tells her
+// story: paid or beaten is the stored gold's say, whatever the screen showed.
+TEST_F(LondonTest, KelliesIsPaidFromTheGoldStoredNotTheGoldShown) {
+  struct Case {
+    int16_t shown, stored;
+    bool paid;
+  } cases[] = {{500, 10, false}, {10, 500, true}};
+  for (const Case& c : cases) {
+    NewPlayer();
+    Set(field::kGold, c.shown);
+    Set(field::kHitPoints, 5);
+    LoadPlayer(gameState.playerFile);
+    const std::string seen =
+        Play({{"Your selection: ", "K"}, {"Your selection: ", "B"}, {"Your selection: ", "o"},
+              {"Press a key...", "x", [&] { Set(field::kGold, c.stored); }},
+              {"proceed...", "\r"}});
+    EXPECT_EQ(Number(field::kGold), c.stored - 75) << c.shown;
+    EXPECT_EQ(gameState.gold, c.stored - 75) << c.shown;
+    EXPECT_EQ(Number(field::kExperience), c.paid ? 20 : 0) << c.shown;
+    EXPECT_EQ(Number(field::kHitPoints), c.paid ? 5 : 1) << c.shown;
+    EXPECT_EQ(seen.find("pay me off!") == std::string::npos, c.paid) << c.shown;
+  }
+}
+
+// A rest that would heal nothing is not sold, in either inn; the hit points
+// are the stored ones, healed on another node while the caller was asked.
+TEST_F(LondonTest, InnsAtFullHitPointsSaySoAndTakeNothing) {
+  struct Case {
+    void (*place)();
+    const char* prompt;
+    const char* rested;
+    bool healedMeanwhile;
+  } cases[] = {
+      {London, "Pay 75 GP for a rest? ", "You need no rest, m'lord. Keep your gold.", false},
+      {London, "Pay 75 GP for a rest? ", "You need no rest, m'lord. Keep your gold.", true},
+      {WeirdTown, "Pay 175 GP for a rest? ", "Hee hee! You ain't tired, boy! Keep your dough!",
+       true},
+  };
+  for (const Case& c : cases) {
+    Set(field::kGold, 500);
+    Set(field::kHitPoints, c.healedMeanwhile ? 3 : 7);
+    LoadPlayer(gameState.playerFile);
+    const std::string before = harness::ReadBytes("users/TEST0001.dat");
+    ScriptedCaller caller(callerFd_,
+                          {{"Your selection: ", "T"},
+                           {c.prompt, "y", [&] {
+                              if (c.healedMeanwhile) Set(field::kHitPoints, 7);
+                            }},
+                           {"Press ", "x"},
+                           {"Your selection: ", "Z"}});
+    try {
+      c.place();
+    } catch (const SessionEnd&) {
+    }
+    const std::string seen = caller.Finish();
+    EXPECT_EQ(caller.stepsDone(), 4u) << c.prompt;
+    EXPECT_NE(seen.find(c.rested), std::string::npos) << c.prompt;
+    EXPECT_EQ(seen.find("Good night"), std::string::npos) << c.prompt;
+    EXPECT_EQ(Number(field::kGold), 500) << c.prompt;
+    if (!c.healedMeanwhile) {
+      EXPECT_EQ(harness::ReadBytes("users/TEST0001.dat"), before) << c.prompt;
+    }
+  }
 }
 
 TEST_F(LondonTest, AnnouncementEndedAtOnceLeavesTwoLines) {

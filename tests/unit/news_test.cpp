@@ -1,5 +1,6 @@
 #include "game/news.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,11 +42,64 @@ TEST_F(DailyMaintenanceTest, SecondCallOfTheDayChangesNothing) {
 }
 
 TEST_F(DailyMaintenanceTest, NoPaperYetLeavesNoYesterday) {
-  harness::WriteBytes("dayinfo.dat", "  12-23-2026  \r\n");  // a later date counts as a change too
-  DailyMaintenance();
+  harness::WriteBytes("dayinfo.dat", "  12-23-2025  \r\n");
+  EXPECT_TRUE(DailyMaintenance());
   EXPECT_FALSE(Exists("yesnews.ans"));
   EXPECT_EQ(File("tdynews.ans"), kHeader);
   EXPECT_EQ(File("dayinfo.dat"), "12-22-2026\r\n");
+}
+
+// The paper turns over only on a day later than the stored one, by the
+// calendar, not by the text: a host a little behind, or a clock set back,
+// keeps today's paper and yesterday's as they are.
+TEST_F(DailyMaintenanceTest, OnlyALaterDayTurnsThePaperOver) {
+  const struct {
+    const char* stored;
+    bool turns;
+  } cases[] = {
+      {"12-23-2026", false},  // tomorrow: this host is behind
+      {"01-05-2027", false},  // next year, an earlier month
+      {"12-22-2027", false},
+      {"12-21-2026", true},
+      {"12-30-2025", true},   // last year, a later month
+      {"01-01-1980", true},   // as shipped
+      {"no date at all", true},
+  };
+  for (const auto& c : cases) {
+    harness::WriteBytes("dayinfo.dat", std::string(c.stored) + "\r\n");
+    harness::WriteBytes("tdynews.ans", "today\r\n");
+    harness::WriteBytes("yesnews.ans", "yesterday\r\n");
+    EXPECT_TRUE(DailyMaintenance()) << c.stored;
+    EXPECT_EQ(File("yesnews.ans"), c.turns ? "today\r\n" : "yesterday\r\n") << c.stored;
+    EXPECT_EQ(File("tdynews.ans"), c.turns ? kHeader : "today\r\n") << c.stored;
+    EXPECT_EQ(File("dayinfo.dat"), c.turns ? "12-22-2026\r\n" : std::string(c.stored) + "\r\n")
+        << c.stored;
+  }
+}
+
+// Anyone who can open the day file can hold a lock on it: the wait for it
+// is bounded, the day is left to a later call, and nothing is raised.
+TEST_F(DailyMaintenanceTest, DayFileHeldElsewhereLeavesTheDayToALaterCall) {
+  harness::WriteBytes("dayinfo.dat", "12-21-2026\r\n");
+  harness::WriteBytes("tdynews.ans", "old news\r\n");
+  const int reader = open("dayinfo.dat", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  struct flock shared = {};
+  shared.l_type = F_RDLCK;
+  shared.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(reader, F_OFD_SETLK, &shared), 0);
+  const int saved = FilesLockWaitMs();
+  FilesSetLockWaitMs(20);
+  bool turned = true;
+  EXPECT_NO_THROW(turned = DailyMaintenance());
+  FilesSetLockWaitMs(saved);
+  close(reader);
+  EXPECT_FALSE(turned);
+  EXPECT_EQ(File("tdynews.ans"), "old news\r\n");
+  EXPECT_FALSE(Exists("yesnews.ans"));
+  EXPECT_EQ(File("dayinfo.dat"), "12-21-2026\r\n");
+  EXPECT_TRUE(DailyMaintenance());  // the next call, the lock let go
+  EXPECT_EQ(File("yesnews.ans"), "old news\r\n");
 }
 
 TEST_F(DailyMaintenanceTest, MissingOrEmptyDayFileIsAnError) {

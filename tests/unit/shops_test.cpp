@@ -74,9 +74,11 @@ class ShopTest : public PlayerTest {
 };
 
 TEST_F(ShopTest, WeaponBoughtWithTheOldOneSoldBack) {
+  Set(field::kWeaponNumber, 1);
   std::string seen = Play(WeaponsShop, {{"Q to quit: ", "3\r"}, {"(y/N): ", "y"}});
   const int sellBack = SellBackPrice(Price(kWeaponsFile, 1));
-  EXPECT_NE(seen.find("I'll buy your old weapon for " + std::to_string(sellBack) + ". Agreed?"),
+  EXPECT_NE(seen.find("Your strength becomes 27. I'll buy your old weapon for " +
+                      std::to_string(sellBack) + ". Agreed? (y/N): "),
             std::string::npos);
   EXPECT_EQ(Number(field::kWeaponNumber), 3);
   EXPECT_EQ(Text(field::kStrength), "27");
@@ -84,7 +86,68 @@ TEST_F(ShopTest, WeaponBoughtWithTheOldOneSoldBack) {
   EXPECT_EQ(gameState.gold, Number(field::kGold));
 }
 
+// What the piece makes of the figure is said before "Agreed?"; a new
+// player, who has no weapon or armour (the "0" of his file reads as 1), is
+// offered nothing for them, uses none, and pays the list price.
+TEST_F(ShopTest, NewPlayerIsToldTheFigureAndOfferedNothingForPiecesHeNeverHad) {
+  std::string seen = Play(WeaponsShop, {{"Q to quit: ", "1\r"}, {"(y/N): ", "y"}});
+  EXPECT_NE(seen.find("Your strength becomes 1. Agreed? (y/N): "), std::string::npos);
+  EXPECT_EQ(seen.find("old weapon"), std::string::npos);
+  EXPECT_EQ(Text(field::kStrength), "1");
+  EXPECT_EQ(Number(field::kGold), 250 - Price(kWeaponsFile, 1));
+  Set(field::kGold, 250);
+  seen = Play(ArmourShop, {{"Q to quit: ", "2\r"}, {"(y/N): ", "y"}});
+  EXPECT_NE(seen.find("Your defence becomes 27. Agreed? (y/N): "), std::string::npos);
+  EXPECT_EQ(seen.find("old armour"), std::string::npos);
+  EXPECT_EQ(Text(field::kDefence), "27");
+  EXPECT_EQ(Number(field::kGold), 250 - Price(kArmourFile, 2));
+  // Owned now: the next offer names it, with its price.
+  seen = Play(ArmourShop, {{"Q to quit: ", "1\r"}, {"(y/N): ", "n"}, {"Q to quit: ", "Q\r"}});
+  EXPECT_NE(seen.find("Your defence becomes 8. I'll buy your old armour for " +
+                      std::to_string(SellBackPrice(Price(kArmourFile, 2))) +
+                      " GP. Agreed? (y/N): "),
+            std::string::npos);
+}
+
+// A piece that leaves its figure where it is buys nothing: refused in so
+// many words, and no gold taken. The shield shop, which asks nothing
+// before it takes the gold, sells no shield that lowers the defence either.
+TEST_F(ShopTest, PieceThatBuysNothingIsRefusedAndCostsNothing) {
+  struct Case {
+    const char* what;
+    void (*shop)();
+    int16_t weapon, armour, shield;
+    const char *strength, *defence, *choice, *refusal;
+  } cases[] = {
+      // The Wooden Buckler after armour 2: (2 + 1) cubed before and after.
+      {"buckler", ShieldsShop, 0, 2, 0, "0", "27", "1\r",
+       "That shield would not better your defence!"},
+      {"smaller shield", ShieldsShop, 0, 1, 4, "0", "125", "2\r",
+       "That shield would not better your defence!"},
+      // Kellie's made the strength 8: weapon 2 would give 8 again.
+      {"weapon", WeaponsShop, 1, 0, 0, "8", "0", "2\r",
+       "That weapon would not change your strength!"},
+      {"armour", ArmourShop, 0, 1, 2, "0", "64", "2\r",
+       "That armor would not change your defence!"},
+  };
+  for (const Case& c : cases) {
+    NewPlayer();
+    if (c.weapon) Set(field::kWeaponNumber, c.weapon);
+    if (c.armour) Set(field::kArmourNumber, c.armour);
+    if (c.shield) Set(field::kShieldNumber, c.shield);
+    SetText(field::kStrength, c.strength);
+    SetText(field::kDefence, c.defence);
+    const std::string before = harness::ReadBytes("users/TEST0001.dat");
+    const std::string seen = Play(c.shop, {{"Q to quit: ", c.choice}, {c.refusal, "x"}});
+    EXPECT_EQ(seen.find("Agreed?"), std::string::npos) << c.what;
+    EXPECT_EQ(harness::ReadBytes("users/TEST0001.dat"), before) << c.what;
+    EXPECT_EQ(gameState.gold, 250) << c.what;
+  }
+}
+
 TEST_F(ShopTest, OfferForThePieceOwnedComesBeforeAlreadyUsing) {
+  Set(field::kWeaponNumber, 1);
+  Set(field::kArmourNumber, 1);
   const std::string before = File(Path());
   std::string seen = Play(WeaponsShop, {{"Q to quit: ", "1\r"}, {"(y/N): ", "Y"},
                                         {"already using that weapon!!", "x"}});
@@ -113,6 +176,7 @@ TEST_F(ShopTest, LackOfGoldChargesNothing) {
 
 TEST_F(ShopTest, ArmourThreeWithShieldTwoThenShieldFour) {
   Set(field::kGold, 30000);
+  Set(field::kArmourNumber, 1);
   Set(field::kShieldNumber, 2);
   Play(ArmourShop, {{"Q to quit: ", "3\r"}, {"(y/N): ", "Y"}});
   EXPECT_EQ(Text(field::kDefence), "125");

@@ -335,6 +335,30 @@ TEST_F(WildernessTest, BoulderPunchHalvesHitPointsHalfToEven) {
   }
 }
 
+// Another node on this player is in the middle of a change when the rest
+// or the punch comes: the door waits for it and works on what it stored,
+// instead of writing over it what it had read before.
+TEST_F(WildernessTest, TentAndBoulderChangeTheHitPointsAsStoredNow) {
+  gametest::OtherNode tentNode(Path());
+  Set(field::kHasTent, 1);
+  Set(field::kHitPoints, 1);
+  EnterArea("3", "screens\\3a.ans");
+  Play(Castle, {{"Your selection: ", "T",
+                 tentNode.Changes([this] { Set(field::kMaxHitPoints, 50); })},
+                {"wake up refreshed.", "x"},
+                {"Your selection: ", "Z"}});
+  EXPECT_EQ(Number(field::kHitPoints), 50);
+
+  gametest::OtherNode punchNode(Path());
+  Set(field::kHitPoints, 10);
+  EnterArea("2", "screens\\2.ans");
+  Play(Antigonia, {{"Your selection: ", "C"}, {"press a key...", "x"},
+                   {"oh clumsy one: ", "P",
+                    punchNode.Changes([this] { Set(field::kHitPoints, 40); })},
+                   {"shouldv'e used", "x"}, {"Press a key...", "x"}});
+  EXPECT_EQ(Number(field::kHitPoints), 20);
+}
+
 TEST_F(WildernessTest, BoulderWithoutAPickSendsYouBack) {
   EnterArea("2", "screens\\2.ans");
   size_t done = 0;
