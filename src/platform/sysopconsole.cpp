@@ -33,7 +33,6 @@ constexpr size_t kReadChunk = 256;
 // Out of descriptors, a client stays in the backlog and the socket stays
 // readable: the listener rests this long rather than wake every wait.
 constexpr int64_t kListenRestMs = 1000;
-const std::string kShellKey = std::string(1, '\0') + static_cast<char>(scan::kF1 + 4);
 
 struct Client {
   int fd = -1;
@@ -197,7 +196,26 @@ void AcceptClients() {
   }
 }
 
-// Whole frames become local keys; a frame that makes no sense ends the watch.
+// The keys a terminal's decoder makes: one character, or "\0" and the scan
+// code of an extended key the door knows. F5 is none of them here: the
+// watching sysop has a shell of their own, and one started by the door
+// would be the caller's to reach if anything went wrong.
+bool ConsoleKey(std::string_view key) {
+  if (key.size() == 1) return key[0] != '\0';
+  if (key.size() != 2 || key[0] != '\0') return false;
+  const auto code = static_cast<uint8_t>(key[1]);
+  if (code == scan::kF1 + 4) return false;
+  if (code >= scan::kF1 && code <= scan::kF1 + 9) return true;
+  for (uint8_t known : {scan::kHome, scan::kUp, scan::kPgUp, scan::kLeft, scan::kRight, scan::kEnd,
+                        scan::kDown, scan::kPgDn, scan::kIns, scan::kDel})
+    if (code == known) return true;
+  for (uint8_t alt : scan::kAltLetter)
+    if (code == alt) return true;
+  return false;
+}
+
+// Whole frames become local keys, each taken by its length and kind and
+// dropped unless it is a key; a length the exchange never uses ends the watch.
 bool ReadKeys() {
   Watcher& w = State().watcher;
   char buf[kReadChunk];
@@ -219,9 +237,7 @@ bool ReadKeys() {
     if (at + 1 + len > w.keyBytes.size()) break;
     const std::string key = w.keyBytes.substr(at + 1, len);
     at += 1 + len;
-    // The watching sysop has a shell of their own; one started by the door
-    // would be the caller's to reach if anything went wrong.
-    if (key == kShellKey) continue;
+    if (!ConsoleKey(key)) continue;
     LocalPushKey(key);
     queued = true;
   }
