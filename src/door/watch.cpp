@@ -21,6 +21,7 @@ constexpr int kTextBottom = 23;
 constexpr int32_t kSecondsPerDay = 86400;
 
 std::string area = "start-up";
+std::string playerFile;
 
 // A field of the tab-separated answer: no tabs or line ends inside it.
 std::string Field(std::string text) {
@@ -69,7 +70,8 @@ std::string SysopConsoleDescription() {
   const std::string tab = "\t";
   return std::to_string(session.node) + tab + Field(session.userName) + tab +
          Field(session.alias) + tab + Field(area) + tab + std::to_string(session.minutesUsed) +
-         tab + std::to_string(session.timeLeftNow) + tab + std::to_string(idle) + tab + LineKind();
+         tab + std::to_string(session.timeLeftNow) + tab + std::to_string(idle) + tab + LineKind() +
+         tab + Field(playerFile);
 }
 
 void PublishSysopConsole() {
@@ -87,3 +89,5 @@ void PublishSysopConsole() {
 void WithdrawSysopConsole() { SysopConsoleClose(); }
 
 void SetSysopConsoleArea(const std::string& name) { area = name; }
+
+void SetSysopConsolePlayer(const std::string& file) { playerFile = file; }

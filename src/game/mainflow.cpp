@@ -115,6 +115,7 @@ void FindOrCreatePlayer() {
   gameState.playerFile =
       ChoosePlayerFile(session.userName, session.homePhone, session.userRecord,
                        [](const std::string& name) { return PathExists(PlayerPath(name)); });
+  SetSysopConsolePlayer(gameState.playerFile);
   DailyMaintenance();
   ChangeDirectory("users");
   if (!PathExists(gameState.playerFile)) CreatePlayer(gameState.playerFile);

@@ -69,7 +69,7 @@ const FieldInfo kFields[] = {
     {"maxHitPoints", field::kMaxHitPoints, Kind::Number, 1, 32767},
     {"experience", field::kExperience, Kind::Number, 0, 32767},
     {"level", field::kLevel, Kind::Number, 0, 32767},
-    {"gold", field::kGold, Kind::Number, -32768, 32767},
+    {"gold", field::kGold, Kind::Number, 0, 32767},
     {"garlic", field::kGarlic, Kind::Number, 0, 32767},
     {"strength", field::kStrength, Kind::Text, -32768, 32767, true},
     {"defence", field::kDefence, Kind::Text, -32768, 32767, true},
@@ -128,10 +128,12 @@ const Command kCommands[] = {
     {"dump-data", "dump-data IN.dat [FORMAT]",
      "Print the readable source of a data file. FORMAT is monsters, weapons,\n"
      "armor, shields, items or converse; by default it follows the file name."},
-    {"check", "check",
+    {"check", "check [--clean]",
      "Check the game directory: every screen and data file the game opens is\n"
      "there and well-formed, dayinfo.dat readable, users/ writable, gsz/zup\n"
-     "executable, every player file whole. Exit code 1 when something is wrong."},
+     "executable, every player file whole, no scratch file left by a call that\n"
+     "was killed (older than an hour; --clean removes them). Exit code 1 when\n"
+     "something is wrong."},
     {"nodes", "nodes",
      "List the live nodes: caller's name and alias, area, minutes used and left,\n"
      "idle seconds and the kind of line. Endpoints left by killed doors are\n"
@@ -194,19 +196,7 @@ void ReplaceWhole(const fs::path& path, const std::string& bytes) {
 }
 
 // Control characters as \xHH, so that a name cannot drive the sysop's terminal.
-std::string Printable(const std::string& text) {
-  std::string shown;
-  for (unsigned char c : text) {
-    if (c < 32 || c == 127) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-      shown += escaped;
-    } else {
-      shown += static_cast<char>(c);
-    }
-  }
-  return shown;
-}
+std::string Printable(const std::string& text) { return TerminalSafe(text); }
 
 bool IsRegularNoLink(const fs::path& path) {
   std::error_code ec;
@@ -226,7 +216,7 @@ class Tool {
   int ResetGame(bool confirmed);
   int BuildData(const std::string& source, const std::string& output);
   int DumpData(const std::string& input, const std::string& format);
-  int Check();
+  int Check(bool clean);
   int Nodes();
   int Watch(const std::string& node);
 
@@ -376,8 +366,20 @@ int Tool::Set(const std::string& file, const std::string& fieldName, const std::
   return 0;
 }
 
+// A player on a node right now would lose the call at the next change of
+// the file; when a node cannot be asked, nothing is done either.
+void RefuseWhilePlayed(const fs::path& dir, const std::string& file, const char* untouched) {
+  std::string why;
+  const int node = NodePlayingFile(dir, file, why);
+  if (node > 0)
+    throw ToolError(Printable(file) + " is being played on node " + std::to_string(node) +
+                    " right now; " + untouched);
+  if (node < 0) throw ToolError(why + "; " + untouched);
+}
+
 int Tool::Delete(const std::string& file) {
   const fs::path path = PlayerFile(file);
+  RefuseWhilePlayed(dir_, file, "nothing was deleted");
   std::error_code ec;
   if (!fs::remove(path, ec)) throw ToolError("cannot delete " + path.string() + ": " + ec.message());
   out_ << "deleted " << path.string() << "\n";
@@ -422,9 +424,15 @@ int Tool::Rename(const std::string& from, const std::string& to) {
     throw ToolError("no player file " + (Users() / from).string());
   if (!S_ISREG(st.st_mode))
     throw ToolError((Users() / from).string() + " is a link or no plain file; nothing was moved");
-  for (const std::string& name : PlayerFiles())
+  // Links and all: the door would open whichever it met first.
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(Users(), ec)) {
+    const std::string name = entry.path().filename().string();
     if (name != from && Lower(name) == Lower(to))
-      throw ToolError((Users() / name).string() + " exists already; nothing was moved");
+      throw ToolError(Printable((Users() / name).string()) + " exists already; nothing was moved");
+  }
+  if (ec) throw ToolError("cannot list " + Users().string() + ": " + ec.message());
+  RefuseWhilePlayed(dir_, from, "nothing was moved");
   if (renameat2(users.fd, from.c_str(), users.fd, to.c_str(), RENAME_NOREPLACE) != 0) {
     int why = errno;
     // File systems without RENAME_NOREPLACE: a hard link cannot replace either.
@@ -582,7 +590,10 @@ std::string CheckDayFile(const fs::path& path) {
   return "";
 }
 
-int Tool::Check() {
+// A scratch file younger than this may be a call writing it now.
+constexpr int64_t kScratchAgeSeconds = 3600;
+
+int Tool::Check(bool clean) {
   std::vector<Finding> findings;
   std::error_code ec;
   if (!fs::is_directory(dir_, ec)) throw ToolError(dir_.string() + " is not a directory");
@@ -632,6 +643,27 @@ int Tool::Check() {
       } catch (const std::exception& e) {
         findings.push_back({"users/" + Printable(name), Printable(e.what())});
       }
+    }
+  }
+  const int64_t now = static_cast<int64_t>(time(nullptr));
+  for (const bool inUsers : {false, true}) {
+    for (const auto& entry : fs::directory_iterator(inUsers ? users : dir_, ec)) {
+      const std::string name = entry.path().filename().string();
+      struct stat st{};
+      if (!IsScratchName(name) || lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        continue;
+      const int64_t age = now - static_cast<int64_t>(st.st_mtime);
+      if (age < kScratchAgeSeconds) continue;
+      const std::string shown = (inUsers ? "users/" : "") + Printable(name);
+      const std::string old = "a scratch file left by a call that was killed, " +
+                              std::to_string(age / 3600) + (age < 7200 ? " hour" : " hours") +
+                              " old";
+      if (!clean)
+        findings.push_back({shown, old + "; 'check --clean' removes it"});
+      else if (unlink(entry.path().c_str()) == 0)
+        out_ << "removed " << shown << " (" << old << ")\n";
+      else
+        findings.push_back({shown, old + "; cannot remove it: " + std::strerror(errno)});
     }
   }
   const fs::path zup = dir_ / "gsz" / "zup";
@@ -695,7 +727,9 @@ int Run(const Command& c, const std::vector<std::string>& rest, Tool& tool) {
   if (name == "dump-data") return need(1, 2), tool.DumpData(rest[0], rest.size() == 2 ? rest[1] : "");
   if (name == "nodes") return need(0, 0), tool.Nodes();
   if (name == "watch") return need(1, 1), tool.Watch(rest[0]);
-  return need(0, 0), tool.Check();
+  need(0, 1);
+  if (!rest.empty() && rest[0] != "--clean") throw UsageError("unknown option " + rest[0]);
+  return tool.Check(!rest.empty());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <regex>
 
 #include "harness/harness.h"
@@ -354,6 +355,33 @@ TEST(Nodes, ListsTheLiveNodesAndCleansTheDeadOnes) {
   }
   r = harness::RunSysopTool(first.dir(), {"nodes"});
   EXPECT_EQ(r.out, "No live nodes.\n");
+}
+
+// The door says whose file it plays: deleting or moving that file during
+// the call is refused naming the node, and the call ends as it should.
+TEST(Nodes, APlayerInPlayIsNeitherDeletedNorMoved) {
+  DoorRun door;
+  StartCallerAtLondon(door, Board{"DoorSysFd", false});
+  std::string player;
+  for (const auto& entry : std::filesystem::directory_iterator(door.PathOf("users")))
+    if (entry.path().extension() == ".dat") player = entry.path().filename().string();
+  ASSERT_FALSE(player.empty());
+  harness::ToolResult r = harness::RunSysopTool(door.dir(), {"delete", player});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "morrowvane-sysop delete: " + player +
+                       " is being played on node 1 right now; nothing was deleted\n");
+  r = harness::RunSysopTool(door.dir(), {"rename", player, "user00017.dat"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "morrowvane-sysop rename: " + player +
+                       " is being played on node 1 right now; nothing was moved\n");
+  ASSERT_TRUE(door.Exists("users/" + player));
+  door.Send("Q");
+  door.ReadUntil("reloads.");
+  EXPECT_EQ(door.Wait(), 0);
+  EXPECT_FALSE(door.Exists("LINTEL.ERR")) << door.ReadFile("LINTEL.ERR");
+  r = harness::RunSysopTool(door.dir(), {"delete", player});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_FALSE(door.Exists("users/" + player));
 }
 
 }  // namespace
