@@ -10,7 +10,10 @@
 #include "door/session.h"
 #include "door/startup.h"
 #include "door/status.h"
+#include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/error.h"
+#include "platform/files.h"
 #include "platform/line.h"
 #include "platform/screen.h"
 #include "platform/sysopconsole.h"
@@ -81,9 +84,18 @@ void PublishSysopConsole() {
   hooks.detached = Detached;
   std::string why;
   if (SysopConsoleOpen(std::max<int>(session.node, 0), hooks, why)) return;
-  if (!SerialIsOnFd(STDERR_FILENO))
-    std::fprintf(stderr, "morrowvane: no sysop console for this node (%s); the caller plays on\n",
-                 why.c_str());
+  const std::string notice =
+      "morrowvane: no sysop console for this node (" + why + "); the caller plays on";
+  if (!SerialIsOnFd(STDERR_FILENO)) {
+    std::fprintf(stderr, "%s\n", notice.c_str());
+    return;
+  }
+  // The caller has stderr too: the sysop finds it in the log instead.
+  try {
+    AppendTextLine("LINTEL.ERR", notice + " ON " + ClockDateText() + " AT " + ClockTimeText());
+  } catch (const DoorError&) {
+    // the console is a convenience; the call goes on without a word
+  }
 }
 
 void WithdrawSysopConsole() { SysopConsoleClose(); }

@@ -5,6 +5,7 @@
 #include "platform/sysopconsole.h"
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -61,6 +62,11 @@ struct Endpoint {
   std::deque<Client> waiting;
   Watcher watcher;
   bool closeRegistered = false;
+  // Another live door holds the node's endpoint: its removal is watched
+  // for, and the endpoint taken over then.
+  int heldFd = -1;
+  pid_t heldOwner = 0;
+  std::string heldName;
 };
 
 Endpoint& State() {
@@ -271,6 +277,49 @@ bool SomeoneListens(const std::string& path) {
 
 std::string Reason(const std::string& what) { return what + ": " + std::strerror(errno); }
 
+void StopWatchingHolder() {
+  Endpoint& e = State();
+  if (e.heldFd >= 0 && e.heldOwner == getpid()) close(e.heldFd);
+  e.heldFd = -1;
+}
+
+// Until the door that holds the endpoint removes it: the directory is
+// watched for its going (no wake-up before then).
+void WatchHolder(int dirFd, int node, const std::string& name, const SysopConsoleHooks& hooks) {
+  Endpoint& e = State();
+  StopWatchingHolder();
+  const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (fd < 0) return;  // the node goes unwatched this call
+  const std::string dirPath = "/proc/self/fd/" + std::to_string(dirFd);
+  if (inotify_add_watch(fd, dirPath.c_str(), IN_DELETE | IN_MOVED_FROM | IN_ONLYDIR) < 0) {
+    close(fd);
+    return;
+  }
+  e.heldFd = fd;
+  e.heldOwner = getpid();
+  e.heldName = name;
+  e.node = node;
+  e.hooks = hooks;
+}
+
+// Whether the endpoint's name went from the directory (events drained).
+bool HolderLeft() {
+  Endpoint& e = State();
+  alignas(inotify_event) char buf[4096];
+  bool left = false;
+  for (;;) {
+    const ssize_t n = read(e.heldFd, buf, sizeof buf);
+    if (n <= 0) break;
+    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buf + at);
+      if (event->len > 0 && e.heldName == event->name) left = true;
+      if ((event->mask & (IN_IGNORED | IN_Q_OVERFLOW)) != 0) left = true;  // not known: try
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  return left;
+}
+
 void CloseAtExit() { SysopConsoleClose(); }
 
 }  // namespace
@@ -282,6 +331,7 @@ std::string EndpointName(int node) { return "node" + std::to_string(node) + ".so
 bool SysopConsoleOpen(int node, const SysopConsoleHooks& hooks, std::string& why) {
   Endpoint& e = State();
   if (e.open) return true;
+  StopWatchingHolder();
   const std::string dirName = sysopconsole::kDirectory;
   if (mkdir(dirName.c_str(), 0700) != 0 && errno != EEXIST) {
     why = Reason("cannot make " + dirName + "/");
@@ -314,6 +364,7 @@ bool SysopConsoleOpen(int node, const SysopConsoleHooks& hooks, std::string& why
     if (SomeoneListens(path)) {
       why = dirName + "/" + name + " is held by another live door on node " + std::to_string(node);
       close(fd);
+      WatchHolder(dirFd, node, name, hooks);
       close(dirFd);
       return false;
     }
@@ -347,6 +398,7 @@ bool SysopConsoleOpen(int node, const SysopConsoleHooks& hooks, std::string& why
 
 void SysopConsoleClose() {
   Endpoint& e = State();
+  StopWatchingHolder();
   if (!e.open || e.owner != getpid()) return;
   e.hooks.detached = nullptr;  // the session is ending: nothing to hand back
   DropWatcher();
@@ -367,6 +419,7 @@ bool SysopConsoleWatched() { return State().watcher.fd >= 0; }
 
 void SysopConsolePollFds(std::vector<pollfd>& set) {
   Endpoint& e = State();
+  if (e.heldFd >= 0) set.push_back({e.heldFd, POLLIN, 0});
   if (!e.open) return;
   if (ClockSteadyMs() >= e.listenRestUntil) set.push_back({e.listenFd, POLLIN, 0});
   for (const Client& c : e.waiting) set.push_back({c.fd, POLLIN, 0});
@@ -378,6 +431,11 @@ void SysopConsolePollFds(std::vector<pollfd>& set) {
 
 bool SysopConsoleService() {
   Endpoint& e = State();
+  if (e.heldFd >= 0 && HolderLeft()) {
+    std::string why;
+    const SysopConsoleHooks hooks = e.hooks;
+    SysopConsoleOpen(e.node, hooks, why);  // held again by a newer door: watched again
+  }
   if (!e.open) return false;
   if (ClockSteadyMs() >= e.listenRestUntil) AcceptClients();
   std::deque<Client> still;
