@@ -112,12 +112,13 @@ const Command kCommands[] = {
      "maxHitPoints, experience, level, gold, garlic, strength, defence, hasCompass,\n"
      "weaponNumber (1-16), armourNumber (1-10), shieldNumber (1-7), herbs, herb2s,\n"
      "hasKey, hasPick, hasRope, hasTent."},
-    {"delete", "delete FILE", "Delete the player file users/FILE."},
+    {"delete", "delete FILE",
+     "Delete the player file users/FILE; refused while a node plays it."},
     {"rename", "rename OLD NEW",
      "Move the player users/OLD to users/NEW, e.g. to the file of a board user\n"
      "number: rename ster.dat user00002.dat. Refuses when NEW exists (in any letter\n"
-     "case), when OLD is a link or no plain file, and names with path characters;\n"
-     "NEW ends in .dat."},
+     "case), when OLD is a link or no plain file, while a node plays OLD, and\n"
+     "names with path characters; NEW ends in .dat."},
     {"reset-news", "reset-news",
      "Start today's paper afresh (tdynews.ans) and drop yesterday's (yesnews.ans)."},
     {"reset-game", "reset-game --yes",
@@ -137,7 +138,7 @@ const Command kCommands[] = {
     {"nodes", "nodes",
      "List the live nodes: caller's name and alias, area, minutes used and left,\n"
      "idle seconds and the kind of line. Endpoints left by killed doors are\n"
-     "reported and removed."},
+     "reported and removed; a node that does not answer in time is named."},
     {"watch", "watch NODE",
      "Attach this terminal (80x25 or larger) to a live node: the caller's screen\n"
      "with the status line, and the sysop keys as on the local keyboard (not F5).\n"
