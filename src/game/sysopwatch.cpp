@@ -379,7 +379,7 @@ class View {
   std::string note_;
 };
 
-enum class WatchEnd { Detached, CallEnded, DoorStuck, TerminalGone };
+enum class WatchEnd { GoesOn, Detached, CallEnded, DoorStuck, TerminalGone };
 
 // The keys decoded so far go to the door; F5 stays here, said so on the view.
 WatchEnd SendKeys(int sock, KeyDecoder& decoder, int64_t now, View& view, bool& noted) {
@@ -398,7 +398,7 @@ WatchEnd SendKeys(int sock, KeyDecoder& decoder, int64_t now, View& view, bool& 
     if (sent == ETIMEDOUT) return WatchEnd::DoorStuck;
     if (sent != 0) return WatchEnd::CallEnded;
   }
-  return WatchEnd::Detached;  // all sent: the caller goes on
+  return WatchEnd::GoesOn;
 }
 
 WatchEnd Follow(int sock, int termIn, int termOut, View& view) {
@@ -438,7 +438,7 @@ WatchEnd Follow(int sock, int termIn, int termOut, View& view) {
     if (keysAt >= 0) {
       const bool wasNoted = noted;
       const WatchEnd end = SendKeys(sock, decoder, keysAt, view, noted);
-      if (end != WatchEnd::Detached) return end;
+      if (end != WatchEnd::GoesOn) return end;
       changed = changed || noted != wasNoted || noted;
     }
     if (changed && !WriteAll(termOut, view.Frame())) return WatchEnd::TerminalGone;

@@ -150,6 +150,43 @@ class PtyWatch {
   std::string received_;
 };
 
+// The watch's model of the node's screen is exactly what the frames drew:
+// every character and colour, the cursor, in pieces of any size.
+TEST(ViewReader, RebuildsTheScreenTheFramesDraw) {
+  ScreenModel drawn;
+  for (int row = 1; row <= ScreenModel::kRows; ++row)
+    for (int col = 1; col <= ScreenModel::kCols; ++col) {
+      const int n = (row - 1) * ScreenModel::kCols + col;
+      // Character 0 is a blank on the PC's screen, and drawn as one.
+      drawn.at(row, col) = Cell{static_cast<uint8_t>(n % 255 + 1), static_cast<uint8_t>((n * 7) % 256)};
+    }
+  drawn.row = 24;
+  drawn.col = 80;
+  drawn.cursorVisible = false;
+  std::string frames;
+  viewdraw::Drawn sent;
+  viewdraw::AppendChangedCells(frames, drawn, sent);
+  viewdraw::AppendCursor(frames, drawn, sent);
+  sent.valid = true;
+  drawn.at(10, 10) = Cell{'x', 0x9c};
+  drawn.row = 3;
+  drawn.cursorVisible = true;
+  viewdraw::AppendChangedCells(frames, drawn, sent);
+  viewdraw::AppendCursor(frames, drawn, sent);
+  for (size_t piece : {size_t{1}, size_t{3}, size_t{4096}}) {
+    SCOPED_TRACE(piece);
+    ScreenModel rebuilt;
+    viewdraw::Reader reader;
+    for (size_t at = 0; at < frames.size(); at += piece) reader.Feed(frames.substr(at, piece), rebuilt);
+    for (int row = 1; row <= ScreenModel::kRows; ++row)
+      for (int col = 1; col <= ScreenModel::kCols; ++col)
+        ASSERT_EQ(rebuilt.at(row, col), drawn.at(row, col)) << row << "," << col;
+    EXPECT_EQ(rebuilt.row, 3);
+    EXPECT_EQ(rebuilt.col, 80);
+    EXPECT_TRUE(rebuilt.cursorVisible);
+  }
+}
+
 class SysopClient : public ::testing::Test {
  protected:
   void SetUp() override {
