@@ -133,7 +133,7 @@ const Command kCommands[] = {
      "Check the game directory: every screen and data file the game opens is\n"
      "there and well-formed, dayinfo.dat readable, users/ writable, gsz/zup\n"
      "executable, every player file whole, no scratch file left by a call that\n"
-     "was killed (older than an hour; --clean removes them). Exit code 1 when\n"
+     "was killed (--clean removes those older than an hour). Exit code 1 when\n"
      "something is wrong."},
     {"nodes", "nodes",
      "List the live nodes: caller's name and alias, area, minutes used and left,\n"
@@ -594,6 +594,40 @@ std::string CheckDayFile(const fs::path& path) {
 // A scratch file younger than this may be a call writing it now.
 constexpr int64_t kScratchAgeSeconds = 3600;
 
+// Replacements' scratch files in one directory: each is named; with clean,
+// those older than kScratchAgeSeconds are removed instead.
+void CheckScratchFiles(const fs::path& dir, const std::string& shownAs, bool clean,
+                       std::ostream& out, std::vector<Finding>& findings) {
+  const int64_t now = static_cast<int64_t>(time(nullptr));
+  std::error_code ec;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir, ec))
+    if (IsScratchName(entry.path().filename().string()))
+      names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const fs::path path = dir / name;
+    struct stat st{};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const int64_t age = now - static_cast<int64_t>(st.st_mtime);
+    const std::string shown = shownAs + Printable(name);
+    if (age < kScratchAgeSeconds) {
+      findings.push_back({shown, "a scratch file less than an hour old: a call writing it now, or "
+                                 "one that was killed ('check --clean' removes it once it is an "
+                                 "hour old)"});
+      continue;
+    }
+    const std::string old = "a scratch file left by a call that was killed, " +
+                            std::to_string(age / 3600) + (age < 7200 ? " hour" : " hours") + " old";
+    if (!clean)
+      findings.push_back({shown, old + "; 'check --clean' removes it"});
+    else if (unlink(path.c_str()) == 0)
+      out << "removed " << shown << " (" << old << ")\n";
+    else
+      findings.push_back({shown, old + "; cannot remove it: " + std::strerror(errno)});
+  }
+}
+
 int Tool::Check(bool clean) {
   std::vector<Finding> findings;
   std::error_code ec;
@@ -646,27 +680,8 @@ int Tool::Check(bool clean) {
       }
     }
   }
-  const int64_t now = static_cast<int64_t>(time(nullptr));
-  for (const bool inUsers : {false, true}) {
-    for (const auto& entry : fs::directory_iterator(inUsers ? users : dir_, ec)) {
-      const std::string name = entry.path().filename().string();
-      struct stat st{};
-      if (!IsScratchName(name) || lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        continue;
-      const int64_t age = now - static_cast<int64_t>(st.st_mtime);
-      if (age < kScratchAgeSeconds) continue;
-      const std::string shown = (inUsers ? "users/" : "") + Printable(name);
-      const std::string old = "a scratch file left by a call that was killed, " +
-                              std::to_string(age / 3600) + (age < 7200 ? " hour" : " hours") +
-                              " old";
-      if (!clean)
-        findings.push_back({shown, old + "; 'check --clean' removes it"});
-      else if (unlink(entry.path().c_str()) == 0)
-        out_ << "removed " << shown << " (" << old << ")\n";
-      else
-        findings.push_back({shown, old + "; cannot remove it: " + std::strerror(errno)});
-    }
-  }
+  CheckScratchFiles(dir_, "", clean, out_, findings);
+  CheckScratchFiles(users, "users/", clean, out_, findings);
   const fs::path zup = dir_ / "gsz" / "zup";
   if (!fs::is_regular_file(zup, ec))
     findings.push_back({"gsz/zup", "missing (RIP callers cannot be sent the graphics package)"});

@@ -399,8 +399,8 @@ TEST_F(SysopTool, CheckSaysWhatIsWrong) {
   }
 }
 // A replacement's scratch file outlives only a call killed in the middle.
-// Those older than an hour are named, and --clean removes them; a young one
-// may be a call writing it now and is left alone, as is everything else.
+// Each is named, and --clean removes those older than an hour; a young one
+// may be a call writing it now and is left, as is everything else.
 TEST_F(SysopTool, CheckNamesScratchFilesLeftByKilledCalls) {
   const auto hoursAgo = [](int hours) {
     return fs::file_time_type::clock::now() - std::chrono::hours(hours) - std::chrono::minutes(1);
@@ -418,18 +418,22 @@ TEST_F(SysopTool, CheckNamesScratchFilesLeftByKilledCalls) {
     Spit(dir_ / f.name, "part");
     fs::last_write_time(dir_ / f.name, hoursAgo(f.hours));
   }
+  const std::string young =
+      "users/.ANNA5678.dat.new99-ff-0: a scratch file less than an hour old: a call writing it "
+      "now, or one that was killed ('check --clean' removes it once it is an hour old)\n";
   EXPECT_EQ(Run({"check"}), 1);
   EXPECT_EQ(out_,
             ".tdynews.ans.new12-abc-3: a scratch file left by a call that was killed, 1 hour old; "
-            "'check --clean' removes it\n"
-            "users/.MITH1234.dat.new4711-1f3a-0: a scratch file left by a call that was killed, 2 "
-            "hours old; 'check --clean' removes it\n"
-            "2 problems in " + dir_.string() + "\n");
-  EXPECT_EQ(Run({"check", "--clean"}), 0) << out_;
+            "'check --clean' removes it\n" +
+                young +
+                "users/.MITH1234.dat.new4711-1f3a-0: a scratch file left by a call that was "
+                "killed, 2 hours old; 'check --clean' removes it\n"
+                "3 problems in " + dir_.string() + "\n");
+  EXPECT_EQ(Run({"check", "--clean"}), 1) << out_;
   EXPECT_EQ(out_,
             "removed .tdynews.ans.new12-abc-3 (a scratch file left by a call that was killed, 1 hour old)\n"
             "removed users/.MITH1234.dat.new4711-1f3a-0 (a scratch file left by a call that was killed, 2 hours old)\n" +
-                dir_.string() + ": the game directory is ready\n");
+                young + "1 problem in " + dir_.string() + "\n");
   for (const Scratch& f : files) EXPECT_EQ(fs::exists(dir_ / f.name), f.hours == 0 || f.hours == 5) << f.name;
   EXPECT_EQ(Run({"check", "--all"}), 2);
 }
