@@ -62,8 +62,9 @@ class StubDoor {
     const sockaddr_un addr = AddressOf(path_);
     EXPECT_EQ(connect(filler_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
   }
-  void Answer(const std::string& answer) {
-    thread_ = std::thread([this, answer] {
+  // takesKeys false: a door that stops reading (stopped, or in a transfer).
+  void Answer(const std::string& answer, bool takesKeys = true) {
+    thread_ = std::thread([this, answer, takesKeys] {
       pollfd p{fd_, POLLIN, 0};
       if (poll(&p, 1, 5000) != 1) return;
       const int client = accept(fd_, nullptr, nullptr);
@@ -73,8 +74,11 @@ class StubDoor {
         if (write(client, answer.data(), answer.size()) < 0) request_ = '!';
         char buf[256];
         ssize_t n;
-        while (request == 'W' && (n = read(client, buf, sizeof buf)) > 0)
+        while (request == 'W' && takesKeys && (n = read(client, buf, sizeof buf)) > 0)
           received_.append(buf, static_cast<size_t>(n));
+        pollfd gone{client, POLLRDHUP, 0};
+        while (request == 'W' && !takesKeys && poll(&gone, 1, 5000) == 0) {
+        }
       }
       close(client);
     });
@@ -121,6 +125,15 @@ class PtyWatch {
   }
   void Type(const std::string& bytes) {
     EXPECT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // As much as the terminal takes now; false once the watch has ended.
+  bool TypeWhileItRuns(const std::string& bytes) {
+    pollfd p{master_, POLLOUT, 0};
+    if (poll(&p, 1, 10) == 1) {
+      if (write(master_, bytes.data(), bytes.size()) < 0) return false;
+    }
+    Read(0);
+    return received_.find("\x1b[?1049l") == std::string::npos;
   }
   int Wait() {
     if (thread_.joinable()) thread_.join();
@@ -399,6 +412,20 @@ TEST_F(SysopClient, WatchKeepsF5AndSaysSo) {
     EXPECT_EQ(door.Received(), std::string("\x01" "a" "\x02\0\x48", 5));
     fs::remove(Nodes() / "node1.sock");
   }
+}
+
+// A door that stops taking keys while watched: the watch gives up on it
+// with a word instead of hanging with the sysop's terminal in raw mode.
+TEST_F(SysopClient, AWatchGivesUpOnADoorThatTakesNoKeys) {
+  StubDoor door(Nodes(), 1);
+  door.Answer("OK\n", false);
+  PtyWatch watch(dir_, 1);
+  ASSERT_TRUE(watch.ReadUntil("\x1b[?25l")) << watch.received();
+  for (int typed = 0; typed < 5000 && watch.TypeWhileItRuns(std::string(64, 'a')); ++typed) {
+  }
+  EXPECT_EQ(watch.Wait(), 1);
+  EXPECT_NE(watch.received().find("Node 1: the door takes no keys (stopped or busy); watch gave up."),
+            std::string::npos);
 }
 
 // The door that plays a file says so; deleting or moving it is refused
