@@ -10,7 +10,10 @@
 #include "door/session.h"
 #include "door/startup.h"
 #include "door/status.h"
+#include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/error.h"
+#include "platform/files.h"
 #include "platform/line.h"
 #include "platform/screen.h"
 #include "platform/sysopconsole.h"
@@ -21,6 +24,7 @@ constexpr int kTextBottom = 23;
 constexpr int32_t kSecondsPerDay = 86400;
 
 std::string area = "start-up";
+std::string playerFile;
 
 // A field of the tab-separated answer: no tabs or line ends inside it.
 std::string Field(std::string text) {
@@ -69,7 +73,8 @@ std::string SysopConsoleDescription() {
   const std::string tab = "\t";
   return std::to_string(session.node) + tab + Field(session.userName) + tab +
          Field(session.alias) + tab + Field(area) + tab + std::to_string(session.minutesUsed) +
-         tab + std::to_string(session.timeLeftNow) + tab + std::to_string(idle) + tab + LineKind();
+         tab + std::to_string(session.timeLeftNow) + tab + std::to_string(idle) + tab + LineKind() +
+         tab + Field(playerFile);
 }
 
 void PublishSysopConsole() {
@@ -79,11 +84,22 @@ void PublishSysopConsole() {
   hooks.detached = Detached;
   std::string why;
   if (SysopConsoleOpen(std::max<int>(session.node, 0), hooks, why)) return;
-  if (!SerialIsOnFd(STDERR_FILENO))
-    std::fprintf(stderr, "morrowvane: no sysop console for this node (%s); the caller plays on\n",
-                 why.c_str());
+  const std::string notice =
+      "morrowvane: no sysop console for this node (" + why + "); the caller plays on";
+  if (!SerialIsOnFd(STDERR_FILENO)) {
+    std::fprintf(stderr, "%s\n", notice.c_str());
+    return;
+  }
+  // The caller has stderr too: the sysop finds it in the log instead.
+  try {
+    AppendTextLine("LINTEL.ERR", notice + " ON " + ClockDateText() + " AT " + ClockTimeText());
+  } catch (const DoorError&) {
+    // the console is a convenience; the call goes on without a word
+  }
 }
 
 void WithdrawSysopConsole() { SysopConsoleClose(); }
 
 void SetSysopConsoleArea(const std::string& name) { area = name; }
+
+void SetSysopConsolePlayer(const std::string& file) { playerFile = file; }

@@ -13,7 +13,9 @@ void PublishSysopConsole();
 void WithdrawSysopConsole();
 // Where the caller is, in the game's words, for `nodes`.
 void SetSysopConsoleArea(const std::string& area);
+// The caller's player file (its name in users), for `rename` and `delete`.
+void SetSysopConsolePlayer(const std::string& file);
 // The answer to a query: node, caller's name, alias, area, minutes used,
-// minutes left, idle seconds and line kind (stdio, socket or serial),
-// separated by tabs.
+// minutes left, idle seconds, line kind (stdio, socket or serial) and the
+// player file ("-" before it is chosen), separated by tabs.
 std::string SysopConsoleDescription();

@@ -117,6 +117,7 @@ void FindOrCreatePlayer() {
   gameState.playerFile =
       ChoosePlayerFile(session.userName, session.homePhone, session.userRecord,
                        [](const std::string& name) { return PathExists(PlayerPath(name)); });
+  SetSysopConsolePlayer(gameState.playerFile);
   if (!DailyMaintenance()) {
     PrintText("The Town Crier could not get at the day's paper in time.", 12, 0, 0);
     PrintText("It is turned over on a later call.", 12, 0, 0);

@@ -71,7 +71,7 @@ const FieldInfo kFields[] = {
     {"maxHitPoints", field::kMaxHitPoints, Kind::Number, 1, 32767},
     {"experience", field::kExperience, Kind::Number, 0, 32767},
     {"level", field::kLevel, Kind::Number, 0, 32767},
-    {"gold", field::kGold, Kind::Number, -32768, 32767},
+    {"gold", field::kGold, Kind::Number, 0, 32767},
     {"garlic", field::kGarlic, Kind::Number, 0, 32767},
     {"strength", field::kStrength, Kind::Text, -32768, 32767, true},
     {"defence", field::kDefence, Kind::Text, -32768, 32767, true},
@@ -115,12 +115,13 @@ const Command kCommands[] = {
      "weaponNumber (1-16), armourNumber (1-10), shieldNumber (1-7), herbs, herb2s,\n"
      "prayerDay (the day of the last prayer, 0 to let the player pray again),\n"
      "hasKey, hasPick, hasRope, hasTent."},
-    {"delete", "delete FILE", "Delete the player file users/FILE."},
+    {"delete", "delete FILE",
+     "Delete the player file users/FILE; refused while a node plays it."},
     {"rename", "rename OLD NEW",
      "Move the player users/OLD to users/NEW, e.g. to the file of a board user\n"
      "number: rename ster.dat user00002.dat. Refuses when NEW exists (in any letter\n"
-     "case), when OLD is a link or no plain file, and names with path characters;\n"
-     "NEW ends in .dat."},
+     "case), when OLD is a link or no plain file, while a node plays OLD, and\n"
+     "names with path characters; NEW ends in .dat."},
     {"reset-news", "reset-news",
      "Start today's paper afresh (tdynews.ans) and drop yesterday's (yesnews.ans)."},
     {"reset-game", "reset-game --yes",
@@ -131,14 +132,16 @@ const Command kCommands[] = {
     {"dump-data", "dump-data IN.dat [FORMAT]",
      "Print the readable source of a data file. FORMAT is monsters, weapons,\n"
      "armor, shields, items or converse; by default it follows the file name."},
-    {"check", "check",
+    {"check", "check [--clean]",
      "Check the game directory: every screen and data file the game opens is\n"
      "there and well-formed, dayinfo.dat readable, users/ writable, gsz/zup\n"
-     "executable, every player file whole. Exit code 1 when something is wrong."},
+     "executable, every player file whole, no scratch file left by a call that\n"
+     "was killed (--clean removes those older than an hour). Exit code 1 when\n"
+     "something is wrong."},
     {"nodes", "nodes",
      "List the live nodes: caller's name and alias, area, minutes used and left,\n"
      "idle seconds and the kind of line. Endpoints left by killed doors are\n"
-     "reported and removed."},
+     "reported and removed; a node that does not answer in time is named."},
     {"explain", "explain CONFIG [/FD]",
      "Say what the door would do when started with this command line from the\n"
      "game directory, as the board starts it (its environment too, e.g. PCBNODE):\n"
@@ -207,19 +210,7 @@ void ReplaceWhole(const fs::path& path, const std::string& bytes) {
 }
 
 // Control characters as \xHH, so that a name cannot drive the sysop's terminal.
-std::string Printable(const std::string& text) {
-  std::string shown;
-  for (unsigned char c : text) {
-    if (c < 32 || c == 127) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-      shown += escaped;
-    } else {
-      shown += static_cast<char>(c);
-    }
-  }
-  return shown;
-}
+std::string Printable(const std::string& text) { return TerminalSafe(text); }
 
 bool IsRegularNoLink(const fs::path& path) {
   std::error_code ec;
@@ -239,7 +230,7 @@ class Tool {
   int ResetGame(bool confirmed);
   int BuildData(const std::string& source, const std::string& output);
   int DumpData(const std::string& input, const std::string& format);
-  int Check();
+  int Check(bool clean);
   int Nodes();
   int Watch(const std::string& node);
   int Explain(const std::vector<std::string>& args) { return SysopExplain(dir_, args, out_); }
@@ -391,8 +382,20 @@ int Tool::Set(const std::string& file, const std::string& fieldName, const std::
   return 0;
 }
 
+// A player on a node right now would lose the call at the next change of
+// the file; when a node cannot be asked, nothing is done either.
+void RefuseWhilePlayed(const fs::path& dir, const std::string& file, const char* untouched) {
+  std::string why;
+  const int node = NodePlayingFile(dir, file, why);
+  if (node > 0)
+    throw ToolError(Printable(file) + " is being played on node " + std::to_string(node) +
+                    " right now; " + untouched);
+  if (node < 0) throw ToolError(why + "; " + untouched);
+}
+
 int Tool::Delete(const std::string& file) {
   const fs::path path = PlayerFile(file);
+  RefuseWhilePlayed(dir_, file, "nothing was deleted");
   std::error_code ec;
   if (!fs::remove(path, ec)) throw ToolError("cannot delete " + path.string() + ": " + ec.message());
   out_ << "deleted " << path.string() << "\n";
@@ -437,9 +440,15 @@ int Tool::Rename(const std::string& from, const std::string& to) {
     throw ToolError("no player file " + (Users() / from).string());
   if (!S_ISREG(st.st_mode))
     throw ToolError((Users() / from).string() + " is a link or no plain file; nothing was moved");
-  for (const std::string& name : PlayerFiles())
+  // Links and all: the door would open whichever it met first.
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(Users(), ec)) {
+    const std::string name = entry.path().filename().string();
     if (name != from && Lower(name) == Lower(to))
-      throw ToolError((Users() / name).string() + " exists already; nothing was moved");
+      throw ToolError(Printable((Users() / name).string()) + " exists already; nothing was moved");
+  }
+  if (ec) throw ToolError("cannot list " + Users().string() + ": " + ec.message());
+  RefuseWhilePlayed(dir_, from, "nothing was moved");
   if (renameat2(users.fd, from.c_str(), users.fd, to.c_str(), RENAME_NOREPLACE) != 0) {
     int why = errno;
     // File systems without RENAME_NOREPLACE: a hard link cannot replace either.
@@ -597,7 +606,44 @@ std::string CheckDayFile(const fs::path& path) {
   return "";
 }
 
-int Tool::Check() {
+// A scratch file younger than this may be a call writing it now.
+constexpr int64_t kScratchAgeSeconds = 3600;
+
+// Replacements' scratch files in one directory: each is named; with clean,
+// those older than kScratchAgeSeconds are removed instead.
+void CheckScratchFiles(const fs::path& dir, const std::string& shownAs, bool clean,
+                       std::ostream& out, std::vector<Finding>& findings) {
+  const int64_t now = static_cast<int64_t>(time(nullptr));
+  std::error_code ec;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir, ec))
+    if (IsScratchName(entry.path().filename().string()))
+      names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const fs::path path = dir / name;
+    struct stat st{};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const int64_t age = now - static_cast<int64_t>(st.st_mtime);
+    const std::string shown = shownAs + Printable(name);
+    if (age < kScratchAgeSeconds) {
+      findings.push_back({shown, "a scratch file less than an hour old: a call writing it now, or "
+                                 "one that was killed ('check --clean' removes it once it is an "
+                                 "hour old)"});
+      continue;
+    }
+    const std::string old = "a scratch file left by a call that was killed, " +
+                            std::to_string(age / 3600) + (age < 7200 ? " hour" : " hours") + " old";
+    if (!clean)
+      findings.push_back({shown, old + "; 'check --clean' removes it"});
+    else if (unlink(path.c_str()) == 0)
+      out << "removed " << shown << " (" << old << ")\n";
+    else
+      findings.push_back({shown, old + "; cannot remove it: " + std::strerror(errno)});
+  }
+}
+
+int Tool::Check(bool clean) {
   std::vector<Finding> findings;
   std::error_code ec;
   if (!fs::is_directory(dir_, ec)) throw ToolError(dir_.string() + " is not a directory");
@@ -649,6 +695,8 @@ int Tool::Check() {
       }
     }
   }
+  CheckScratchFiles(dir_, "", clean, out_, findings);
+  CheckScratchFiles(users, "users/", clean, out_, findings);
   const fs::path zup = dir_ / "gsz" / "zup";
   if (!fs::is_regular_file(zup, ec))
     findings.push_back({"gsz/zup", "missing (RIP callers cannot be sent the graphics package)"});
@@ -716,7 +764,9 @@ int Run(const Command& c, const std::vector<std::string>& rest, Tool& tool) {
     if (!rest.empty() && rest[0] != "--text") throw UsageError("unknown option " + rest[0]);
     return tool.Bulletin(!rest.empty());
   }
-  return need(0, 0), tool.Check();
+  need(0, 1);
+  if (!rest.empty() && rest[0] != "--clean") throw UsageError("unknown option " + rest[0]);
+  return tool.Check(!rest.empty());
 }
 
 }  // namespace

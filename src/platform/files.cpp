@@ -231,6 +231,29 @@ std::string ScratchNameFor(const std::string& target, int attempt) {
   return Join(slash == std::string::npos ? "" : ParentOf(target), "." + base + unique);
 }
 
+}  // namespace
+
+bool IsScratchName(std::string_view name) {
+  const size_t tag = name.rfind(".new");
+  if (name.size() < 2 || name[0] != '.' || tag == std::string_view::npos || tag < 2) return false;
+  // pid - hex - attempt, as ScratchNameFor writes them
+  std::string_view rest = name.substr(tag + 4);
+  for (int part = 0; part < 3; ++part) {
+    size_t digits = 0;
+    while (digits < rest.size() && (part == 1 ? std::isxdigit(static_cast<unsigned char>(rest[digits]))
+                                              : std::isdigit(static_cast<unsigned char>(rest[digits]))))
+      ++digits;
+    if (digits == 0) return false;
+    rest.remove_prefix(digits);
+    if (part < 2) {
+      if (rest.empty() || rest[0] != '-') return false;
+      rest.remove_prefix(1);
+    }
+  }
+  return rest.empty();
+}
+
+namespace {
 void WriteInPlace(const std::string& path, std::string_view bytes) {
   Fd f(OpenOrFail(path, O_WRONLY | O_CREAT | O_TRUNC));
   WriteAll(f.fd, bytes, path);

@@ -63,6 +63,9 @@ bool ReadKnownFileIfOpenable(std::string_view dosPath, std::string& bytes,
 // is rewritten in place.
 void ReplaceFileWhole(std::string_view dosPath, std::string_view bytes,
                       Links links = Links::kRefuse);
+// Whether a name in a directory is one of ReplaceFileWhole's scratch files
+// (left behind only by a process killed in the middle).
+bool IsScratchName(std::string_view name);
 void WriteTextFile(std::string_view dosPath, const std::vector<std::string>& lines,
                    LineEnd lineEnd = LineEnd::CrLf, Links links = Links::kRefuse);
 // Appends in one write; never through a link, never to a non-regular file.

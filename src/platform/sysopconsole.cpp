@@ -5,6 +5,7 @@
 #include "platform/sysopconsole.h"
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -33,7 +34,6 @@ constexpr size_t kReadChunk = 256;
 // Out of descriptors, a client stays in the backlog and the socket stays
 // readable: the listener rests this long rather than wake every wait.
 constexpr int64_t kListenRestMs = 1000;
-const std::string kShellKey = std::string(1, '\0') + static_cast<char>(scan::kF1 + 4);
 
 struct Client {
   int fd = -1;
@@ -62,6 +62,11 @@ struct Endpoint {
   std::deque<Client> waiting;
   Watcher watcher;
   bool closeRegistered = false;
+  // Another live door holds the node's endpoint: its removal is watched
+  // for, and the endpoint taken over then.
+  int heldFd = -1;
+  pid_t heldOwner = 0;
+  std::string heldName;
 };
 
 Endpoint& State() {
@@ -197,7 +202,26 @@ void AcceptClients() {
   }
 }
 
-// Whole frames become local keys; a frame that makes no sense ends the watch.
+// The keys a terminal's decoder makes: one character, or "\0" and the scan
+// code of an extended key the door knows. F5 is none of them here: the
+// watching sysop has a shell of their own, and one started by the door
+// would be the caller's to reach if anything went wrong.
+bool ConsoleKey(std::string_view key) {
+  if (key.size() == 1) return key[0] != '\0';
+  if (key.size() != 2 || key[0] != '\0') return false;
+  const auto code = static_cast<uint8_t>(key[1]);
+  if (code == scan::kF1 + 4) return false;
+  if (code >= scan::kF1 && code <= scan::kF1 + 9) return true;
+  for (uint8_t known : {scan::kHome, scan::kUp, scan::kPgUp, scan::kLeft, scan::kRight, scan::kEnd,
+                        scan::kDown, scan::kPgDn, scan::kIns, scan::kDel})
+    if (code == known) return true;
+  for (uint8_t alt : scan::kAltLetter)
+    if (code == alt) return true;
+  return false;
+}
+
+// Whole frames become local keys, each taken by its length and kind and
+// dropped unless it is a key; a length the exchange never uses ends the watch.
 bool ReadKeys() {
   Watcher& w = State().watcher;
   char buf[kReadChunk];
@@ -219,9 +243,7 @@ bool ReadKeys() {
     if (at + 1 + len > w.keyBytes.size()) break;
     const std::string key = w.keyBytes.substr(at + 1, len);
     at += 1 + len;
-    // The watching sysop has a shell of their own; one started by the door
-    // would be the caller's to reach if anything went wrong.
-    if (key == kShellKey) continue;
+    if (!ConsoleKey(key)) continue;
     LocalPushKey(key);
     queued = true;
   }
@@ -255,6 +277,49 @@ bool SomeoneListens(const std::string& path) {
 
 std::string Reason(const std::string& what) { return what + ": " + std::strerror(errno); }
 
+void StopWatchingHolder() {
+  Endpoint& e = State();
+  if (e.heldFd >= 0 && e.heldOwner == getpid()) close(e.heldFd);
+  e.heldFd = -1;
+}
+
+// Until the door that holds the endpoint removes it: the directory is
+// watched for its going (no wake-up before then).
+void WatchHolder(int dirFd, int node, const std::string& name, const SysopConsoleHooks& hooks) {
+  Endpoint& e = State();
+  StopWatchingHolder();
+  const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (fd < 0) return;  // the node goes unwatched this call
+  const std::string dirPath = "/proc/self/fd/" + std::to_string(dirFd);
+  if (inotify_add_watch(fd, dirPath.c_str(), IN_DELETE | IN_MOVED_FROM | IN_ONLYDIR) < 0) {
+    close(fd);
+    return;
+  }
+  e.heldFd = fd;
+  e.heldOwner = getpid();
+  e.heldName = name;
+  e.node = node;
+  e.hooks = hooks;
+}
+
+// Whether the endpoint's name went from the directory (events drained).
+bool HolderLeft() {
+  Endpoint& e = State();
+  alignas(inotify_event) char buf[4096];
+  bool left = false;
+  for (;;) {
+    const ssize_t n = read(e.heldFd, buf, sizeof buf);
+    if (n <= 0) break;
+    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buf + at);
+      if (event->len > 0 && e.heldName == event->name) left = true;
+      if ((event->mask & (IN_IGNORED | IN_Q_OVERFLOW)) != 0) left = true;  // not known: try
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  return left;
+}
+
 void CloseAtExit() { SysopConsoleClose(); }
 
 }  // namespace
@@ -266,6 +331,7 @@ std::string EndpointName(int node) { return "node" + std::to_string(node) + ".so
 bool SysopConsoleOpen(int node, const SysopConsoleHooks& hooks, std::string& why) {
   Endpoint& e = State();
   if (e.open) return true;
+  StopWatchingHolder();
   const std::string dirName = sysopconsole::kDirectory;
   if (mkdir(dirName.c_str(), 0700) != 0 && errno != EEXIST) {
     why = Reason("cannot make " + dirName + "/");
@@ -298,6 +364,7 @@ bool SysopConsoleOpen(int node, const SysopConsoleHooks& hooks, std::string& why
     if (SomeoneListens(path)) {
       why = dirName + "/" + name + " is held by another live door on node " + std::to_string(node);
       close(fd);
+      WatchHolder(dirFd, node, name, hooks);
       close(dirFd);
       return false;
     }
@@ -331,6 +398,7 @@ bool SysopConsoleOpen(int node, const SysopConsoleHooks& hooks, std::string& why
 
 void SysopConsoleClose() {
   Endpoint& e = State();
+  StopWatchingHolder();
   if (!e.open || e.owner != getpid()) return;
   e.hooks.detached = nullptr;  // the session is ending: nothing to hand back
   DropWatcher();
@@ -351,6 +419,7 @@ bool SysopConsoleWatched() { return State().watcher.fd >= 0; }
 
 void SysopConsolePollFds(std::vector<pollfd>& set) {
   Endpoint& e = State();
+  if (e.heldFd >= 0) set.push_back({e.heldFd, POLLIN, 0});
   if (!e.open) return;
   if (ClockSteadyMs() >= e.listenRestUntil) set.push_back({e.listenFd, POLLIN, 0});
   for (const Client& c : e.waiting) set.push_back({c.fd, POLLIN, 0});
@@ -362,6 +431,11 @@ void SysopConsolePollFds(std::vector<pollfd>& set) {
 
 bool SysopConsoleService() {
   Endpoint& e = State();
+  if (e.heldFd >= 0 && HolderLeft()) {
+    std::string why;
+    const SysopConsoleHooks hooks = e.hooks;
+    SysopConsoleOpen(e.node, hooks, why);  // held again by a newer door: watched again
+  }
   if (!e.open) return false;
   if (ClockSteadyMs() >= e.listenRestUntil) AcceptClients();
   std::deque<Client> still;

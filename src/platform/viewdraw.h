@@ -34,4 +34,19 @@ void AppendChangedCells(std::string& out, const ScreenModel& m, Drawn& drawn);
 // The cursor's place and visibility, when out holds anything or the cursor
 // changed; out stays empty when there is nothing to send.
 void AppendCursor(std::string& out, const ScreenModel& m, Drawn& drawn);
+
+// The other end: frames as the functions above write them, read back into a
+// model. Only their own forms are taken (glyphs, CUP, the SGR above, ED 2,
+// cursor shown or hidden); every other byte and sequence is dropped, so
+// what is drawn from the model can hold nothing the frames' sender chose.
+class Reader {
+ public:
+  void Feed(std::string_view bytes, ScreenModel& m);
+
+ private:
+  void Glyph(char32_t cp, ScreenModel& m) const;
+  void Control(std::string_view params, char final, ScreenModel& m) const;
+  std::string pending_;  // a sequence or glyph cut off by the end of a piece
+  bool inString_ = false;  // inside an OSC, DCS, PM or APC string: skipped to its end
+};
 }  // namespace viewdraw

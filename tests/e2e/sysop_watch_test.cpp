@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <regex>
 
 #include "harness/harness.h"
@@ -286,6 +287,91 @@ TEST(WatchEndpoint, ANodeWithoutAConsolePlaysOn) {
             harness::JoinLines(harness::WithLine(harness::DoorSysLines(), 19, "30")));
 }
 
+// Two doors started on one node number: both play on, the second says on
+// stderr why it has no console, and takes the node's console over when the
+// first leaves.
+TEST(WatchEndpoint, TwoDoorsOnOneNodeBothPlayAndTheSecondTakesOver) {
+  DoorRun first;
+  StartCallerAtLondon(first, Board{"DoorSysFd", false}, 1);
+  DoorRun second(first.dir());
+  second.WriteConfig("DOOR32.SYS", {}, "DOOR2.CFG");
+  second.WriteFile("DOOR32.SYS", Door32(1));
+  RunOptions options;
+  options.inheritedSocketFd = kSocketFd;
+  second.Start({"DOOR2.CFG"}, options);
+  harness::PlayToLondon(second);
+  {
+    WatchConsole watch(first.dir(), 1);
+    ASSERT_TRUE(watch.WaitForText("(38400E) JOHN SMITH")) << Dump(watch);
+    watch.Send("\x1d");
+    EXPECT_EQ(watch.Wait(), 0);
+  }
+  for (DoorRun* door : {&first, &second}) {
+    const size_t from = door->output().size();
+    door->Send("x");
+    EXPECT_EQ(door->ReadUntilAny({"Your selection: "}, from), 0) << door->output();
+  }
+  first.Send("Q");
+  first.ReadUntil("reloads.");
+  EXPECT_EQ(first.Wait(), 0);
+  // The second door hears of the endpoint's going in its own wait.
+  bool watched = false;
+  for (int attempt = 0; attempt < 100 && !watched; ++attempt) {
+    WatchConsole watch(second.dir(), 1);
+    watched = watch.WaitForText("(38400) John Smith", 2000);
+    if (!watched) {
+      watch.Wait();
+      usleep(20 * 1000);
+    } else {
+      watch.Send("\x1d");
+      EXPECT_EQ(watch.Wait(), 0);
+    }
+  }
+  EXPECT_TRUE(watched);
+  second.Send("Q");
+  second.ReadUntil("reloads.");
+  EXPECT_EQ(second.Wait(), 0);
+  EXPECT_EQ(second.errors(),
+            "morrowvane: no sysop console for this node (nodes/node1.sock is held by another live "
+            "door on node 1); the caller plays on\n");
+  EXPECT_FALSE(first.Exists("nodes/node1.sock"));
+  EXPECT_FALSE(first.Exists("LINTEL.ERR")) << first.ReadFile("LINTEL.ERR");
+}
+
+// When the caller has the door's stderr too, why the door has no console
+// goes to LINTEL.ERR and never to the caller.
+TEST(WatchEndpoint, ADoorWithoutAConsoleLogsWhyWhenStderrIsTheCallers) {
+  DoorRun first;
+  first.CopyGameData();
+  first.WriteConfig("DOOR32.SYS", {}, "DOOR2.CFG");
+  first.WriteFile("DOOR32.SYS", Door32(1));
+  RunOptions inherited;
+  inherited.inheritedSocketFd = kSocketFd;
+  first.Start({"DOOR2.CFG"}, inherited);
+  harness::PlayToLondon(first);
+  DoorRun second(first.dir());
+  harness::DoorSysCaller caller;
+  caller.node = 1;
+  second.WriteConfig("DOOR.SYS");
+  second.WriteDoorSys(caller);
+  RunOptions options = harness::OnSocket();
+  options.stderrOnLine = true;
+  second.Start({"DOOR.CFG", "/FD"}, options);
+  harness::PlayToLondon(second);
+  for (DoorRun* door : {&second, &first}) {
+    door->Send("Q");
+    door->ReadUntil("reloads.");
+    EXPECT_EQ(door->Wait(), 0);
+  }
+  EXPECT_TRUE(std::regex_match(
+      first.ReadFile("LINTEL.ERR"),
+      std::regex("morrowvane: no sysop console for this node \\(nodes/node1\\.sock is held by "
+                 "another live door on node 1\\); the caller plays on ON 03-15-2024 AT "
+                 "10:[0-9]{2}:[0-9]{2}\r\n")))
+      << first.ReadFile("LINTEL.ERR");
+  EXPECT_FALSE(second.Saw("sysop console")) << second.output();
+}
+
 // What watch says when it cannot watch.
 TEST(WatchRefusals, SaysWhyInPlainWords) {
   DoorRun door;
@@ -354,6 +440,33 @@ TEST(Nodes, ListsTheLiveNodesAndCleansTheDeadOnes) {
   }
   r = harness::RunSysopTool(first.dir(), {"nodes"});
   EXPECT_EQ(r.out, "No live nodes.\n");
+}
+
+// The door says whose file it plays: deleting or moving that file during
+// the call is refused naming the node, and the call ends as it should.
+TEST(Nodes, APlayerInPlayIsNeitherDeletedNorMoved) {
+  DoorRun door;
+  StartCallerAtLondon(door, Board{"DoorSysFd", false});
+  std::string player;
+  for (const auto& entry : std::filesystem::directory_iterator(door.PathOf("users")))
+    if (entry.path().extension() == ".dat") player = entry.path().filename().string();
+  ASSERT_FALSE(player.empty());
+  harness::ToolResult r = harness::RunSysopTool(door.dir(), {"delete", player});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "morrowvane-sysop delete: " + player +
+                       " is being played on node 1 right now; nothing was deleted\n");
+  r = harness::RunSysopTool(door.dir(), {"rename", player, "user00017.dat"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "morrowvane-sysop rename: " + player +
+                       " is being played on node 1 right now; nothing was moved\n");
+  ASSERT_TRUE(door.Exists("users/" + player));
+  door.Send("Q");
+  door.ReadUntil("reloads.");
+  EXPECT_EQ(door.Wait(), 0);
+  EXPECT_FALSE(door.Exists("LINTEL.ERR")) << door.ReadFile("LINTEL.ERR");
+  r = harness::RunSysopTool(door.dir(), {"delete", player});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_FALSE(door.Exists("users/" + player));
 }
 
 }  // namespace

@@ -309,7 +309,7 @@ void DoorRun::Start(const std::vector<std::string>& args, const RunOptions& opti
     if (!options.socket && !options.noLine && !inherited) ioctl(childEnd, TIOCSCTTY, 0);
     dup2(childEnd, 0);
     dup2(childEnd, 1);
-    dup2(errPipe[1], 2);
+    dup2(options.stderrOnLine ? childEnd : errPipe[1], 2);
     if (options.noLine) {
       close(0);
       close(1);

@@ -82,6 +82,7 @@ struct RunOptions {
   // as a DOOR32.SYS board hands a serial caller over.
   int serialDeviceFd = -1;
   std::vector<std::pair<std::string, std::string>> env;  // more environment
+  bool stderrOnLine = false;  // stderr is the caller's line too, as some boards hand it over
 };
 
 // A run whose caller is on a socketpair.

@@ -113,6 +113,37 @@ TEST_F(SysopConsoleTest, OneWatcherItsKeysAndTheRefusalOfASecond) {
   close(watcher);
 }
 
+// Each frame is taken by its length and kind: one character, or NUL and a
+// scan code the door knows. Anything else, F5 in any frame, is dropped and
+// the watch goes on.
+TEST_F(SysopConsoleTest, FramesAreKeysExactlyOrNothing) {
+  Open();
+  const int watcher = Client(sysopconsole::kWatch);
+  ASSERT_TRUE(SysopConsoleWatched());
+  using namespace std::string_literals;
+  const std::string dropped[] = {
+      "\x02\0\x3f"s,          // F5
+      "\x03\0\x3f\0"s,        // F5 and a byte more
+      "\x03\0\x3f" "x"s,       // the same with a character
+      "\x08\0\x3f\0\0\0\0\0\0"s,
+      "\x01\0"s,              // NUL alone
+      "\x02\0\x01"s,          // a scan code no key has
+      "\x02" "ab"s,            // two characters in one frame
+      "\x03\0\x48\x48"s,      // Up and a byte more
+  };
+  for (const std::string& frame : dropped) {
+    SCOPED_TRACE(::testing::PrintToString(frame));
+    EXPECT_FALSE(SendFrame(watcher, frame));
+    EXPECT_EQ(LocalReadKey(), "");
+    EXPECT_TRUE(SysopConsoleWatched());
+  }
+  EXPECT_TRUE(SendFrame(watcher, "\x02\0\x44"s "\x02\0\x2d"s "\x01\xdb"s));  // F10, Alt-X, a block
+  EXPECT_EQ(LocalReadKey(), "\0\x44"s);
+  EXPECT_EQ(LocalReadKey(), "\0\x2d"s);
+  EXPECT_EQ(LocalReadKey(), "\xdb");
+  close(watcher);
+}
+
 TEST_F(SysopConsoleTest, AWatcherThatHangsUpIsLetGo) {
   Open();
   const int watcher = Client(sysopconsole::kWatch);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -122,7 +123,7 @@ TEST_F(SysopTool, DamagedPlayerFileIsNamedNotRead) {
 
 TEST_F(SysopTool, SetWritesTheFieldInItsOwnType) {
   const std::tuple<const char*, const char*, std::string> cases[] = {
-      {"gold", "-120", "7  gold          -120"},
+      {"gold", "0", "7  gold          0"},
       {"GOLD", "32767", "7  gold          32767"},
       {"playerName", "Sir Robin", "1  playerName    Sir Robin"},
       {"area", "3", "2  area          3"},
@@ -151,6 +152,7 @@ TEST_F(SysopTool, SetRefusesWhatDoesNotFitAndLeavesTheFileAlone) {
   const std::string before = harness::ReadBytes(Player());
   const std::pair<const char*, std::string> cases[] = {
       {"gold", "32768"},        {"gold", "-32769"},      {"gold", "12abc"},
+      {"gold", "-1"},           {"gold", "-120"},
       {"gold", ""},             {"gold", "1.5"},         {"level", "-1"},
       {"maxHitPoints", "0"},    {"area", "6"},           {"area", "London"},
       {"weaponNumber", std::to_string(kWeaponGoods + 1)}, {"shieldNumber", "0"},   {"strength", "strong"},
@@ -231,9 +233,12 @@ TEST_F(SysopTool, PlantedLinksLeadNowhereOutside) {
 
 TEST_F(SysopTool, NamesAreShownWithTheirControlCharactersEscaped) {
   WriteNewPlayer((dir_ / "users/ANSI\x1b[2J.dat").string(), "Evil\x1b]0;owned\x07");
+  WriteNewPlayer((dir_ / "users/C1\x9b" "2J.dat").string(), "Evil\x9d" "0;owned\x9c");
   ASSERT_EQ(Run({"players"}), 0) << err_;
   EXPECT_EQ(out_.find('\x1b'), std::string::npos) << out_;
   EXPECT_NE(out_.find("Evil\\x1b]0;owned\\x07"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("Evil\\x9d0;owned\\x9c   C1\\x9b2J.dat"), std::string::npos) << out_;
+  for (char c : out_) EXPECT_FALSE(static_cast<unsigned char>(c) >= 0x80 && static_cast<unsigned char>(c) < 0xa0);
   EXPECT_NE(out_.find("ANSI\\x1b[2J.dat"), std::string::npos) << out_;
   ASSERT_EQ(Run({"show", "ANSI\x1b[2J.dat"}), 0) << err_;
   EXPECT_EQ(out_.find('\x1b'), std::string::npos) << out_;
@@ -270,11 +275,15 @@ TEST_F(SysopTool, RenameRefusesToOverwriteToFollowLinksOrToLeaveUsers) {
   const std::string anna = harness::ReadBytes(dir_ / "users/ANNA5678.dat");
   Spit(dir_ / "outside.dat", "x");
   fs::create_symlink(dir_ / "outside.dat", dir_ / "users/LINK0000.dat");
+  fs::create_symlink(dir_ / "nowhere.dat", dir_ / "users/GONE0000.dat");
   fs::create_directory(dir_ / "users/SUBDIR.dat");
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"MITH1234.dat", "ANNA5678.dat"}, "exists already"},
       {{"MITH1234.dat", "anna5678.DAT"}, "exists already"},  // the door ignores letter case
       {{"MITH1234.dat", "MITH1234.dat"}, "exists already"},
+      {{"MITH1234.dat", "link0000.DAT"}, "exists already"},  // a link is met as well
+      {{"MITH1234.dat", "gone0000.dat"}, "exists already"},
+      {{"MITH1234.dat", "subdir.dat"}, "exists already"},
       {{"LINK0000.dat", "user00001.dat"}, "is a link or no plain file"},
       {{"SUBDIR.dat", "user00001.dat"}, "is a link or no plain file"},
       {{"NOPE.dat", "user00001.dat"}, "no player file"},
@@ -296,6 +305,7 @@ TEST_F(SysopTool, RenameRefusesToOverwriteToFollowLinksOrToLeaveUsers) {
   EXPECT_EQ(harness::ReadBytes(dir_ / "outside.dat"), "x");
   EXPECT_TRUE(fs::is_symlink(dir_ / "users/LINK0000.dat"));
   EXPECT_FALSE(fs::exists(dir_ / "users/user00001.dat"));
+  EXPECT_FALSE(fs::exists(dir_ / "users/link0000.DAT"));
   EXPECT_FALSE(fs::exists(dir_ / "outside2.dat"));
 
   // users/ itself a link: nothing is moved through it.
@@ -394,6 +404,46 @@ TEST_F(SysopTool, CheckSaysWhatIsWrong) {
     EXPECT_NE(out_.find("1 problem in " + dir_.string() + "\n"), std::string::npos) << out_;
   }
 }
+// A replacement's scratch file outlives only a call killed in the middle.
+// Each is named, and --clean removes those older than an hour; a young one
+// may be a call writing it now and is left, as is everything else.
+TEST_F(SysopTool, CheckNamesScratchFilesLeftByKilledCalls) {
+  const auto hoursAgo = [](int hours) {
+    return fs::file_time_type::clock::now() - std::chrono::hours(hours) - std::chrono::minutes(1);
+  };
+  struct Scratch {
+    const char* name;
+    int hours;
+  };
+  const Scratch files[] = {{"users/.MITH1234.dat.new4711-1f3a-0", 2},
+                           {".tdynews.ans.new12-abc-3", 1},
+                           {"users/.ANNA5678.dat.new99-ff-0", 0},
+                           {"users/.MITH1234.dat.new", 5},
+                           {".notes.new1-x-0", 5}};
+  for (const Scratch& f : files) {
+    Spit(dir_ / f.name, "part");
+    fs::last_write_time(dir_ / f.name, hoursAgo(f.hours));
+  }
+  const std::string young =
+      "users/.ANNA5678.dat.new99-ff-0: a scratch file less than an hour old: a call writing it "
+      "now, or one that was killed ('check --clean' removes it once it is an hour old)\n";
+  EXPECT_EQ(Run({"check"}), 1);
+  EXPECT_EQ(out_,
+            ".tdynews.ans.new12-abc-3: a scratch file left by a call that was killed, 1 hour old; "
+            "'check --clean' removes it\n" +
+                young +
+                "users/.MITH1234.dat.new4711-1f3a-0: a scratch file left by a call that was "
+                "killed, 2 hours old; 'check --clean' removes it\n"
+                "3 problems in " + dir_.string() + "\n");
+  EXPECT_EQ(Run({"check", "--clean"}), 1) << out_;
+  EXPECT_EQ(out_,
+            "removed .tdynews.ans.new12-abc-3 (a scratch file left by a call that was killed, 1 hour old)\n"
+            "removed users/.MITH1234.dat.new4711-1f3a-0 (a scratch file left by a call that was killed, 2 hours old)\n" +
+                young + "1 problem in " + dir_.string() + "\n");
+  for (const Scratch& f : files) EXPECT_EQ(fs::exists(dir_ / f.name), f.hours == 0 || f.hours == 5) << f.name;
+  EXPECT_EQ(Run({"check", "--all"}), 2);
+}
+
 // The three that an older list of the tool's missed, and then every file the
 // game opens, all gone at once: each is named.
 TEST_F(SysopTool, CheckNamesEveryMissingShippedFile) {
