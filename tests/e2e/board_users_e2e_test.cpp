@@ -139,4 +139,16 @@ TEST(BoardUsers, SynchronetUserKeepsTheCharacterHeHadBefore) {
   EXPECT_EQ(shared.Read("users/user00001.dat").substr(0, 128), character.substr(0, 128));
 }
 
+// Boards number their users past 32767: such a user plays, under his
+// number, and gets his line back as the board wrote it.
+TEST(BoardUsers, UserNumbersPastSixteenBitsPlay) {
+  ScratchDirectory shared;
+  harness::CopyGameDataTo(shared.path());
+  EXPECT_TRUE(Call(shared.path(), {"DOOR.SYS", boards::SynchronetDoorSys("", "65537")}));
+  EXPECT_EQ(Players(shared.path()), std::vector<std::string>{"user65537.dat"});
+  const std::vector<std::string> lines = harness::SplitLines(shared.Read("DOOR.SYS"));
+  ASSERT_GE(lines.size(), 26u);
+  EXPECT_EQ(lines[25], "65537");
+}
+
 }  // namespace
