@@ -19,6 +19,14 @@ done
 if grep -q -e '/game/users/.' -e 'news.ans' -e 'LINTEL.ERR' -e ' ./usr/game' "$scratch/contents"; then
   echo "the package holds files of a game in use"; exit 1
 fi
+# Synchronet's installer runs the door where the package puts it.
+dpkg-deb -x "$deb" "$scratch/root"
+ini="$scratch/root/usr/share/morrowvane/game/install-xtrn.ini"
+grep '^cmd = ' "$ini" >"$scratch/commands"
+printf '%s\n' 'cmd = /usr/bin/env PCBNODE=%# /usr/bin/morrowvane synchronet.cfg /FD' \
+  'cmd = /usr/bin/env PCBNODE=%# /usr/bin/morrowvane synchronet32.cfg /FD' >"$scratch/expected"
+cmp -s "$scratch/commands" "$scratch/expected" || {
+  echo "install-xtrn.ini does not run /usr/bin/morrowvane:"; cat "$scratch/commands"; exit 1; }
 dpkg-deb -e "$deb" "$scratch/control"
 test -x "$scratch/control/postinst"
 test -x "$scratch/control/postrm"

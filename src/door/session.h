@@ -60,7 +60,7 @@ struct DoorSession {
   int32_t securityLevel = 0;
   int16_t timesOn = 0;
   std::string lastCallDate;  // MM-DD-YY
-  int16_t userRecord = 0;
+  int32_t userRecord = 0;    // the board's user number; boards number past 32767
   int32_t uploads = 0, downloads = 0;
   int16_t pageLength = 0;
   std::string expertMode, protocol, expirationDate, lastScanDate, comment;

@@ -4,6 +4,7 @@
 #include "door/startup.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "door/display/display.h"
@@ -95,6 +96,16 @@ void AttachForEarlyReport() { ConsoleAttach(session.useFossil == 1); }
   }
   DelaySeconds(3);
   EndQuietly();
+}
+
+// A local logon is played on the sysop's terminal; without one nobody can
+// answer, and the node would be held until a limit ran out.
+void NoLocalTerminal() {
+  std::fputs("morrowvane: a local logon needs a terminal on standard input and output;"
+             " the call ends\n",
+             stderr);
+  UpdateTimeAccounts();
+  ExitDoor("N");
 }
 
 void OldDos() {
@@ -282,6 +293,7 @@ void DoorStartup() {
   }
   ApplyStartupRules();
   ConsoleAttach(CallerOnStdio());
+  if (LocalSession() && !ConsoleAttached()) NoLocalTerminal();
 
   StatusLine();
   session.cursorRow = static_cast<int16_t>(LocalScreen().row);

@@ -38,7 +38,7 @@ void ReadCallerLines(const DropLines& l, DoorSession& s) {
   s.graphicsText = l[6];
   s.color = Flag(l[6] == "COLOR");
   s.password = l[7];
-  s.userRecord = ToInt16(l[8]);
+  s.userRecord = ToUserNumber(l[8], "CALLINFO.BBS line 8");
   s.minutesUsed = ToInt16(l[9]);
   for (int n : {10, 11, 12, 24, 27}) s.keptLines[n] = l[n];
   s.loginTime = Trim(Left(l[11], 5));

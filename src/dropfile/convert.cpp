@@ -56,6 +56,14 @@ int32_t ToInt32(const std::string& text) {
   return static_cast<int32_t>(RoundToInteger(text, INT32_MIN, INT32_MAX));
 }
 
+int32_t ToUserNumber(const std::string& text, const std::string& where) {
+  double value = std::nearbyint(NumberFromText(text));
+  if (!(value >= INT32_MIN && value <= INT32_MAX))
+    RaiseError(err::kOverflow, where + ": user number " + Trim(text) +
+                                   " is out of range (at most " + std::to_string(INT32_MAX) + ")");
+  return static_cast<int32_t>(value);
+}
+
 int16_t PortNumberFromText(const std::string& text) {
   return ToInt16(text.size() > 3 ? text.substr(3) : std::string());
 }

@@ -11,6 +11,9 @@ double NumberFromText(const std::string& text);
 // Stored into a field: out of range raises DoorError 6 (Overflow).
 int16_t ToInt16(const std::string& text);
 int32_t ToInt32(const std::string& text);
+// A board's user number: any number up to 2^31-1; a larger one raises
+// Overflow naming `where` (e.g. "DOOR.SYS line 26") and the text.
+int32_t ToUserNumber(const std::string& text, const std::string& where);
 // The number after the first three characters ("COM2:" gives 2).
 int16_t PortNumberFromText(const std::string& text);
 // "HH:MM" -> hours * 60 + minutes (first two and last two characters).

@@ -2,6 +2,7 @@
 // connection (local, serial or an inherited socket), the caller and the
 // terminal. Boards never read it back, so there is no writer.
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +41,21 @@ bool IsOpenSocket(int fd) {
   return fd >= 0 && fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
+// A board that writes comm type 0 may still hand the caller over this way.
+bool IsConnectedSocket(int fd) {
+  sockaddr_storage peer;
+  socklen_t size = sizeof peer;
+  return IsOpenSocket(fd) && getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) == 0;
+}
+
+// The remote fields, for line 3's speed.
+void RemoteLine(DoorSession& s, const std::string& speed) {
+  s.commPort = 1;
+  s.commPortText = "COM1:";
+  s.baudText = speed.empty() ? "38400" : speed;
+  s.lockedBaudText = s.baudText;
+}
+
 bool IsOpenTerminal(int fd) {
   return fd >= 0 && fcntl(fd, F_GETFD) >= 0 && isatty(fd);
 }
@@ -56,18 +72,17 @@ void Door32FromLines(const DropLines& read, const DropClock& now, DoorSession& s
   s.door32CommType = static_cast<int16_t>(commType);
   s.door32Handle = static_cast<int32_t>(handle);
   s.lineHandle = -1;
+  s.keptLines[3] = Trim(l[3]);  // for ChooseDoor32Line
   if (commType == door32::kLocal) {
     s.commPort = 0;
     s.commPortText = "COM0:";
     s.baudText = "LOCAL";
+    s.lockedBaudText = s.baudText;
   } else {
-    s.commPort = 1;
-    s.commPortText = "COM1:";
-    s.baudText = Trim(l[3]).empty() ? "38400" : Trim(l[3]);
+    RemoteLine(s, s.keptLines[3]);
   }
-  s.lockedBaudText = s.baudText;
   s.dropBbsName = Trim(l[4]);
-  s.userRecord = ToInt16(l[5]);
+  s.userRecord = ToUserNumber(l[5], "DOOR32.SYS line 5");
   s.userName = Trim(l[6]);
   size_t blank = s.userName.find(' ');
   if (blank != std::string::npos) {
@@ -93,8 +108,13 @@ void Door32FromLines(const DropLines& read, const DropClock& now, DoorSession& s
 
 void ChooseDoor32Line(DoorSession& s) {
   s.lineHandle = -1;
-  if (s.door32CommType == door32::kLocal) return;
   const int handle = static_cast<int>(s.door32Handle);
+  if (s.door32CommType == door32::kLocal) {
+    // WWIV's socket chains on Linux write comm type 0 with the caller's socket.
+    if (handle <= 0 || !IsConnectedSocket(handle)) return;
+    s.door32CommType = door32::kTelnet;
+    RemoteLine(s, s.keptLines[3]);
+  }
   // Handle 0 (or -1) is how stdio boards write it; fd 0 is then the caller anyway.
   const bool usable = handle > 0 && (s.door32CommType == door32::kTelnet ? IsOpenSocket(handle)
                                                                           : IsOpenTerminal(handle));

@@ -1,6 +1,8 @@
 // DOOR.SYS (format 3, and the first half of USERINFO.DAT): up to 52 trimmed
 // lines read into the session; written back with 32, 33 or 52 lines, the
 // caller's time left and the sysop switches as they stand now.
+#include <algorithm>
+
 #include "door/session.h"
 #include "dropfile/convert.h"
 #include "dropfile/dropfile.h"
@@ -14,6 +16,17 @@ int16_t YesFlag(const std::string& line) { return Flag(line == "Y"); }
 // 01/31/94 -> 01-31-94, cut the same way whatever the line holds.
 std::string DashedDate(const std::string& line) {
   return Left(line, 2) + "-" + Mid(line, 4, 2) + "-" + Right(line, 2);
+}
+
+constexpr const char* kUserNumberLine = "DOOR.SYS line 26";
+
+// Seconds left follow the minutes the door used or the sysop gave; a line
+// that is no plain count is the board's own business and stays.
+std::string SecondsLeft(const std::string& line, int minutesRead, int minutesNow) {
+  if (minutesNow == minutesRead || line.empty() || line.size() > 9 ||
+      line.find_first_not_of("0123456789") != std::string::npos)
+    return line;
+  return NumberText(std::max<int64_t>(0, std::stoll(line) + (minutesNow - minutesRead) * 60LL));
 }
 
 void ReadLineSettings(const DropLines& l, DoorSession& s) {
@@ -42,6 +55,7 @@ void ReadCaller(const DropLines& l, DoorSession& s) {
   s.password = l[14];
   s.securityLevel = ToInt32(l[15]);
   s.timesOn = ToInt16(l[16]);
+  s.keptLines[17] = l[17];
   s.lastCallDate = DashedDate(l[17]);
   s.keptLines[18] = l[18];
   s.timeLeft = ToInt16(l[19]);
@@ -52,7 +66,8 @@ void ReadCaller(const DropLines& l, DoorSession& s) {
   s.keptLines[23] = l[23];
   s.keptLines[24] = l[24];
   s.expirationDate = l[25];
-  s.userRecord = ToInt16(l[26]);
+  s.keptLines[26] = l[26];
+  s.userRecord = ToUserNumber(l[26], kUserNumberLine);
   s.protocol = l[27];
   s.uploads = ToInt32(l[28]);
   s.downloads = ToInt32(l[29]);
@@ -94,15 +109,20 @@ void DoorSysFromLines(const DropLines& read, const DropClock& now, DoorSession& 
 
 DropLines DoorSysLines(const DoorSession& s) {
   const auto& k = s.keptLines;
+  // What the door did not change goes back as the board wrote it.
+  const std::string lastCall = DashedDate(k[17]) == s.lastCallDate ? k[17] : s.lastCallDate;
+  const std::string userNumber = ToUserNumber(k[26], kUserNumberLine) == s.userRecord
+                                     ? k[26]
+                                     : NumberText(s.userRecord);
   DropLines out = {
       s.commPortText,  k[2],  k[3],
       NumberText(s.node), s.lockedBaudText,
       YesNo(IsOn(s.localDisplay)), YesNo(IsOn(s.printerOn)),
       YesNo(IsOn(s.pageBell)), YesNo(IsOn(s.callerAlarm)),
       s.userName, s.city, s.homePhone, s.dataPhone, s.password,
-      NumberText(s.securityLevel), NumberText(s.timesOn), s.lastCallDate,
-      k[18], NumberText(s.timeLeftNow), s.graphicsText, NumberText(s.pageLength),
-      s.expertMode, k[23], k[24], s.expirationDate, NumberText(s.userRecord),
+      NumberText(s.securityLevel), NumberText(s.timesOn), lastCall,
+      SecondsLeft(k[18], s.timeLeft, s.timeLeftNow), NumberText(s.timeLeftNow), s.graphicsText, NumberText(s.pageLength),
+      s.expertMode, k[23], k[24], s.expirationDate, userNumber,
       s.protocol, NumberText(s.uploads), NumberText(s.downloads),
       NumberText(s.dailyDownloadK), NumberText(s.maxDailyDownloadK), s.birthDate};
   // A board that wrote the short form gets the short form back.

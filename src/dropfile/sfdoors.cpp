@@ -46,7 +46,7 @@ void SfdoorsFromLines(const DropLines& read, const DropClock& now, DoorSession& 
   const DropLines l = PadLines(read, droplines::kSfdoors);
   s.keptLines = {};
   SetBeforeReading(now, s);
-  s.userRecord = ToInt16(l[1]);
+  s.userRecord = ToUserNumber(l[1], "SFDOORS.DAT line 1");
   s.userName = l[2];
   s.password = l[3];
   s.firstName = l[4];

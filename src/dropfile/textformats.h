@@ -69,5 +69,7 @@ constexpr int kLocal = 0, kSerial = 1, kTelnet = 2;
 void Door32FromLines(const DropLines& lines, const DropClock& now, DoorSession& s);
 // Where the caller is: a remote handle that is an open socket (telnet) or
 // terminal (serial) becomes s.lineHandle; any other remote handle falls
-// back to standard input/output (useFossil 1). Never closes anything.
+// back to standard input/output (useFossil 1). A local logon (comm type 0)
+// whose handle is a connected socket is a telnet caller on that socket.
+// Never closes anything.
 void ChooseDoor32Line(DoorSession& s);

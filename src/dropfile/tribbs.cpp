@@ -20,7 +20,7 @@ void TakeSysopName(const std::string& line, DoorSession& s) {
 void TribbsFromLines(const DropLines& read, const DropClock& now, DoorSession& s) {
   const DropLines l = PadLines(read, droplines::kTribbs);
   s.keptLines = {};
-  s.userRecord = ToInt16(l[1]);
+  s.userRecord = ToUserNumber(l[1], "TRIBBS.SYS line 1");
   s.userName = l[2];
   if (l[2].find(' ') != std::string::npos) s.firstName = BeforeFirstBlank(l[2]);
   s.password = l[3];

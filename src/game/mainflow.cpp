@@ -3,6 +3,8 @@
 // from that file.
 #include "game/mainflow.h"
 
+#include <filesystem>
+
 #include "door/display/display.h"
 #include "door/exit.h"
 #include "door/input.h"
@@ -20,6 +22,7 @@
 #include "game/news.h"
 #include "game/player.h"
 #include "game/statusscreen.h"
+#include "game/sysoptool.h"
 #include "platform/callerglyphs.h"
 #include "platform/clock.h"
 #include "platform/directory.h"
@@ -113,10 +116,24 @@ void Title() {
   WaitForKey();
 }
 
+// A numbered caller's character from before numbers named characters moves
+// to the number's name once, by the sysop tool's own rename; where that is
+// refused (another node took the name first, a link) the file that is
+// there is played.
+void CarryOverOldPlayerFile() {
+  auto exists = [](const std::string& name) { return PathExists(PlayerPath(name)); };
+  const std::string before =
+      PlayerFileToCarryOver(session.userName, session.homePhone, session.userRecord, exists);
+  if (before.empty()) return;
+  const std::string onDisk = std::filesystem::path(HostPath(PlayerPath(before))).filename();
+  std::string why;
+  if (!RenamePlayerFile(".", onDisk, gameState.playerFile, why) && !exists(gameState.playerFile))
+    gameState.playerFile = before;
+}
+
 void FindOrCreatePlayer() {
-  gameState.playerFile =
-      ChoosePlayerFile(session.userName, session.homePhone, session.userRecord,
-                       [](const std::string& name) { return PathExists(PlayerPath(name)); });
+  gameState.playerFile = ChoosePlayerFile(session.userName, session.homePhone, session.userRecord);
+  CarryOverOldPlayerFile();
   SetSysopConsolePlayer(gameState.playerFile);
   if (!DailyMaintenance()) {
     PrintText("The Town Crier could not get at the day's paper in time.", 12, 0, 0);

@@ -101,19 +101,26 @@ bool IsRealPhone(std::string_view phone) {
   return !same && !run;
 }
 
-std::string BoardUserFileName(int userNumber) {
+std::string BoardUserFileName(int32_t userNumber) {
   std::string digits = std::to_string(userNumber);
   if (digits.size() < 5) digits.insert(0, 5 - digits.size(), '0');
   return "user" + digits + ".dat";
 }
 
-std::string ChoosePlayerFile(std::string_view userName, std::string_view homePhone, int userNumber,
-                             const std::function<bool(const std::string&)>& exists) {
-  if (userNumber >= 1) {
-    std::string board = BoardUserFileName(userNumber);
-    if (!IsRealPhone(homePhone) || exists(board)) return board;
-  }
+std::string ChoosePlayerFile(std::string_view userName, std::string_view homePhone,
+                             int32_t userNumber) {
+  if (userNumber >= 1) return BoardUserFileName(userNumber);
   return PlayerFileName(userName, homePhone);
+}
+
+std::string PlayerFileToCarryOver(std::string_view userName, std::string_view homePhone,
+                                  int32_t userNumber,
+                                  const std::function<bool(const std::string&)>& exists) {
+  // A made-up phone never named a numbered caller's file: it may be anyone's.
+  if (userNumber < 1 || !IsRealPhone(homePhone) || exists(BoardUserFileName(userNumber)))
+    return {};
+  std::string before = PlayerFileName(userName, homePhone);
+  return exists(before) ? before : std::string();
 }
 
 std::string PlayerPath(const std::string& playerFile) { return "users\\" + playerFile; }

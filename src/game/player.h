@@ -74,15 +74,21 @@ std::string PlayerFileName(std::string_view userName, std::string_view homePhone
 // one digit (000-000-0000) nor a run up by one (123-456-7890, which some
 // boards write for every user). Anything else is no phone at all.
 bool IsRealPhone(std::string_view phone);
-// The file of a board's user number: "user" + five digits + ".dat", longer
-// than any name PlayerFileName makes, so the two kinds never meet.
-std::string BoardUserFileName(int userNumber);
-// The caller's file. The board's user number (userNumber >= 1) names it
-// when that file exists already, or when the phone is no real one; a real
-// phone keeps PlayerFileName's name; without either, PlayerFileName too.
+// The file of a board's user number: "user" + at least five digits + ".dat",
+// longer than any name PlayerFileName makes, so the two kinds never meet.
+std::string BoardUserFileName(int32_t userNumber);
+// The caller's file: the board's user number (userNumber >= 1) names it, so
+// one board user has one character under every drop file of that board;
+// without a number, PlayerFileName.
+std::string ChoosePlayerFile(std::string_view userName, std::string_view homePhone,
+                             int32_t userNumber);
+// The file a numbered caller played before numbers named characters, when
+// this drop file can still tell it (a real phone) and it is to move to the
+// number's name (which does not exist yet); "" when there is none.
 // `exists` answers for a name inside `users`.
-std::string ChoosePlayerFile(std::string_view userName, std::string_view homePhone, int userNumber,
-                             const std::function<bool(const std::string&)>& exists);
+std::string PlayerFileToCarryOver(std::string_view userName, std::string_view homePhone,
+                                  int32_t userNumber,
+                                  const std::function<bool(const std::string&)>& exists);
 // "users\" + playerFile: the path game code opens from the game directory.
 std::string PlayerPath(const std::string& playerFile);
 // The caller's own file: PlayerPath(gameState.playerFile).

@@ -365,16 +365,20 @@ void PlayerFile(Report& r) {
     looked.push_back(name);
     return PathExists(PlayerPath(name));
   };
-  const std::string file =
-      ChoosePlayerFile(session.userName, session.homePhone, session.userRecord, exists);
-  const std::string path = PlayerPath(file);
+  const std::string file = ChoosePlayerFile(session.userName, session.homePhone, session.userRecord);
+  const std::string carried =
+      PlayerFileToCarryOver(session.userName, session.homePhone, session.userRecord, exists);
+  const std::string path = PlayerPath(carried.empty() ? file : carried);
   std::string why;
   if (session.userRecord >= 1 && file == BoardUserFileName(session.userRecord))
     why = "named by the board's user number " + std::to_string(session.userRecord);
   else if (file == PlayerFileName(session.userName, session.homePhone))
     why = "named by the ends of the caller's name and phone";
   if (!why.empty()) why = ": " + why;
-  if (!PathExists(path)) {
+  if (!carried.empty()) {
+    r.Line("Player file", "users/" + file + ", new" + why);
+    r.More("users/" + carried + " (this caller's by name and phone) is renamed to it at the first call");
+  } else if (!PathExists(path)) {
     r.Line("Player file", "users/" + file + ", new (made at the first call)" + why);
   } else {
     std::string name;
@@ -390,7 +394,7 @@ void PlayerFile(Report& r) {
   }
   std::string asked;
   for (const std::string& name : looked)
-    if (name != file) asked += (asked.empty() ? "" : ", ") + name + " (not there)";
+    if (name != file && name != carried) asked += (asked.empty() ? "" : ", ") + name + " (not there)";
   if (!asked.empty()) r.More("looked for " + asked);
   if (session.userRecord < 1 && !IsRealPhone(session.homePhone))
     r.More("no user number and no real phone: callers whose names end alike share this file");

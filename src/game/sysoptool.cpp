@@ -814,3 +814,15 @@ int SysopToolMain(const std::vector<std::string>& args, std::ostream& out, std::
     return 1;
   }
 }
+
+bool RenamePlayerFile(const std::string& gameDir, const std::string& from, const std::string& to,
+                      std::string& why) {
+  std::ostringstream said;
+  try {
+    Tool(gameDir, said).Rename(from, to);
+    return true;
+  } catch (const std::exception& e) {
+    why = e.what();
+    return false;
+  }
+}

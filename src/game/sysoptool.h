@@ -12,3 +12,8 @@
 // 1 the command failed (or check found problems), 2 wrong arguments
 // (usage printed to err).
 int SysopToolMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// The `rename` command's checks and rename of a player file of gameDir's
+// users/, for the door itself. False, with the reason in why, when refused.
+bool RenamePlayerFile(const std::string& gameDir, const std::string& from, const std::string& to,
+                      std::string& why);

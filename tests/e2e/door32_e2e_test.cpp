@@ -1,6 +1,7 @@
 // Logons from a DOOR32.SYS as today's boards make them: the caller on an
 // inherited socket descriptor (stdin/stdout /dev/null), a stdio board's
-// handle 0 on a pty, a handle that is no socket, and a local logon.
+// handle 0 on a pty, a handle that is no socket, and a local logon (on a
+// pty, without one, and WWIV's on the caller's socket).
 #include <gtest/gtest.h>
 
 #include "harness/harness.h"
@@ -85,6 +86,31 @@ TEST_F(Door32Logon, CommTypeZeroIsALocalLogonOnThePty) {
   door.ReadUntil("reloads.");
   EXPECT_EQ(door.ansiRequests(), 0);  // no line, so no probe
   ExpectCleanEnd();
+}
+
+// WWIV's socket chains on Linux write comm type 0 with the caller's socket.
+TEST_F(Door32Logon, CommTypeZeroOnAConnectedSocketIsTheCaller) {
+  Prepare(0, kSocketFd);
+  RunOptions options;
+  options.inheritedSocketFd = kSocketFd;
+  door.Start({"DOOR.CFG"}, options);
+  harness::PlayToLondonAndQuit(door);
+  door.ReadUntil("reloads.");
+  EXPECT_TRUE(door.Saw("Welcome to London.")) << door.output();
+  EXPECT_GE(door.ansiRequests(), 1);
+  ExpectCleanEnd();
+}
+
+// Nobody can play a local logon without a terminal: it ends at once.
+TEST_F(Door32Logon, LocalLogonWithoutATerminalEndsAtOnce) {
+  Prepare(0, 0);
+  RunOptions options;
+  options.noLine = true;
+  options.clockGraceMs = 60000;  // a wait for a key would outlast the test's deadline
+  door.Start({"DOOR.CFG"}, options);
+  ExpectCleanEnd();
+  EXPECT_NE(door.errors().find("a local logon needs a terminal"), std::string::npos)
+      << door.errors();
 }
 
 TEST_F(Door32Logon, GarbageIsTrappedWithTheReadersLocation) {

@@ -85,7 +85,7 @@ std::vector<FormatCase> Cases() {
   return {
       {"DoorSys", "DOOR.SYS", {}, "1994-03-15 14:25:00", 2,
        {{"DOOR.SYS", door52}},
-       {{"DOOR.SYS", Patched("door52.expected", {{19, "30"}})}},
+       {{"DOOR.SYS", Patched("door52.expected", {{18, "3600"}, {19, "30"}})}},
        Row({{1, "3 "}, {3, "(38400E) John Smith"}, {30, kProgram}, {71, " 20"}, {75, "14:05"}}),
        Row({{1, "G"}, {3, "(01-31-94)  "}, {15, "Sec(0)=100"},
             {27, "Times On=42  Up:Dn=12:34"}, {60, "HOME=Help"}, {71, " 30"}, {75, "14:25"}})},

@@ -107,8 +107,10 @@ class Limits : public ::testing::Test {
     door.WriteConfig("DOOR.SYS");
     door.WriteDoorSys();
   }
-  std::string DropFileWithMinutesLeft(const std::string& minutes) {
-    return harness::JoinLines(harness::WithLine(harness::DoorSysLines(), 19, minutes));
+  // Lines 18 and 19: the seconds and the minutes left, of 1800 and 30 given.
+  std::string DropFileWithTimeLeft(const std::string& seconds, const std::string& minutes) {
+    return harness::JoinLines(
+        harness::WithLine(harness::WithLine(harness::DoorSysLines(), 18, seconds), 19, minutes));
   }
   DoorRun door;
 };
@@ -126,7 +128,7 @@ TEST_F(Limits, IdleCallerIsSentBackAfterFiveMinutes) {
   EXPECT_EQ(door.Wait(60000), 0);
   EXPECT_TRUE(door.Saw("Keyboard timeout after 5.0 minutes . . .")) << door.output();
   EXPECT_TRUE(door.Saw("reloads."));
-  EXPECT_EQ(door.ReadFile("DOOR.SYS"), DropFileWithMinutesLeft("25"));
+  EXPECT_EQ(door.ReadFile("DOOR.SYS"), DropFileWithTimeLeft("1500", "25"));
 }
 
 TEST_F(Limits, HangUpAtTheMenuWritesTheDropFileBack) {
@@ -134,7 +136,7 @@ TEST_F(Limits, HangUpAtTheMenuWritesTheDropFileBack) {
   harness::PlayToLondon(door);
   door.HangUp();
   EXPECT_EQ(door.Wait(), 0);
-  EXPECT_EQ(door.ReadFile("DOOR.SYS"), DropFileWithMinutesLeft("30"));
+  EXPECT_EQ(door.ReadFile("DOOR.SYS"), DropFileWithTimeLeft("1800", "30"));
   EXPECT_FALSE(door.Exists("LINTEL.ERR"));
 }
 

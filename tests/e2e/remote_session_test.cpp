@@ -84,7 +84,7 @@ TEST_F(RemoteSession, SilentTerminalGetsPlainCentredGoodbyeAndTheTimeLeftAsLastC
   // The time accounts were last brought up to date at 00:01:00, by the
   // status redraw during the ANSI question: two door minutes (23:59-00:01).
   EXPECT_EQ(door.ReadFile("DOOR.SYS"),
-            harness::JoinLines(WithLine(harness::DoorSysLines(caller), 19, "28")));
+            harness::JoinLines(WithLine(WithLine(harness::DoorSysLines(caller), 18, "1680"), 19, "28")));
 }
 
 TEST_F(RemoteSession, OverASocket) {
@@ -205,15 +205,16 @@ TEST(DropFileOnDisk, LocalLogonIsWrittenBackWithoutTouchingTheLine) {
   door.CopyGameData();
   door.WriteDoorSys(caller);
   door.WriteConfig("DOOR.SYS");
-  // Nobody at the local keyboard either: the idle limit ends the call.
-  // Without /FD: with it, stdio would be the caller's line.
-  RunOptions options = OnSocket();
-  options.clockGraceMs = 5;
-  door.Start({"DOOR.CFG"}, options);
+  // No terminal for a local keyboard either: the call ends at once, with
+  // no time used. Without /FD: with it, stdio would be the caller's line.
+  door.Start({"DOOR.CFG"}, OnSocket());
   EXPECT_EQ(door.Wait(), 0);
   EXPECT_EQ(door.output(), "");
   EXPECT_EQ(door.ReadFile("DOOR.SYS"),
-            harness::JoinLines(WithLine(harness::DoorSysLines(caller), 19, "25")));
+            harness::JoinLines(WithLine(harness::DoorSysLines(caller), 19, "30")));
+  EXPECT_NE(door.errors().find("a local logon needs a terminal"), std::string::npos)
+      << door.errors();
+  EXPECT_FALSE(door.Exists("LINTEL.ERR"));
 }
 
 // The drop file turns into a directory while the door runs (so that root,

@@ -109,7 +109,7 @@ TEST_P(Watch, ShowsTheCallersScreenAndTakesTheSysopKeys) {
   EXPECT_FALSE(door.Exists("LINTEL.ERR")) << door.ReadFile("LINTEL.ERR");
   if (!board.door32) {
     EXPECT_EQ(door.ReadFile("DOOR.SYS"),
-              harness::JoinLines(harness::WithLine(harness::DoorSysLines(), 19, "35")));
+              harness::JoinLines(harness::WithLine(harness::WithLine(harness::DoorSysLines(), 18, "2100"), 19, "35")));
   }
   EXPECT_FALSE(door.Saw("HOME=Help"));  // the caller never sees the sysop's rows
   EXPECT_FALSE(door.Saw("Sysop has exited to DOS")) << door.output();

@@ -16,12 +16,13 @@ inline std::string SynchronetDoor32(const std::string& commType, const std::stri
 }
 
 // Synchronet's DOOR.SYS: the user's one phone on lines 12 and 13, the user
-// number on line 26.
-inline std::string SynchronetDoorSys(const std::string& phone) {
+// number on line 26 (a board before user numbers: "0").
+inline std::string SynchronetDoorSys(const std::string& phone,
+                                     const std::string& userNumber = "1") {
   return harness::JoinLines(
       {"COM1:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y", "Pat Player", "Springfield", phone,
        phone, "SECRET", "50", "3", "12/24/26", "14340", "239", "GR", "24", "N", "", "0",
-       "00/00/00", "1", "Z", "0", "0", "0", "100", "00/00/00", "/sbbs/node1/", "/sbbs/data/",
+       "00/00/00", userNumber, "Z", "0", "0", "0", "100", "00/00/00", "/sbbs/node1/", "/sbbs/data/",
        "Sysop", "Player", "00:00", "Y", "N", "Y", "7", "0", "12/24/26", "10:00", "09:00", "999",
        "0", "0", "0", "", "0", "0"},
       "\n");

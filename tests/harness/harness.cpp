@@ -74,7 +74,7 @@ std::vector<std::string> DoorSysLines(const DoorSysCaller& c) {
       c.port, c.baud, "8", std::to_string(c.node), "38400", "Y", "N", "N", "N", c.name,
       c.city, "555-1234", "555-5678", "SECRET", std::to_string(c.securityLevel),
       std::to_string(c.timesOn), c.lastCall, std::to_string(c.minutesLeft * 60),
-      std::to_string(c.minutesLeft), c.graphics, "24", "N", "1,2,3", "1", "12-31-99", "42",
+      std::to_string(c.minutesLeft), c.graphics, "24", "N", "1,2,3", "1", "12-31-99", c.userNumber,
       "Z", "3", "7", "100", "5000", "01-01-70",
       "C:\\BBS\\MAIN", "C:\\BBS\\GEN", "Sysop Person", c.alias, "00:00", "Y", "Y", "N", "7",
       "0", "03-14-24", c.loginTime, "09:00", "999", "2", "300", "700", "A comment", "4", "11"};

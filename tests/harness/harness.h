@@ -33,6 +33,9 @@ struct DoorSysCaller {
   std::string graphics = "GR";
   std::string alias = "Johnny";
   std::string loginTime = "10:00";
+  // Line 26: a board that numbers no users, so the caller's file is named
+  // by name and phone (MITH1234.dat); a number would name it.
+  std::string userNumber = "0";
 };
 // Lines 1 to 52, without line ends.
 std::vector<std::string> DoorSysLines(const DoorSysCaller& caller = {});

@@ -1,7 +1,9 @@
 # Installs the build tree into a scratch prefix twice and checks the tree:
 # programs, the template, a ready game directory holding every shipped file
 # (morrowvane-sysop check walks the game's manifest), and that the second
-# install refreshes screens but keeps players, news and dayinfo.dat.
+# install refreshes screens but keeps players, news and dayinfo.dat; then
+# into a second prefix, and that Synchronet's install-xtrn.ini of each runs
+# the door installed there.
 # Usage: cmake -DBUILD_DIR=<build> -DPREFIX=<scratch prefix> -P check_install.cmake
 file(REMOVE_RECURSE "${PREFIX}")
 
@@ -33,7 +35,25 @@ function(expect_executable path)
   endif()
 endfunction()
 
+# Both programs of install-xtrn.ini, in the template and the game directory,
+# name the door by the path it was installed to.
+function(expect_installer_runs door)
+  foreach(dir game share/morrowvane/game)
+    file(STRINGS "${PREFIX}/${dir}/install-xtrn.ini" commands REGEX "^cmd = ")
+    set(expected "cmd = /usr/bin/env PCBNODE=%# ${door} synchronet.cfg /FD"
+                 "cmd = /usr/bin/env PCBNODE=%# ${door} synchronet32.cfg /FD")
+    if(NOT commands STREQUAL expected)
+      message(FATAL_ERROR "${dir}/install-xtrn.ini runs \"${commands}\", expected \"${expected}\"")
+    endif()
+    file(STRINGS "${PREFIX}/${dir}/install-xtrn.ini" names REGEX "^name = ")
+    if(NOT names STREQUAL "name = Morrowvane;name = Morrowvane (Socket I/O)")
+      message(FATAL_ERROR "${dir}/install-xtrn.ini names its programs \"${names}\"")
+    endif()
+  endforeach()
+endfunction()
+
 install_tree()
+expect_installer_runs("${PREFIX}/bin/morrowvane")
 foreach(program bin/morrowvane bin/morrowvane-sysop bin/mrwdata game/gsz/zup
         share/morrowvane/game/gsz/zup)
   expect_executable(${program})
@@ -85,10 +105,17 @@ expect_contents(game/yesnews.ans "yesterday")
 expect_contents(game/dayinfo.dat "12-31-2023\n")
 file(READ "${PREFIX}/share/morrowvane/game/screens/title.ans" template_title)
 expect_contents(game/screens/title.ans "${template_title}")
+expect_installer_runs("${PREFIX}/bin/morrowvane")
 
 execute_process(COMMAND "${PREFIX}/bin/morrowvane-sysop" --help RESULT_VARIABLE failed
                 OUTPUT_QUIET)
 if(failed)
   message(FATAL_ERROR "the installed morrowvane-sysop does not run")
 endif()
+file(REMOVE_RECURSE "${PREFIX}")
+
+set(PREFIX "${PREFIX}-elsewhere/srv/doors")
+file(REMOVE_RECURSE "${PREFIX}")
+install_tree()
+expect_installer_runs("${PREFIX}/bin/morrowvane")
 file(REMOVE_RECURSE "${PREFIX}")

@@ -73,6 +73,20 @@ TEST(Door32, EmulationGivesAnsiForAllButAscii) {
   }
 }
 
+TEST(Door32, UserNumbersPastSixteenBits) {
+  for (int32_t number : {32768, 40000, 100000, 2147483647})
+    EXPECT_EQ(Read(kTelnet, 5, std::to_string(number)).userRecord, number);
+  try {
+    Read(kTelnet, 5, "2147483648");
+    ADD_FAILURE() << "accepted";
+  } catch (const DoorError& e) {
+    EXPECT_EQ(e.number, err::kOverflow);
+    EXPECT_NE(std::string(e.what()).find("DOOR32.SYS line 5: user number 2147483648"),
+              std::string::npos)
+        << e.what();
+  }
+}
+
 TEST(Door32, OddValuesOfTheOtherLines) {
   EXPECT_EQ(Read(kTelnet, 11, "0").node, 1);
   EXPECT_EQ(Read(kTelnet, 3, " ").baudText, "38400");
@@ -106,12 +120,14 @@ class Door32LineTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets_), 0);
     ASSERT_EQ(pipe(pipe_), 0);
+    unconnected_ = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(unconnected_, 0);
     closedFd_ = open("/dev/null", O_RDONLY);
     ASSERT_GE(closedFd_, 0);
     close(closedFd_);
   }
   void TearDown() override {
-    for (int fd : {sockets_[0], sockets_[1], pipe_[0], pipe_[1]}) close(fd);
+    for (int fd : {sockets_[0], sockets_[1], pipe_[0], pipe_[1], unconnected_}) close(fd);
   }
   DoorSession Chosen(int commType, int handle) {
     DoorSession s;
@@ -123,6 +139,7 @@ class Door32LineTest : public ::testing::Test {
   int sockets_[2] = {-1, -1};
   int pipe_[2] = {-1, -1};
   int closedFd_ = -1;
+  int unconnected_ = -1;
 };
 
 TEST_F(Door32LineTest, OpenSocketIsTheLineAnythingElseIsStdio) {
@@ -140,7 +157,11 @@ TEST_F(Door32LineTest, OpenSocketIsTheLineAnythingElseIsStdio) {
       {"a pipe", door32::kTelnet, pipe_[0], -1, 1},
       {"a closed descriptor", door32::kTelnet, closedFd_, -1, 1},
       {"serial on a socket", door32::kSerial, sockets_[1], -1, 1},
-      {"local", door32::kLocal, sockets_[1], -1, 0},
+      {"local on a connected socket", door32::kLocal, sockets_[1], sockets_[1], 0},
+      {"local on an unconnected socket", door32::kLocal, unconnected_, -1, 0},
+      {"local on a pipe", door32::kLocal, pipe_[0], -1, 0},
+      {"local, handle 0", door32::kLocal, 0, -1, 0},
+      {"local, handle -1", door32::kLocal, -1, -1, 0},
   };
   for (const auto& c : cases) {
     DoorSession s = Chosen(c.commType, c.handle);
@@ -148,6 +169,26 @@ TEST_F(Door32LineTest, OpenSocketIsTheLineAnythingElseIsStdio) {
     EXPECT_EQ(s.useFossil, c.useFossil) << c.what;
   }
   EXPECT_GE(fcntl(sockets_[1], F_GETFD), 0);  // still open: the board owns it
+}
+
+// WWIV's "DOOR32 (Socket)" chains on Linux: comm type 0, the caller's socket.
+TEST_F(Door32LineTest, LocalLogonOnAConnectedSocketIsTheCaller) {
+  DoorSession s = Read(kTelnet, 1, "0");
+  s.door32Handle = sockets_[1];
+  ChooseDoor32Line(s);
+  EXPECT_EQ(s.lineHandle, sockets_[1]);
+  EXPECT_EQ(s.door32CommType, door32::kTelnet);
+  EXPECT_EQ(s.commPort, 1);
+  EXPECT_EQ(s.commPortText, "COM1:");
+  EXPECT_EQ(s.baudText, "38400");
+  EXPECT_EQ(s.lockedBaudText, "38400");
+
+  DoorSession local = Read(kTelnet, 1, "0");
+  local.door32Handle = unconnected_;
+  ChooseDoor32Line(local);
+  EXPECT_EQ(local.lineHandle, -1);
+  EXPECT_EQ(local.baudText, "LOCAL");
+  EXPECT_EQ(local.commPort, 0);
 }
 
 // Through the file, as start-up reads it.

@@ -54,14 +54,67 @@ TEST(DoorSys, FlagsTakeOnlyCapitalY) {
   EXPECT_EQ((DropLines{out[5], out[6], out[7], out[8]}), (DropLines{"N", "Y", "N", "N"}));
 }
 
+// The status line shows the date cut and joined; the board gets its own
+// line back unless the date was changed.
 TEST(DoorSys, LastCallDateIsCutAndJoined) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"01/31/94", "01-31-94"}, {"1/5/94", "1/-/9-94"}, {"94", "94--94"}, {"", "--"}};
+  const std::pair<std::string, std::string> cases[] = {{"01/31/94", "01-31-94"},
+                                                       {"01/03/27", "01-03-27"},
+                                                       {"Never.", "Ne-er-r."},
+                                                       {"1/5/94", "1/-/9-94"},
+                                                       {"94", "94--94"},
+                                                       {"", "--"}};
   for (const auto& [line, date] : cases) {
     DoorSession s;
     DoorSysFromLines(DoorSys({{17, line}}), kNoon, s);
     EXPECT_EQ(s.lastCallDate, date) << line;
-    EXPECT_EQ(DoorSysLines(s)[16], date);
+    EXPECT_EQ(DoorSysLines(s)[16], line);
+    s.lastCallDate = "03-15-94";
+    EXPECT_EQ(DoorSysLines(s)[16], "03-15-94") << line;
+  }
+}
+
+// Boards number their users past 32767; whatever the line held comes back.
+TEST(DoorSys, UserNumberIsReadWideAndWrittenAsItCame) {
+  const std::pair<std::string, int32_t> cases[] = {
+      {"1", 1},          {"32768", 32768},           {"65537", 65537},
+      {"2147483647", 2147483647}, {"1.5", 2},        {"7x", 7},
+      {"", 0},           {"007", 7}};
+  for (const auto& [line, number] : cases) {
+    DoorSession s;
+    DoorSysFromLines(DoorSys({{26, line}}), kNoon, s);
+    EXPECT_EQ(s.userRecord, number) << line;
+    EXPECT_EQ(DoorSysLines(s)[25], line);
+  }
+  for (const char* line : {"99999999999", "2147483648", "-2147483649"}) {
+    DoorSession s;
+    try {
+      DoorSysFromLines(DoorSys({{26, line}}), kNoon, s);
+      ADD_FAILURE() << line << " accepted";
+    } catch (const DoorError& e) {
+      EXPECT_EQ(e.number, err::kOverflow);
+      EXPECT_NE(std::string(e.what()).find(std::string("DOOR.SYS line 26: user number ") + line),
+                std::string::npos)
+          << e.what();
+    }
+  }
+}
+
+// A board that reads line 18 gets the time the door used taken off it too.
+TEST(DoorSys, SecondsLeftMoveWithMinutesLeft) {
+  struct Case {
+    std::string seconds;
+    int16_t minutesNow;
+    std::string written;
+  } cases[] = {{"14340", 229, "13740"}, {"14355", 239, "14355"}, {"14340", 249, "14940"},
+               {"0600", 239, "0600"},   {"600", 0, "0"},         {"", 200, ""},
+               {"abc", 200, "abc"},     {"-5", 200, "-5"},       {"1e3", 200, "1e3"}};
+  for (const Case& c : cases) {
+    DoorSession s;
+    DoorSysFromLines(DoorSys({{18, c.seconds}, {19, "239"}}), kNoon, s);
+    s.timeLeftNow = c.minutesNow;
+    DropLines out = DoorSysLines(s);
+    EXPECT_EQ(out[17], c.written) << c.seconds << " " << c.minutesNow;
+    EXPECT_EQ(out[18], NumberText(c.minutesNow));
   }
 }
 
@@ -85,7 +138,7 @@ TEST(DoorSys, KeptNumbersComeBackAsNumbers) {
   DropLines out = DoorSysLines(s);
   ASSERT_EQ(out.size(), 52u);
   EXPECT_EQ(out[2], "8");
-  EXPECT_EQ(out[17], "0600");  // seconds left are kept as text, not updated
+  EXPECT_EQ(out[17], "0600");  // kept as text while the minutes stand still
   EXPECT_EQ(out[40], "7");
   EXPECT_EQ(out[41], "-3");
   EXPECT_EQ(out[45], "100000");

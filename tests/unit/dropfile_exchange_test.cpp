@@ -284,7 +284,7 @@ TEST_F(ExchangeTest, BadInputEndsWithTheReadersLocation) {
       {drop::kSfdoors, "SFDOORS.DAT", "1\r\nx\r\nx\r\nx\r\n0\r\n1\r\n2\r\n3\r\nx\r\nx\r\n1\r\n" +
                                           std::string(4, '\n') + "99999999999\r\n",
        err::kOverflow, 120},
-      {drop::kTribbs, "TRIBBS.SYS", "-40000\r\n", err::kOverflow, 73},
+      {drop::kTribbs, "TRIBBS.SYS", "-99999999999\r\n", err::kOverflow, 73},
       {drop::kGtuser, "GTUSER.BBS", "A JOHN SMITH X 2400 ANSI 03/15/94 60 11:50\r\n",
        err::kIllegalFunctionCall, 45},
       {drop::kGtuser, "GTUSER.BBS", "", err::kIllegalFunctionCall, 45},

@@ -40,8 +40,7 @@ class BoardUsersTest : public ::testing::Test {
     session = DoorSession{};
     session.dropFilePath = name;
     reader();
-    return ChoosePlayerFile(session.userName, session.homePhone, session.userRecord,
-                            [](const std::string& file) { return fs::exists("users/" + file); });
+    return ChoosePlayerFile(session.userName, session.homePhone, session.userRecord);
   }
 
   harness::ScratchDirectory scratch_;
@@ -61,11 +60,11 @@ TEST_F(BoardUsersTest, EachBoardUserHasOneFile) {
       {"Synchronet DOOR.SYS, no phone", "DOOR.SYS", SynchronetDoorSys(""), ReadDoorSys,
        "user00001.dat"},
       {"Synchronet DOOR.SYS, a real phone", "DOOR.SYS", SynchronetDoorSys("800-555-0142"),
-       ReadDoorSys, "ayer0142.dat"},
+       ReadDoorSys, "user00001.dat"},
       {"ENiGMA DOOR32.SYS", "door32.sys", EnigmaDoor32(), ReadDoor32, "user00001.dat"},
       {"TRIBBS.SYS, no phone", "TRIBBS.SYS", TribbsSys("12", ""), ReadTribbs, "user00012.dat"},
       {"TRIBBS.SYS, a real phone", "TRIBBS.SYS", TribbsSys("12", "555-0142"), ReadTribbs,
-       "ayer0142.dat"},
+       "user00012.dat"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(FileOf(c.dropFile, c.bytes, c.reader), c.player) << c.board;
@@ -85,19 +84,26 @@ TEST_F(BoardUsersTest, EnigmaUsersWithTheSamePhoneGetTheirOwnFiles) {
   EXPECT_EQ(FileOf("door32.sys", EnigmaDoor32(), ReadDoor32), BoardUserFileName(1));
 }
 
-// A player who moved to the user-number file (played under DOOR32.SYS
-// first, or renamed by the sysop) is found there under DOOR.SYS too, real
-// phone or not.
-TEST_F(BoardUsersTest, TheUserNumberFileWinsOnceItExists) {
-  Put("users/user00001.dat", "");
-  EXPECT_EQ(FileOf("DOOR.SYS", SynchronetDoorSys("800-555-0142"), ReadDoorSys), "user00001.dat");
-  EXPECT_EQ(FileOf("DOOR32.SYS", SynchronetDoor32("0", "-1"), ReadDoor32), "user00001.dat");
+// Synchronet's Pat Player, who played under DOOR.SYS (phone 800-555-0142)
+// before numbers named characters: DOOR.SYS finds his old file, DOOR32.SYS
+// cannot; once it has moved both find user00001.dat.
+TEST_F(BoardUsersTest, TheOldFileIsFoundOnlyWhereThePhoneTellsIt) {
+  Put("users/ayer0142.dat", "");
+  auto carried = [](const std::string& name, const std::string& bytes, void (*reader)()) {
+    FileOf(name, bytes, reader);
+    return PlayerFileToCarryOver(session.userName, session.homePhone, session.userRecord,
+                                 [](const std::string& f) { return fs::exists("users/" + f); });
+  };
+  EXPECT_EQ(carried("DOOR32.SYS", SynchronetDoor32("2", "16"), ReadDoor32), "");
+  EXPECT_EQ(carried("DOOR.SYS", SynchronetDoorSys("800-555-0142"), ReadDoorSys), "ayer0142.dat");
+  fs::rename("users/ayer0142.dat", "users/user00001.dat");
+  EXPECT_EQ(carried("DOOR.SYS", SynchronetDoorSys("800-555-0142"), ReadDoorSys), "");
 }
 
-// PCBoard: the record number of PCBOARD.SYS, the phone of the users file.
-TEST_F(BoardUsersTest, PcboardRecordNumberWithoutAPhone) {
+// PCBoard: the record number of PCBOARD.SYS, whatever the users file's phone.
+TEST_F(BoardUsersTest, PcboardRecordNumberNamesTheCharacter) {
   Put("PCBOARD.DAT", pcbtest::PcboardDat("MAIN\\USERS"));
-  const std::pair<std::string, std::string> cases[] = {{"555-765-4321", "_DOE4321.dat"},
+  const std::pair<std::string, std::string> cases[] = {{"555-765-4321", "user00002.dat"},
                                                        {"", "user00002.dat"}};
   for (const auto& [phone, player] : cases) {
     Put("main/users", std::string(400, 'a') +

@@ -49,31 +49,52 @@ TEST(IsRealPhone, TellsCallersApart) {
   for (const auto& [phone, real] : cases) EXPECT_EQ(IsRealPhone(phone), real) << phone;
 }
 
-TEST(ChoosePlayerFile, TheBoardUserNumberWhereThePhoneCannotTell) {
+TEST(ChoosePlayerFile, TheBoardUserNumberNamesTheCharacter) {
   struct Case {
     std::string user, phone;
-    int number;
-    std::vector<std::string> existing;
+    int32_t number;
     std::string file;
   } cases[] = {
-      {"JOHN SMITH", "555-1234", 17, {}, "MITH1234.dat"},   // a real phone keeps its name
-      {"JOHN SMITH", "555-1234", 17, {"MITH1234.dat"}, "MITH1234.dat"},
-      {"JOHN SMITH", "555-1234", 17, {"user00017.dat"}, "user00017.dat"},  // renamed already
-      {"JOHN SMITH", "", 17, {}, "user00017.dat"},
-      {"JOHN SMITH", "", 17, {"MITH.dat"}, "user00017.dat"},
-      {"Door Tester", "123-456-7890", 1, {}, "user00001.dat"},
-      {"JOHN SMITH", "", 0, {}, "MITH.dat"},               // no user number: the old rule
-      {"JOHN SMITH", "", -4, {}, "MITH.dat"},
-      {"Pat Player", "", 32767, {}, "user32767.dat"},
+      {"JOHN SMITH", "555-1234", 17, "user00017.dat"},  // a real phone too
+      {"JOHN SMITH", "", 17, "user00017.dat"},
+      {"Door Tester", "123-456-7890", 1, "user00001.dat"},
+      {"JOHN SMITH", "555-1234", 0, "MITH1234.dat"},  // no user number: the old rule
+      {"JOHN SMITH", "", 0, "MITH.dat"},
+      {"JOHN SMITH", "", -4, "MITH.dat"},
+      {"Pat Player", "", 32767, "user32767.dat"},
+      {"Pat Player", "", 32768, "user32768.dat"},
+      {"Pat Player", "", 100000, "user100000.dat"},
+      {"Pat Player", "", 2147483647, "user2147483647.dat"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ChoosePlayerFile(c.user, c.phone, c.number), c.file)
+        << c.user << " / " << c.phone << " / " << c.number;
+  EXPECT_EQ(BoardUserFileName(239), "user00239.dat");
+}
+
+// Only a file the old rule gave this very caller moves, and only once.
+TEST(ChoosePlayerFile, TheOldNameAndPhoneFileIsCarriedOverOnce) {
+  struct Case {
+    std::string phone;
+    int32_t number;
+    std::vector<std::string> existing;
+    std::string carried;
+  } cases[] = {
+      {"555-1234", 17, {"MITH1234.dat"}, "MITH1234.dat"},
+      {"555-1234", 40000, {"MITH1234.dat"}, "MITH1234.dat"},
+      {"555-1234", 17, {"MITH1234.dat", "user00017.dat"}, ""},  // the number's file wins
+      {"555-1234", 17, {}, ""},
+      {"", 17, {"MITH.dat"}, ""},                        // DOOR32.SYS: no phone to find it by
+      {"123-456-7890", 17, {"MITH7890.dat"}, ""},        // a made-up phone: anyone's
+      {"555-1234", 0, {"MITH1234.dat"}, ""},             // no number: it is still the file
   };
   for (const Case& c : cases) {
     auto exists = [&](const std::string& name) {
       return std::find(c.existing.begin(), c.existing.end(), name) != c.existing.end();
     };
-    EXPECT_EQ(ChoosePlayerFile(c.user, c.phone, c.number, exists), c.file)
-        << c.user << " / " << c.phone << " / " << c.number;
+    EXPECT_EQ(PlayerFileToCarryOver("JOHN SMITH", c.phone, c.number, exists), c.carried)
+        << c.phone << " / " << c.number << " / " << c.existing.size();
   }
-  EXPECT_EQ(BoardUserFileName(239), "user00239.dat");
 }
 
 TEST(TextToInt, ReadsTheNumberAtTheStart) {
