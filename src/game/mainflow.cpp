@@ -127,7 +127,8 @@ void CarryOverOldPlayerFile() {
   if (before.empty()) return;
   const std::string onDisk = std::filesystem::path(HostPath(PlayerPath(before))).filename();
   std::string why;
-  if (!RenamePlayerFile(".", onDisk, gameState.playerFile, why) && !exists(gameState.playerFile))
+  if (!RenamePlayerFile(".", onDisk, gameState.playerFile, why, session.node) &&
+      !exists(gameState.playerFile))
     gameState.playerFile = before;
 }
 

@@ -375,22 +375,33 @@ void PlayerFile(Report& r) {
   else if (file == PlayerFileName(session.userName, session.homePhone))
     why = "named by the ends of the caller's name and phone";
   if (!why.empty()) why = ": " + why;
-  if (!carried.empty()) {
-    r.Line("Player file", "users/" + file + ", new" + why);
-    r.More("users/" + carried + " (this caller's by name and phone) is renamed to it at the first call");
-  } else if (!PathExists(path)) {
-    r.Line("Player file", "users/" + file + ", new (made at the first call)" + why);
-  } else {
-    std::string name;
+  // What a player file holds, or why it cannot be played.
+  auto describe = [&](const std::string& name, std::string& text) {
+    std::string player;
     int16_t level = 0;
     try {
-      ReadTextField(path, field::kPlayerName, name);
-      ReadNumberField(path, field::kLevel, level);
-      r.Line("Player file", "users/" + file + ", exists (" + Quoted(WithoutControlCharacters(name)) +
-                                ", level " + std::to_string(level) + ")" + why);
+      ReadTextField(PlayerPath(name), field::kPlayerName, player);
+      ReadNumberField(PlayerPath(name), field::kLevel, level);
     } catch (const DoorError& e) {
-      r.Fault("Player file", "users/" + file + " is damaged: " + e.what());
+      text = "users/" + name + " is damaged: " + e.what();
+      return false;
     }
+    text = Quoted(WithoutControlCharacters(player)) + ", level " + std::to_string(level);
+    return true;
+  };
+  std::string text;
+  if (!carried.empty()) {
+    r.Line("Player file", "users/" + file + ", new" + why);
+    if (describe(carried, text))
+      r.More("users/" + carried + " (" + text + "), this caller's by name and phone, is renamed to it at the first call");
+    else
+      r.Fault("Player file", text);
+  } else if (!PathExists(path)) {
+    r.Line("Player file", "users/" + file + ", new (made at the first call)" + why);
+  } else if (describe(file, text)) {
+    r.Line("Player file", "users/" + file + ", exists (" + text + ")" + why);
+  } else {
+    r.Fault("Player file", text);
   }
   std::string asked;
   for (const std::string& name : looked)

@@ -219,7 +219,8 @@ bool IsRegularNoLink(const fs::path& path) {
 
 class Tool {
  public:
-  Tool(fs::path dir, std::ostream& out) : dir_(std::move(dir)), out_(out) {}
+  Tool(fs::path dir, std::ostream& out, int selfNode = 0)
+      : dir_(std::move(dir)), out_(out), selfNode_(selfNode) {}
 
   int Players();
   int Show(const std::string& file);
@@ -244,6 +245,7 @@ class Tool {
 
   fs::path dir_;
   std::ostream& out_;
+  int selfNode_;  // the door renaming for itself; 0 for the tool
 };
 
 // Only a plain name inside users/: no way out of the directory.
@@ -384,9 +386,10 @@ int Tool::Set(const std::string& file, const std::string& fieldName, const std::
 
 // A player on a node right now would lose the call at the next change of
 // the file; when a node cannot be asked, nothing is done either.
-void RefuseWhilePlayed(const fs::path& dir, const std::string& file, const char* untouched) {
+void RefuseWhilePlayed(const fs::path& dir, const std::string& file, const char* untouched,
+                       int selfNode = 0) {
   std::string why;
-  const int node = NodePlayingFile(dir, file, why);
+  const int node = NodePlayingFile(dir, file, why, selfNode);
   if (node > 0)
     throw ToolError(Printable(file) + " is being played on node " + std::to_string(node) +
                     " right now; " + untouched);
@@ -448,7 +451,7 @@ int Tool::Rename(const std::string& from, const std::string& to) {
       throw ToolError(Printable((Users() / name).string()) + " exists already; nothing was moved");
   }
   if (ec) throw ToolError("cannot list " + Users().string() + ": " + ec.message());
-  RefuseWhilePlayed(dir_, from, "nothing was moved");
+  RefuseWhilePlayed(dir_, from, "nothing was moved", selfNode_);
   if (renameat2(users.fd, from.c_str(), users.fd, to.c_str(), RENAME_NOREPLACE) != 0) {
     int why = errno;
     // File systems without RENAME_NOREPLACE: a hard link cannot replace either.
@@ -816,10 +819,10 @@ int SysopToolMain(const std::vector<std::string>& args, std::ostream& out, std::
 }
 
 bool RenamePlayerFile(const std::string& gameDir, const std::string& from, const std::string& to,
-                      std::string& why) {
+                      std::string& why, int selfNode) {
   std::ostringstream said;
   try {
-    Tool(gameDir, said).Rename(from, to);
+    Tool(gameDir, said, selfNode).Rename(from, to);
     return true;
   } catch (const std::exception& e) {
     why = e.what();

@@ -507,7 +507,8 @@ int SysopNodes(const fs::path& gameDir, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
-int NodePlayingFile(const fs::path& gameDir, const std::string& file, std::string& why) {
+int NodePlayingFile(const fs::path& gameDir, const std::string& file, std::string& why,
+                    int selfNode) {
   NodesDir dir(gameDir);
   if (dir.missing()) return 0;
   if (!dir.problem().empty()) {
@@ -522,6 +523,7 @@ int NodePlayingFile(const fs::path& gameDir, const std::string& file, std::strin
     return -1;
   }
   for (const auto& [node, name] : endpoints) {
+    if (node == selfNode) continue;
     const NodeAnswer a = AskNode(dir, name);
     if (a.fields.size() > 8) {
       if (Lower(a.fields[8]) == Lower(TerminalSafe(file))) return node;

@@ -26,8 +26,10 @@ int SysopWatch(const std::filesystem::path& gameDir, int node, int termIn, int t
                std::ostream& err);
 // The node on which the player file users/FILE (in any letter case) is
 // played right now: 0 when none; -1 when that cannot be told, with why.
+// A door asking for itself names its own node as selfNode, which it could
+// not answer while it waits for the answer.
 int NodePlayingFile(const std::filesystem::path& gameDir, const std::string& file,
-                    std::string& why);
+                    std::string& why, int selfNode = 0);
 // How long a node is given to take a connection, to answer and to take
 // keys (1500 ms); tests shorten it.
 void SetNodeAnswerMs(int ms);

@@ -189,7 +189,7 @@ TEST_F(Limits, DeathOnATrekWritesTheDropFileBack) {
   struct stat st = {};
   ASSERT_EQ(stat(door.PathOf("DOOR.SYS").c_str(), &st), 0);
   EXPECT_NE(st.st_mtime, kOldStamp) << "the drop file was not written back";
-  EXPECT_EQ(door.ReadFile("DOOR.SYS"), DropFileWithMinutesLeft("30"));
+  EXPECT_EQ(door.ReadFile("DOOR.SYS"), DropFileWithTimeLeft("1800", "30"));
   EXPECT_EQ(harness::PlayerNumber(door.PathOf("users/MITH1234.dat"), field::kGold), 3);
 }
 
