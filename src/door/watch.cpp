@@ -77,11 +77,12 @@ void PublishSysopConsole() {
   hooks.describe = SysopConsoleDescription;
   hooks.attached = Attached;
   hooks.detached = Detached;
-  std::string why;
-  if (SysopConsoleOpen(std::max<int>(session.node, 0), hooks, why)) return;
-  if (!SerialIsOnFd(STDERR_FILENO))
-    std::fprintf(stderr, "morrowvane: no sysop console for this node (%s); the caller plays on\n",
-                 why.c_str());
+  SysopConsoleOpenAtNextWait(std::max<int>(session.node, 0), hooks, [](const std::string& why) {
+    if (!SerialIsOnFd(STDERR_FILENO))
+      std::fprintf(stderr,
+                   "morrowvane: no sysop console for this node (%s); the caller plays on\n",
+                   why.c_str());
+  });
 }
 
 void WithdrawSysopConsole() { SysopConsoleClose(); }

@@ -14,6 +14,13 @@
 // A path that does not exist keeps its unmatched components as written.
 std::string HostPath(std::string_view dosPath);
 
+// A path as the sysop spelled it, before the door upper-cased it (the
+// configuration file's, the drop file's): from now on, where a path is not
+// there as written, HostPath and every open try that spelling for the file
+// and for any file beside it, whatever letter case they are asked in,
+// before they list every directory from the root down.
+void RememberSpelling(std::string_view dosPath);
+
 // errno -> door error number: ENOENT 53 (76 when a directory on the way is
 // missing), ENOSPC/EDQUOT 61, EACCES/EPERM/EROFS 70, EISDIR/ENOTDIR 75 ...
 int ErrorFromErrno(int errnoValue, bool directoryMissing = false);
@@ -37,6 +44,9 @@ bool PathExists(std::string_view dosPath);      // never raises
 // At most maxLines lines (0 = all); a last line without line end counts.
 TextFile ReadTextFile(std::string_view dosPath, size_t maxLines = 0,
                       Links links = Links::kFollow);
+// ReadTextFile in the same one open that CanOpenForRead makes: false, and
+// nothing raised, exactly where CanOpenForRead is false.
+bool ReadTextFileIfOpenable(std::string_view dosPath, TextFile& file, size_t maxLines = 0);
 // Replaces the file's contents with the lines, each followed by the line end.
 // The whole text is built first and written in one go.
 // Text already read, split as ReadTextFile splits it; path names it in errors.

@@ -105,12 +105,11 @@ void MakeRaw(termios& t) {
   t.c_cc[VTIME] = 0;
 }
 
-// Raw mode on a terminal descriptor, remembering what it was.
-void SaveAndMakeRaw(SavedTerminal& slot, int fd) {
-  termios t;
-  if (tcgetattr(fd, &t) != 0) return;
+// Raw mode on a terminal descriptor whose settings were read, remembering them.
+void SaveAndMakeRaw(SavedTerminal& slot, int fd, const termios& settings) {
   slot.fd = fd;
-  slot.settings = t;
+  slot.settings = settings;
+  termios t = settings;
   MakeRaw(t);
   tcsetattr(fd, TCSANOW, &t);
 }
@@ -123,8 +122,9 @@ void RestoreTerminal(SavedTerminal& slot) {
   slot = SavedTerminal{};
 }
 
-void MakeNonBlocking(int fd, int& saved) {
-  saved = fcntl(fd, F_GETFL);
+// flags: the descriptor's flags as just read.
+void MakeNonBlocking(int fd, int flags, int& saved) {
+  saved = flags;
   if (saved >= 0 && !(saved & O_NONBLOCK)) fcntl(fd, F_SETFL, saved | O_NONBLOCK);
 }
 
@@ -133,17 +133,47 @@ void RestoreFlags(int fd, int& saved) {
   saved = -1;
 }
 
-bool IsSocket(int fd) {
-  struct stat st;
-  return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
-}
-
 // A pty's slave side: Unix98 (majors 136-143) or an old BSD one (3).
-bool IsPtySlave(int fd) {
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+bool IsPtySlave(const struct stat& st) {
+  if (!S_ISCHR(st.st_mode)) return false;
   const unsigned m = major(st.st_rdev);
   return (m >= 136 && m <= 143) || m == 3;
+}
+
+bool IsPtySlave(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && IsPtySlave(st);
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_rdev == b.st_rdev;
+}
+
+// What the line needs to know of a descriptor, each asked of the kernel once.
+struct Descriptor {
+  int flags = -1;  // F_GETFL; -1 when the descriptor is not open
+  struct stat status {};
+  bool statusKnown = false;
+  bool terminal = false;
+  termios settings{};  // a terminal's, as it was handed over
+};
+
+// sameAs: a descriptor already examined; when this one is the same file,
+// its terminal settings are not asked for again.
+Descriptor Examine(int fd, const Descriptor* sameAs = nullptr) {
+  Descriptor d;
+  d.flags = fcntl(fd, F_GETFL);
+  if (d.flags < 0) return d;
+  d.statusKnown = fstat(fd, &d.status) == 0;
+  if (d.statusKnown && (S_ISSOCK(d.status.st_mode) || S_ISFIFO(d.status.st_mode))) return d;
+  if (sameAs != nullptr && sameAs->statusKnown && d.statusKnown &&
+      SameFile(sameAs->status, d.status)) {
+    d.terminal = sameAs->terminal;
+    d.settings = sameAs->settings;
+    return d;
+  }
+  d.terminal = tcgetattr(fd, &d.settings) == 0;
+  return d;
 }
 
 // A new line starts with its own carrier: a loss noticed on an earlier line
@@ -153,19 +183,23 @@ void ForgetEarlierCarrier() {
 }
 
 // Takes descriptors someone else owns as the line; terminals go raw.
-void UseDescriptors(int inFd, int outFd) {
+void UseDescriptors(int inFd, int outFd, const Descriptor& in, const Descriptor& out) {
   state = Line{};
   ForgetEarlierCarrier();
   state.inFd = inFd;
   state.outFd = outFd;
-  state.outIsSocket = IsSocket(outFd);
-  state.outIsPty = IsPtySlave(outFd);
-  state.inIsTerminal = isatty(inFd);
-  if (state.inIsTerminal) SaveAndMakeRaw(state.terminals[0], inFd);
-  if (outFd != inFd && isatty(outFd) && !SameOpenFile(inFd, outFd))
-    SaveAndMakeRaw(state.terminals[1], outFd);
-  MakeNonBlocking(inFd, state.savedInFlags);
-  if (outFd != inFd) MakeNonBlocking(outFd, state.savedOutFlags);
+  state.outIsSocket = out.statusKnown && S_ISSOCK(out.status.st_mode);
+  state.outIsPty = out.statusKnown && IsPtySlave(out.status);
+  state.inIsTerminal = in.terminal;
+  // A pty has no modem lines; anything but a terminal has none to ask.
+  state.noModemLines = !in.terminal || (in.statusKnown && IsPtySlave(in.status));
+  if (in.terminal) SaveAndMakeRaw(state.terminals[0], inFd, in.settings);
+  const bool sameFile = in.statusKnown && out.statusKnown && SameFile(in.status, out.status);
+  if (outFd != inFd && out.terminal && !sameFile)
+    SaveAndMakeRaw(state.terminals[1], outFd, out.settings);
+  MakeNonBlocking(inFd, in.flags, state.savedInFlags);
+  // Asked again: two numbers of one open file share their flags.
+  if (outFd != inFd) MakeNonBlocking(outFd, fcntl(outFd, F_GETFL), state.savedOutFlags);
   state.open = true;
 }
 
@@ -344,14 +378,11 @@ void OpenDevice(int port, int dataBits, int parity, int32_t speed, int flow) {
 }
 
 // fd 0 readable and fd 1 writable, each a socket, pipe, FIFO or terminal.
-bool UsableStdio(int fd, int accessWanted) {
-  int flags = fcntl(fd, F_GETFL);
-  if (flags < 0) return false;
-  int mode = flags & O_ACCMODE;
+bool UsableStdio(const Descriptor& d, int accessWanted) {
+  if (d.flags < 0 || !d.statusKnown) return false;
+  int mode = d.flags & O_ACCMODE;
   if (mode != O_RDWR && mode != accessWanted) return false;
-  struct stat st;
-  if (fstat(fd, &st) != 0) return false;
-  return S_ISSOCK(st.st_mode) || S_ISFIFO(st.st_mode) || isatty(fd);
+  return S_ISSOCK(d.status.st_mode) || S_ISFIFO(d.status.st_mode) || d.terminal;
 }
 
 }  // namespace
@@ -360,9 +391,12 @@ void SerialOpen(int port, int16_t& inout, int dataBits, int parity, int32_t spee
                 int fossil) {
   if (state.open) SerialClose();
   if (fossil == 1) {
-    bool usable = UsableStdio(0, O_RDONLY) && UsableStdio(1, O_WRONLY);
+    const Descriptor in = Examine(0);
+    bool usable = UsableStdio(in, O_RDONLY);
+    const Descriptor out = usable ? Examine(1, &in) : Descriptor{};
+    usable = usable && UsableStdio(out, O_WRONLY);
     inout = usable ? line::kFossilSignature : 0;
-    if (usable) UseDescriptors(0, 1);
+    if (usable) UseDescriptors(0, 1, in, out);
     return;
   }
   OpenDevice(port, dataBits, parity, speed, flow);  // the IRQ in inout means nothing here
@@ -483,7 +517,7 @@ int SerialOutFd() { return state.open ? state.outFd : -1; }
 bool SameOpenFile(int a, int b) {
   struct stat sa, sb;
   if (a < 0 || b < 0 || fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && sa.st_rdev == sb.st_rdev;
+  return SameFile(sa, sb);
 }
 
 bool SerialIsOnFd(int fd) {
@@ -492,7 +526,8 @@ bool SerialIsOnFd(int fd) {
 
 void SerialAttach(int inFd, int outFd) {
   if (state.open) SerialClose();
-  UseDescriptors(inFd, outFd);
+  const Descriptor in = Examine(inFd);
+  UseDescriptors(inFd, outFd, in, outFd == inFd ? in : Examine(outFd, &in));
 }
 
 bool CarrierLostEventPending() { return carrierEvent != 0; }
