@@ -60,6 +60,10 @@ struct Line {
   bool inIsTerminal = false;  // asked once: a descriptor stays what it is while open
   char input[kInputBufferSize];
   size_t head = 0, tail = 0;
+  // A wait has just seen the line readable: the next look reads at once.
+  bool readable = false;
+  // The last look took all the kernel held (a short read, or nothing there).
+  bool drained = false;
   std::string output;  // sent but not yet written
   int64_t lastWriteMs = 0;
   size_t copied = 0;  // how much of output the caller's copy has been given
@@ -225,27 +229,41 @@ bool DcdDown(int fd) {
 
 // Moves what the kernel holds into our buffer, without waiting, and notes
 // an end of the input (EOF, EIO, reset, hang-up) as carrier loss.
+// The read goes without a poll() first only right after a wait saw the line
+// readable (a key, an end or an error is there, so it cannot block even if
+// someone sharing the descriptor made it blocking).
 void FillInput() {
   if (!state.open || state.carrierDown) return;
   if (state.head == state.tail) state.head = state.tail = 0;
+  state.drained = false;
   while (state.tail < kInputBufferSize) {
-    pollfd p{state.inFd, POLLIN, 0};
-    if (poll(&p, 1, 0) <= 0) return;
-    if (!(p.revents & POLLIN)) {
-      if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) DropCarrier();
-      return;
+    if (!state.readable) {
+      pollfd p{state.inFd, POLLIN, 0};
+      if (poll(&p, 1, 0) <= 0) {
+        state.drained = true;
+        return;
+      }
+      if (!(p.revents & POLLIN)) {
+        if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) DropCarrier();
+        return;
+      }
     }
+    state.readable = false;
     const size_t room = kInputBufferSize - state.tail;
     ssize_t n = read(state.inFd, state.input + state.tail, room);
     if (n > 0) {
       state.tail += static_cast<size_t>(n);
       // A read shorter than the room took all there was: asking again at
       // once would only cost a key's echo another system call.
-      if (static_cast<size_t>(n) < room) return;
+      if (static_cast<size_t>(n) < room) {
+        state.drained = true;
+        return;
+      }
     } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
       DropCarrier();  // EOF, EIO, ECONNRESET, ...
       return;
     } else {
+      state.drained = errno != EINTR;
       return;
     }
   }
@@ -420,6 +438,7 @@ void SerialPurgeInput() {
   if (!state.open) return;
   if (state.inIsTerminal) {
     tcflush(state.inFd, TCIFLUSH);
+    state.readable = state.drained = false;
     return;
   }
   // A socket or pipe has no flush: read what is there, a bounded number of times.
@@ -445,6 +464,12 @@ int SerialReadChar() {
 }
 
 int SerialCharsBuffered() { return state.open ? static_cast<int>(state.tail - state.head) : 0; }
+
+void SerialSawReadable(int fd) {
+  if (state.open && fd == state.inFd && !state.carrierDown) state.readable = true;
+}
+
+bool SerialInputDrained() { return state.open && state.drained && state.head == state.tail; }
 
 int SerialCarrierLost() {
   if (!state.open) return hangupSignal ? 1 : 0;
