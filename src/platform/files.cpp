@@ -623,6 +623,50 @@ bool ReadFileIfOpenable(std::string_view dosPath, std::string& bytes, std::strin
   }
 }
 
+FileBlocks::FileBlocks(std::string_view dosPath, Links links) {
+  if (dosPath.empty()) return;
+  const int fd = OpenForReading(dosPath, path_, links);
+  if (fd < 0) return;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) ||
+      (links == Links::kRefuse && !S_ISREG(st.st_mode))) {
+    close(fd);
+    return;
+  }
+  fd_ = fd;
+  if (S_ISREG(st.st_mode)) left_ = st.st_size;
+}
+
+FileBlocks::~FileBlocks() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool FileBlocks::Fill() {
+  if (at_ < chunk_.size()) return true;
+  if (ended_ || fd_ < 0 || left_ == 0) return false;
+  chunk_.resize(left_ > 0 ? std::min<int64_t>(left_, kReadChunk) : kReadChunk);
+  at_ = 0;
+  const ssize_t n = SysRead(fd_, chunk_.data(), chunk_.size());
+  if (n < 0) {
+    chunk_.clear();
+    Fail("reading", path_, errno);
+  }
+  chunk_.resize(static_cast<size_t>(n));
+  if (n == 0) ended_ = true;  // shorter than it was at the open
+  if (left_ > 0) left_ -= n;
+  return n > 0;
+}
+
+std::string_view FileBlocks::Next(size_t max) {
+  if (!Fill()) return {};
+  const size_t n = std::min(max, chunk_.size() - at_);
+  std::string_view block(chunk_.data() + at_, n);
+  at_ += n;
+  return block;
+}
+
+bool FileBlocks::AtEnd() { return !Fill(); }
+
 namespace {
 
 // Screens are read again and again (London's on every stray key). A file

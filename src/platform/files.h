@@ -57,6 +57,33 @@ TextFile SplitTextLines(std::string_view bytes, std::string_view path, size_t ma
 // With kRefuse a link or anything but a regular file counts as not openable.
 bool ReadFileIfOpenable(std::string_view dosPath, std::string& bytes,
                         std::string* hostPath = nullptr, Links links = Links::kFollow);
+// A file sent a block at a time from one open, however large it is: only a
+// chunk of it is held at once. Opened exactly where ReadFileIfOpenable
+// would open it (never raises); a regular file ends at the size it had at
+// the open, so lines appended meanwhile wait for the next showing.
+class FileBlocks {
+ public:
+  FileBlocks(std::string_view dosPath, Links links = Links::kFollow);
+  ~FileBlocks();
+  FileBlocks(const FileBlocks&) = delete;
+  FileBlocks& operator=(const FileBlocks&) = delete;
+  bool opened() const { return fd_ >= 0; }
+  // The next at most max bytes; empty at the end. A failing read raises as
+  // ReadBinaryFile does.
+  std::string_view Next(size_t max);
+  // Whether Next has nothing more to give (known without reading for a
+  // regular file).
+  bool AtEnd();
+
+ private:
+  bool Fill();
+  int fd_ = -1;
+  std::string path_;
+  int64_t left_ = -1;  // of a regular file's size; -1 when not known
+  std::string chunk_;
+  size_t at_ = 0;
+  bool ended_ = false;
+};
 // ReadFileIfOpenable for files read again and again (the screens): one
 // that has not changed since it was last read is not read again.
 bool ReadKnownFileIfOpenable(std::string_view dosPath, std::string& bytes,
