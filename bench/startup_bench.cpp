@@ -33,6 +33,7 @@ constexpr int kFirstByteTimeoutMs = 10000;
 struct Sample {
   double cpuMs = 0;
   long maxRssKiB = 0;
+  long minorFaults = 0;
   bool ok = false;
 };
 
@@ -112,6 +113,7 @@ Sample RunOnce(const fs::path& dir, const Program& program) {
   sample.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
                  (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
   sample.maxRssKiB = usage.ru_maxrss;
+  sample.minorFaults = usage.ru_minflt;
   return sample;
 }
 
@@ -195,7 +197,7 @@ void StartupToFirstByte(int runs) {
                      (dir / "door.cfg").string(), "/FD"};
   const Program cxx{MORROWVANE_BENCH_FLOOR, (dir / "door.cfg").string(), "/FD"};
   const Program echo{"/bin/echo", "-n", "x"};
-  std::vector<double> cpu, echoCpu, cxxCpu, toCxx, toEcho;
+  std::vector<double> cpu, echoCpu, cxxCpu, toCxx, toEcho, faults, cxxFaults;
   long peakRss = 0;
   int failed = 0;
   // Round by round, so that what the machine does meanwhile moves all three.
@@ -208,6 +210,8 @@ void StartupToFirstByte(int runs) {
       continue;
     }
     cpu.push_back(s.cpuMs);
+    faults.push_back(static_cast<double>(s.minorFaults));
+    cxxFaults.push_back(static_cast<double>(c.minorFaults));
     echoCpu.push_back(e.cpuMs);
     cxxCpu.push_back(c.cpuMs);
     if (c.cpuMs > 0) toCxx.push_back(s.cpuMs / c.cpuMs);
@@ -233,6 +237,8 @@ void StartupToFirstByte(int runs) {
               Median(cpu) - Median(cxxCpu));
   std::printf("system calls from exec to the first byte: door %d, C++ floor %d, /bin/echo %d\n",
               doorCalls, cxxCalls, echoCalls);
+  std::printf("page faults to the first byte (median): door %.0f, C++ floor %.0f\n", Median(faults),
+              Median(cxxFaults));
   std::printf("peak RSS: %.2f MiB (goal under 4 MiB)\n", peakRss / 1024.0);
   if (failed > 0) std::printf("%d rounds left out: a program sent nothing\n", failed);
   BenchRecord({"start-up: CPU from exec to the first byte of a DOOR.SYS session (median)",
