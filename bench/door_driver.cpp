@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -121,7 +122,10 @@ bool Door::Start(const std::string& dir, bool testClock, const std::string& conf
       setenv("MORROWVANE_CLOCK_GRACE_MS", "300", 1);
     }
     setenv("MORROWVANE_SEED", "1", 1);
-    execl(MORROWVANE_BINARY, MORROWVANE_BINARY, config.c_str(), "/FD", static_cast<char*>(nullptr));
+    // MORROWVANE_BENCH_DOOR names another build of the door to measure instead.
+    const char* other = std::getenv("MORROWVANE_BENCH_DOOR");
+    const char* door = other != nullptr && *other != '\0' ? other : MORROWVANE_BINARY;
+    execl(door, door, config.c_str(), "/FD", static_cast<char*>(nullptr));
     _exit(127);
   }
   const int forkError = errno;

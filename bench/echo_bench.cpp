@@ -6,8 +6,11 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -144,6 +147,77 @@ bool TypeKey(EchoLine& line, int i, int watchFd = -1) {
   return true;
 }
 
+constexpr int kCountedKeys = 50;  // on one line: no CR needed
+
+// The system calls an echo costs: the child runs traced, and each key is
+// counted from the child's blocking wait to its next one (that wait
+// included, a poll() with no time-out not counted as one); the mean over
+// kCountedKeys keys, -1 where it cannot be counted.
+double SystemCallsPerKey(void (*child)(int)) {
+#if defined(__x86_64__)
+  int master = -1, slave = -1;
+  if (!benchpty::OpenRawPty(master, slave)) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(master);
+    ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    raise(SIGSTOP);
+    child(slave);
+  }
+  close(slave);
+  int status = 0;
+  double mean = -1;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFSTOPPED(status)) {
+    ptrace(PTRACE_SETOPTIONS, pid, nullptr,
+           reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
+    bool entering = true;
+    // Runs the child to the entry of its next blocking wait; false if it ends.
+    auto toNextWait = [&](int& calls) {
+      int signal = 0;
+      while (ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(signal)) == 0 &&
+             waitpid(pid, &status, 0) == pid && WIFSTOPPED(status)) {
+        signal = 0;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+          if (WSTOPSIG(status) != SIGTRAP && WSTOPSIG(status) != SIGSTOP)
+            signal = WSTOPSIG(status);
+          continue;
+        }
+        const bool entry = entering;
+        entering = !entering;
+        if (!entry) continue;
+        ++calls;
+        user_regs_struct regs;
+        ptrace(PTRACE_GETREGS, pid, nullptr, &regs);
+        const bool waits = (regs.orig_rax == SYS_poll && static_cast<int>(regs.rdx) != 0) ||
+                           (regs.orig_rax == SYS_ppoll && regs.rdx != 0);
+        if (waits) return true;
+      }
+      return false;
+    };
+    int calls = 0;
+    bool ok = toNextWait(calls);
+    calls = 0;
+    char buf[4096];
+    for (int i = 0; ok && i < kCountedKeys; ++i) {
+      ok = write(master, &kKey, 1) == 1 && toNextWait(calls);
+      pollfd p{master, POLLIN, 0};
+      while (ok && poll(&p, 1, 0) == 1 && read(master, buf, sizeof buf) > 0) {
+      }
+    }
+    if (ok) mean = static_cast<double>(calls) / kCountedKeys;
+  }
+  if (pid > 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  close(master);
+  return mean;
+#else
+  (void)child;
+  return -1;
+#endif
+}
+
 double Percentile(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
   return v[std::min(v.size() - 1, static_cast<size_t>(p * v.size()))];
@@ -241,6 +315,15 @@ void EchoLatency(int) {
                  BenchFormat("%.2fx", median / floorMedian) +
                      BenchFormat(" / %.2fx (goal 1.5x)", high / floorHigh)});
   }
+  const double doorCalls = SystemCallsPerKey(DoorEchoChild);
+  const double consoleCalls = SystemCallsPerKey(ConsoleEchoChild);
+  const double floorCalls = SystemCallsPerKey(benchpty::PollEchoChild);
+  std::printf("system calls per echoed key (%d keys): InputField %.2f, with the sysop console "
+              "published %.2f, minimal loop %.2f\n",
+              kCountedKeys, doorCalls, consoleCalls, floorCalls);
+  BenchRecord({"echo: system calls per key, from one wait to the next",
+               BenchFormat("%.2f", doorCalls) + BenchFormat(" (%.2f, console published)", consoleCalls),
+               BenchFormat("%.2f (poll() echo)", floorCalls), "the floor's"});
   std::error_code ec;
   std::filesystem::remove_all(consoleDir, ec);
 }

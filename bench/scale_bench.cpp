@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -147,7 +148,17 @@ struct Typist {
   int64_t sentUs = -1;  // a key on its way back
   int typed = 0;        // keys in the current line
   bool endingLine = false;
+  bool inRedrawSecond = false;  // the key went in a second of the nodes' status redraws
 };
+
+// The doors redraw their status line when the local time of day is a whole
+// multiple of 30 seconds: every idle node of the machine in the same second.
+bool InRedrawSecond() {
+  const time_t now = time(nullptr);
+  struct tm local {};
+  localtime_r(&now, &local);
+  return (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) % 30 == 0;
+}
 
 struct Figures {
   int started = 0;
@@ -156,6 +167,7 @@ struct Figures {
   double idleMsPerMinute = 0;
   int idleSeconds = 0;
   std::vector<double> doorEcho, floorEcho;
+  std::vector<double> doorEchoQuiet, floorEchoQuiet;  // keys outside the redraw seconds
   int newsPosted = 0, newsWhole = 0, newsTorn = 0;
   std::string limit;
 };
@@ -264,6 +276,7 @@ void TypeAlong(Lines& lines, std::vector<Node>& nodes, size_t typers, int second
           t.typed = 0;
         } else {
           t.sentUs = now;
+          t.inRedrawSecond = InRedrawSecond();
           ++t.typed;
         }
         t.nextUs += kTypingGapUs;
@@ -280,6 +293,7 @@ void TypeAlong(Lines& lines, std::vector<Node>& nodes, size_t typers, int second
       ssize_t n = read(t.fd, buf, sizeof buf);
       if (n > 0 && t.sentUs >= 0 && std::memchr(buf, 'x', static_cast<size_t>(n)) != nullptr) {
         f.floorEcho.push_back(static_cast<double>(seen - t.sentUs));
+        if (!t.inRedrawSecond) f.floorEchoQuiet.push_back(f.floorEcho.back());
         t.sentUs = -1;
       }
     }
@@ -290,6 +304,7 @@ void TypeAlong(Lines& lines, std::vector<Node>& nodes, size_t typers, int second
       // status redraw on its way is not it).
       if (t.sentUs >= 0 && out.find("x\x1b[0m") != std::string::npos) {
         f.doorEcho.push_back(static_cast<double>(seen - t.sentUs));
+        if (!t.inRedrawSecond) f.doorEchoQuiet.push_back(f.doorEcho.back());
         t.sentUs = -1;
       } else if (t.endingLine && out.find("> ") != std::string::npos) {
         t.endingLine = false;
@@ -408,6 +423,7 @@ void Scale(int) {
   std::printf("| nodes | all at London | PSS together (per node) | idle CPU a minute, all nodes "
               "| echo median / p99, 10%% typing | poll() floor | ratio | news lines whole |\n");
   std::printf("| --- | --- | --- | --- | --- | --- | --- | --- |\n");
+  std::vector<std::string> notes;
   for (int count : NodeCounts()) {
     Figures f = RunNodes(count);
     if (f.started > 0) {
@@ -419,6 +435,15 @@ void Scale(int) {
                   f.idleMsPerMinute, f.idleMsPerMinute / 600, dm, d99, f.doorEcho.size(), fm,
                   f99, fm > 0 ? dm / fm : 0, f99 > 0 ? d99 / f99 : 0, f.newsWhole, f.newsPosted,
                   f.newsTorn);
+      const double q99 = Percentile(f.doorEchoQuiet, 0.99);
+      const double qf99 = Percentile(f.floorEchoQuiet, 0.99);
+      char note[256];
+      std::snprintf(note, sizeof note,
+                    "%d nodes: %zu of %zu keys typed in a second of the status redraws (every "
+                    "idle node at once); the others: p99 %.1f us, floor %.1f us, %.2fx",
+                    f.started, f.doorEcho.size() - f.doorEchoQuiet.size(), f.doorEcho.size(), q99,
+                    qf99, qf99 > 0 ? q99 / qf99 : 0);
+      notes.push_back(note);
       std::fflush(stdout);
     }
     if (!f.limit.empty()) {
@@ -426,6 +451,7 @@ void Scale(int) {
       break;
     }
   }
+  for (const std::string& note : notes) std::printf("%s\n", note.c_str());
 }
 
 const BenchSection kScale("scale", Scale, true);

@@ -1,11 +1,16 @@
 // Start-up cost of a remote DOOR.SYS session: the CPU time the door uses
-// until the first byte reaches the caller, and its peak resident size.
+// until the first byte reaches the caller, beside a C++ program linked as
+// the door is that only sends a byte, and /bin/echo, taking turns round by
+// round; the system calls each makes until that byte; peak resident size.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -27,43 +33,70 @@ constexpr int kFirstByteTimeoutMs = 10000;
 struct Sample {
   double cpuMs = 0;
   long maxRssKiB = 0;
+  long minorFaults = 0;
   bool ok = false;
 };
 
-// Only DOOR.CFG and DOOR.SYS: the door is stopped at its first byte, before
-// it opens anything of the game's.
+// Only door.cfg and door.sys, named as a Linux board names them: in lower
+// case, the configuration by its full path, the drop file by its full path
+// in the configuration's first line (which the door upper-cases). The door
+// is stopped at its first byte, before it opens anything of the game's.
 fs::path MakeGameDirectory() {
   char pattern[] = "/tmp/mrw-bench-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return {};
+  const fs::path dir = pattern;
   if (benchdoor::AddNode(pattern, "", "BENCH CALLER", 1).empty()) return {};
-  return pattern;
+  std::error_code error;
+  fs::rename(dir / "DOOR.SYS", dir / "door.sys", error);
+  fs::remove(dir / "DOOR.CFG", error);
+  std::ofstream cfg(dir / "door.cfg", std::ios::binary);
+  cfg << (dir / "door.sys").string() << "\r\nBench BBS\r\nSys\r\nOp\r\n";
+  return cfg ? dir : fs::path();
 }
 
-// One run: start the door on a pty, stop it at its first byte, read its usage.
-// program: the door, or a floor that sends one byte and nothing else.
-Sample RunOnce(const fs::path& dir, const char* program = MORROWVANE_BINARY,
-               const char* arg1 = "DOOR.CFG", const char* arg2 = "/FD") {
-  Sample sample;
-  int master = -1, slave = -1;
+struct Program {
+  const char* path;
+  std::string arg1, arg2;
+};
+
+// The child's side of a run: the pty as its stdio, the real clock (the
+// door's first byte comes before its first wait, and the local time it
+// reads on the way is part of a real start-up).
+[[noreturn]] void ExecOnPty(const fs::path& dir, const Program& program, int master, int slave,
+                            bool traced) {
+  setsid();
+  ioctl(slave, TIOCSCTTY, 0);
+  dup2(slave, 0);
+  dup2(slave, 1);
+  int devNull = open("/dev/null", O_WRONLY);
+  dup2(devNull, 2);
+  close(master);
+  if (chdir(dir.c_str()) != 0) _exit(126);
+  unsetenv("MORROWVANE_CLOCK");
+  setenv("MORROWVANE_SEED", "1", 1);
+  if (traced) {
+    ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    raise(SIGSTOP);
+  }
+  execl(program.path, program.path, program.arg1.c_str(), program.arg2.c_str(),
+        static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+bool OpenPty(int& master, int& slave) {
   struct winsize size = {};
   size.ws_row = 25;
   size.ws_col = 80;
-  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return sample;
+  return openpty(&master, &slave, nullptr, nullptr, &size) == 0;
+}
+
+// One run: start the program on a pty, stop it at its first byte, read its usage.
+Sample RunOnce(const fs::path& dir, const Program& program) {
+  Sample sample;
+  int master = -1, slave = -1;
+  if (!OpenPty(master, slave)) return sample;
   pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    ioctl(slave, TIOCSCTTY, 0);
-    dup2(slave, 0);
-    dup2(slave, 1);
-    int devNull = open("/dev/null", O_WRONLY);
-    dup2(devNull, 2);
-    close(master);
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    setenv("MORROWVANE_CLOCK", "2024-03-15 10:00:00", 1);
-    setenv("MORROWVANE_SEED", "1", 1);
-    execl(program, program, arg1, arg2, static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  if (pid == 0) ExecOnPty(dir, program, master, slave, false);
   close(slave);
   if (pid < 0) {
     close(master);
@@ -80,7 +113,76 @@ Sample RunOnce(const fs::path& dir, const char* program = MORROWVANE_BINARY,
   sample.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
                  (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
   sample.maxRssKiB = usage.ru_maxrss;
+  sample.minorFaults = usage.ru_minflt;
   return sample;
+}
+
+// The system calls from the exec to the first write to stdout, that write
+// included (as strace lists them); -1 where they cannot be counted.
+int CountSystemCalls(const fs::path& dir, const Program& program) {
+#if defined(__x86_64__)
+  int master = -1, slave = -1;
+  if (!OpenPty(master, slave)) return -1;
+  pid_t pid = fork();
+  if (pid == 0) ExecOnPty(dir, program, master, slave, true);
+  close(slave);
+  int count = -1;
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFSTOPPED(status)) {
+    ptrace(PTRACE_SETOPTIONS, pid, nullptr,
+           reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
+    bool entering = true;
+    int calls = 0;
+    bool counting = false;
+    int signal = 0;
+    while (ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(signal)) == 0 &&
+           waitpid(pid, &status, 0) == pid && WIFSTOPPED(status)) {
+      signal = 0;
+      if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+        // The exec's own SIGTRAP is the tracer's; anything else goes on.
+        if (WSTOPSIG(status) != SIGTRAP && WSTOPSIG(status) != SIGSTOP)
+          signal = WSTOPSIG(status);
+        continue;
+      }
+      if (entering) {
+        user_regs_struct regs;
+        ptrace(PTRACE_GETREGS, pid, nullptr, &regs);
+        if (regs.orig_rax == SYS_execve) counting = true;
+        if (counting) ++calls;
+        if (counting && regs.orig_rax == SYS_write && regs.rdi == 1) {
+          count = calls;
+          break;
+        }
+      }
+      entering = !entering;
+    }
+  }
+  if (pid > 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  close(master);
+  return count;
+#else
+  (void)dir;
+  (void)program;
+  return -1;
+#endif
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// The median with the spread of the middle 80% of runs: "median (p10-p90)".
+std::string Spread(std::vector<double> v, const char* format) {
+  if (v.empty()) return "-";
+  std::sort(v.begin(), v.end());
+  const double p10 = v[v.size() / 10], p90 = v[v.size() - 1 - v.size() / 10];
+  return BenchFormat(format, v[v.size() / 2]) + " (" + BenchFormat(format, p10) + "-" +
+         BenchFormat(format, p90) + ")";
 }
 
 void StartupToFirstByte(int runs) {
@@ -89,47 +191,65 @@ void StartupToFirstByte(int runs) {
     std::printf("cannot make a game directory\n");
     return;
   }
-  std::vector<double> cpu, floorCpu, cxxCpu;
+  // MORROWVANE_BENCH_DOOR names another build of the door to measure instead.
+  const char* other = std::getenv("MORROWVANE_BENCH_DOOR");
+  const Program door{other != nullptr && *other != '\0' ? other : MORROWVANE_BINARY,
+                     (dir / "door.cfg").string(), "/FD"};
+  const Program cxx{MORROWVANE_BENCH_FLOOR, (dir / "door.cfg").string(), "/FD"};
+  const Program echo{"/bin/echo", "-n", "x"};
+  std::vector<double> cpu, echoCpu, cxxCpu, toCxx, toEcho, faults, cxxFaults;
   long peakRss = 0;
   int failed = 0;
+  // Round by round, so that what the machine does meanwhile moves all three.
   for (int i = 0; i < runs; ++i) {
-    Sample s = RunOnce(dir);
-    if (!s.ok) {
+    Sample s = RunOnce(dir, door);
+    Sample e = RunOnce(dir, echo);
+    Sample c = RunOnce(dir, cxx);
+    if (!s.ok || !e.ok || !c.ok) {
       ++failed;
       continue;
     }
     cpu.push_back(s.cpuMs);
+    faults.push_back(static_cast<double>(s.minorFaults));
+    cxxFaults.push_back(static_cast<double>(c.minorFaults));
+    echoCpu.push_back(e.cpuMs);
+    cxxCpu.push_back(c.cpuMs);
+    if (c.cpuMs > 0) toCxx.push_back(s.cpuMs / c.cpuMs);
+    if (e.cpuMs > 0) toEcho.push_back(s.cpuMs / e.cpuMs);
     peakRss = std::max(peakRss, s.maxRssKiB);
-    Sample f = RunOnce(dir, "/bin/echo", "-n", "x");
-    if (f.ok) floorCpu.push_back(f.cpuMs);
-    Sample c = RunOnce(dir, MORROWVANE_BENCH_FLOOR, "DOOR.CFG", "/FD");
-    if (c.ok) cxxCpu.push_back(c.cpuMs);
   }
+  const int doorCalls = CountSystemCalls(dir, door);
+  const int cxxCalls = CountSystemCalls(dir, cxx);
+  const int echoCalls = CountSystemCalls(dir, echo);
   fs::remove_all(dir);
   if (cpu.empty()) {
-    std::printf("no run sent a byte\n");
+    std::printf("no round had all three send a byte\n");
     return;
   }
-  std::sort(cpu.begin(), cpu.end());
-  std::printf("CPU to first byte: median %.2f ms, min %.2f ms, max %.2f ms (goal under 5 ms)\n",
-              cpu[cpu.size() / 2], cpu.front(), cpu.back());
+  std::printf("CPU to first byte, median (10th-90th percentile) of %zu rounds:\n", cpu.size());
+  std::printf("  the door             %s ms\n", Spread(cpu, "%.3f").c_str());
+  std::printf("  C++ floor (one byte) %s ms\n", Spread(cxxCpu, "%.3f").c_str());
+  std::printf("  /bin/echo            %s ms\n", Spread(echoCpu, "%.3f").c_str());
+  std::printf("the door / the C++ floor, round by round: %s (goal 1.15x)\n",
+              Spread(toCxx, "%.2fx").c_str());
+  std::printf("the door / /bin/echo, round by round: %s\n", Spread(toEcho, "%.2fx").c_str());
+  std::printf("the door's own start-up (door - C++ floor, medians): %.3f ms\n",
+              Median(cpu) - Median(cxxCpu));
+  std::printf("system calls from exec to the first byte: door %d, C++ floor %d, /bin/echo %d\n",
+              doorCalls, cxxCalls, echoCalls);
+  std::printf("page faults to the first byte (median): door %.0f, C++ floor %.0f\n", Median(faults),
+              Median(cxxFaults));
   std::printf("peak RSS: %.2f MiB (goal under 4 MiB)\n", peakRss / 1024.0);
-  if (failed > 0) std::printf("%d runs sent nothing\n", failed);
-  std::sort(floorCpu.begin(), floorCpu.end());
-  std::sort(cxxCpu.begin(), cxxCpu.end());
-  const double median = cpu[cpu.size() / 2];
-  const double floorMedian = floorCpu.empty() ? 0 : floorCpu[floorCpu.size() / 2];
-  const double cxxMedian = cxxCpu.empty() ? 0 : cxxCpu[cxxCpu.size() / 2];
-  std::printf("floor, /bin/echo to its first byte: median %.2f ms; the door %.2fx of it\n",
-              floorMedian, floorMedian > 0 ? median / floorMedian : 0);
-  std::printf("a C++ program on the same shared libraries that only sends a byte: median %.2f ms "
-              "(%.2fx /bin/echo); the door's own start-up %.2f ms\n",
-              cxxMedian, floorMedian > 0 ? cxxMedian / floorMedian : 0, median - cxxMedian);
-  BenchRecord({"start-up: CPU from exec to the first byte (median)", BenchFormat("%.2f ms", median),
-               BenchFormat("%.2f ms (/bin/echo); ", floorMedian) +
-                   BenchFormat("%.2f ms (C++, one byte)", cxxMedian),
-               "under 5 ms; " + BenchFormat("%.2fx", floorMedian > 0 ? median / floorMedian : 0) +
-                   " of /bin/echo (goal 1.5x)"});
+  if (failed > 0) std::printf("%d rounds left out: a program sent nothing\n", failed);
+  BenchRecord({"start-up: CPU from exec to the first byte of a DOOR.SYS session (median)",
+               BenchFormat("%.2f ms", Median(cpu)),
+               BenchFormat("%.2f ms (a C++ program that sends one byte); ", Median(cxxCpu)) +
+                   BenchFormat("%.2f ms (/bin/echo)", Median(echoCpu)),
+               BenchFormat("%.2fx", Median(toCxx)) + " of the C++ floor (goal 1.15x)"});
+  BenchRecord({"start-up: system calls from exec to the first byte", std::to_string(doorCalls),
+               std::to_string(cxxCalls) + " (the C++ floor); " + std::to_string(echoCalls) +
+                   " (/bin/echo)",
+               "-"});
 }
 
 const BenchSection kStartup("startup", StartupToFirstByte);

@@ -284,11 +284,15 @@ void InputField(int maxLen, int32_t timeout, int echoFg, int echoBg, int autoEnt
     // nothing, and what the line has buffered no longer shows in poll().
     // When the read above has just asked the kernel and nothing ran since,
     // only the buffer can hold more: the wait wakes for anything newer.
+    // So too after a key that the read found alone: echoed, it leaves the
+    // next look at the line to the wait (a wake that brought a key is no
+    // empty wake, so no quiet pause follows it).
     bool moreWaiting = false;
     if (!LocalSession() && remote == 0)
       moreWaiting = (lineAsked && local.empty() ? SerialCharsBuffered() : SerialCharsWaiting()) != 0;
-    if (local.empty() && remote == 0 && !moreWaiting)
-      quietPause = WaitForNextThing(fieldDeadlineMs, quietPause);
+    const bool keyTaken = remote != 0 && SerialInputDrained();
+    if (local.empty() && (remote == 0 ? !moreWaiting : keyTaken))
+      quietPause = WaitForNextThing(fieldDeadlineMs, remote == 0 && quietPause);
     else
       quietPause = false;
   }

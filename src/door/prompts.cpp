@@ -186,30 +186,60 @@ void ShowFile(const std::string& fileName, int pauseAfter, int mode) {
   if (pauseAfter == 1) PressEnter();
 }
 
-void StreamFile(const std::string& fileName, int afterMode, int interruptible, Links links) {
-  ScreenFile screen(Trim(fileName), links);
-  if (!screen.opened) {
-    FileNotFound();
-    return;
+namespace {
+void SendBlock(std::string_view block) {
+  if (IsOn(session.localDisplay)) LocalWrite(block);
+  if (!LocalSession()) {
+    SerialSend(block);
+    SerialFlush();  // a block at a time, so a key can stop the file where it is
   }
-  LocalSetWindow(1, 25);
-  const std::string& bytes = screen.Bytes();
-  int64_t size = static_cast<int64_t>(bytes.size());
-  for (int64_t pos = 0; pos <= size;) {
-    if (interruptible == 1 && StreamInterrupted()) break;
-    ServiceCarrierEvent();
-    bool last = pos + kStreamBlock >= size;
-    std::string_view block(bytes.data() + pos, static_cast<size_t>(last ? size - pos : kStreamBlock));
-    if (IsOn(session.localDisplay)) LocalWrite(block);
-    if (!LocalSession()) {
-      SerialSend(block);
-      SerialFlush();  // a block at a time, so a key can stop the file where it is
+}
+}  // namespace
+
+bool StreamFile(const std::string& fileName, int afterMode, int interruptible, Links links) {
+  bool stopped = false;
+  if (links == Links::kFollow) {
+    ScreenFile screen(Trim(fileName), links);
+    if (!screen.opened) {
+      FileNotFound();
+      return false;
     }
-    if (last) break;
-    pos += kStreamBlock;
+    LocalSetWindow(1, 25);
+    const std::string& bytes = screen.Bytes();
+    int64_t size = static_cast<int64_t>(bytes.size());
+    for (int64_t pos = 0; pos <= size;) {
+      if (interruptible == 1 && StreamInterrupted()) {
+        stopped = true;
+        break;
+      }
+      ServiceCarrierEvent();
+      bool last = pos + kStreamBlock >= size;
+      SendBlock(std::string_view(bytes.data() + pos,
+                                 static_cast<size_t>(last ? size - pos : kStreamBlock)));
+      if (last) break;
+      pos += kStreamBlock;
+    }
+  } else {
+    // The door's own files (the paper) grow without bound: read as they go out.
+    FileBlocks file(Trim(fileName), links);
+    if (!file.opened()) {
+      FileNotFound();
+      return false;
+    }
+    LocalSetWindow(1, 25);
+    for (;;) {
+      if (interruptible == 1 && StreamInterrupted()) {
+        stopped = true;
+        break;
+      }
+      ServiceCarrierEvent();
+      SendBlock(file.Next(static_cast<size_t>(kStreamBlock)));
+      if (file.AtEnd()) break;
+    }
   }
   LocalSetWindow(1, kPromptRow);
   if (afterMode == 1) PressEnter();
+  return stopped;
 }
 
 int FileMissing(const std::string& fileName) {

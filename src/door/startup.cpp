@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "door/display/display.h"
 #include "door/exit.h"
@@ -55,9 +56,30 @@ int16_t IrqFromEnvironment(const char* irqEnv) {
   return static_cast<int16_t>(value);
 }
 
-void ReplaceFirst(std::string& text, const std::string& token, const char* value) {
-  size_t at = text.find(token);
-  if (at != std::string::npos) text.replace(at, token.size(), value ? value : "");
+// The first word of the command tail in its own letter case.
+std::string ConfigPathAsGiven(const std::string& line) {
+  const size_t first = line.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  const size_t end = line.find(' ', first);
+  return line.substr(first, end == std::string::npos ? std::string::npos : end - first);
+}
+
+// Configuration line 1 expanded as the door reads it (upper-cased) and, in
+// step with it, as the sysop spelled it.
+void ExpandLine1(const std::string& line1, std::string& upper, std::string& given) {
+  given = Trim(line1);
+  upper = Upper(given);
+  static constexpr std::string_view kTokens[][2] = {{"%PCBDRIVE%", "PCBDRIVE"},
+                                                     {"%PCBDIR%", "PCBDIR"},
+                                                     {"%PCBNODE%", "PCBNODE"},
+                                                     {"%WCNODEID%", "WCNODEID"}};
+  for (const auto& [token, variable] : kTokens) {
+    const size_t at = upper.find(token);
+    if (at == std::string::npos) continue;
+    const char* value = std::getenv(std::string(variable).c_str());
+    upper.replace(at, token.size(), value ? value : "");
+    given.replace(at, token.size(), value ? value : "");
+  }
 }
 
 void LocalClearAll() {
@@ -146,7 +168,9 @@ void ReadConfiguration(const std::string& path) {
   runtime.configLines = file.lines;
   if (file.lines.size() < kConfigLines)
     RaiseError(err::kInputPastEnd, "configuration file " + path + " has fewer than four lines");
-  session.dropFilePath = ExpandDropFilePath(file.lines[0]);
+  std::string given;
+  ExpandLine1(file.lines[0], session.dropFilePath, given);
+  RememberSpelling(given);
   session.bbsName = Trim(file.lines[1]);
   session.sysopFirstName = Trim(file.lines[2]);
   session.sysopLastName = Trim(file.lines[3]);
@@ -175,10 +199,10 @@ bool CallerOnStdio() {
 namespace {
 
 // The open itself (with the FOSSIL check) is shared with the idle re-open.
+// The hang-up handlers are in place already: RunDoor sets them before all.
 void OpenLine() {
   OpenLineAsAtStartup();
   runtime.carrierArmed = true;
-  SerialInstallSignalHandlers();
 }
 
 // One probe: the glyph probe, which ends in the cursor position request,
@@ -243,12 +267,9 @@ CommandLineChoice ParseCommandLine(const std::string& line, const char* irqEnv) 
 }
 
 std::string ExpandDropFilePath(const std::string& line1) {
-  std::string path = Upper(Trim(line1));
-  ReplaceFirst(path, "%PCBDRIVE%", std::getenv("PCBDRIVE"));
-  ReplaceFirst(path, "%PCBDIR%", std::getenv("PCBDIR"));
-  ReplaceFirst(path, "%PCBNODE%", std::getenv("PCBNODE"));
-  ReplaceFirst(path, "%WCNODEID%", std::getenv("WCNODEID"));
-  return path;
+  std::string upper, given;
+  ExpandLine1(line1, upper, given);
+  return upper;
 }
 
 int DropTypeForPath(const std::string& dropFilePath) {
@@ -269,6 +290,7 @@ void DoorStartup() {
   session.cursorCol = 1;
 
   CommandLineChoice choice = ParseCommandLine(runtime.commandLine, std::getenv("IRQ"));
+  RememberSpelling(ConfigPathAsGiven(runtime.commandLine));
   runtime.commandLine = NormalisedCommandLine(runtime.commandLine);
   runtime.commandLineLocal = choice.local;
   session.irq = choice.irq;

@@ -77,13 +77,9 @@ std::string SysopConsoleDescription() {
          tab + Field(playerFile);
 }
 
-void PublishSysopConsole() {
-  SysopConsoleHooks hooks;
-  hooks.describe = SysopConsoleDescription;
-  hooks.attached = Attached;
-  hooks.detached = Detached;
-  std::string why;
-  if (SysopConsoleOpen(std::max<int>(session.node, 0), hooks, why)) return;
+// A second door on a node that already has its console: the call goes on,
+// and the sysop is told why this one cannot be watched.
+static void NoSysopConsole(const std::string& why) {
   const std::string notice =
       "morrowvane: no sysop console for this node (" + why + "); the caller plays on";
   if (!SerialIsOnFd(STDERR_FILENO)) {
@@ -96,6 +92,14 @@ void PublishSysopConsole() {
   } catch (const DoorError&) {
     // the console is a convenience; the call goes on without a word
   }
+}
+
+void PublishSysopConsole() {
+  SysopConsoleHooks hooks;
+  hooks.describe = SysopConsoleDescription;
+  hooks.attached = Attached;
+  hooks.detached = Detached;
+  SysopConsoleOpenAtNextWait(std::max<int>(session.node, 0), hooks, NoSysopConsole);
 }
 
 void WithdrawSysopConsole() { SysopConsoleClose(); }

@@ -6,8 +6,10 @@
 
 #include <string>
 
-// Start-up of a session with a caller's line. A node that cannot publish
-// plays on; the reason goes once to stderr when stderr is not the caller's.
+// Start-up of a session with a caller's line: the endpoint is made at the
+// door's first wait, after its first bytes have gone to the caller. A node
+// that cannot publish plays on; the reason goes once to stderr when stderr
+// is not the caller's.
 void PublishSysopConsole();
 // At every way out: the endpoint goes with the session.
 void WithdrawSysopConsole();

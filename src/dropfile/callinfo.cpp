@@ -103,8 +103,7 @@ DropLines CallinfoLines(const DoorSession& s) {
 void ReadCallinfo() {
   ErrorLocation at(droploc::kCallinfo);
   session.dropType = drop::kCallinfo;
-  CheckDropFile(session.dropFilePath, droploc::kCallinfo);
-  DropLines lines = ReadDropLines(session.dropFilePath, droplines::kCallinfo, true);
+  DropLines lines = ReadDropLines(session.dropFilePath, droploc::kCallinfo, droplines::kCallinfo, true);
   CallinfoFromLines(lines, session);
 }
 

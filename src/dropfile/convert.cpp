@@ -7,6 +7,7 @@
 #include <map>
 
 #include "door/session.h"
+#include "dropfile/dropfile.h"
 #include "platform/error.h"
 #include "platform/files.h"
 
@@ -116,8 +117,9 @@ std::string KeptInt32(const std::string& line) { return NumberText(ToInt32(line)
 
 bool UsablePort(int port) { return port >= 1 && port <= 15; }
 
-std::vector<std::string> ReadDropLines(const std::string& path, size_t maxLines, bool trim) {
-  TextFile file = ReadTextFile(path, maxLines);
+std::vector<std::string> ReadDropLines(const std::string& path, int location, size_t maxLines,
+                                       bool trim) {
+  TextFile file = ReadCheckedDropFile(path, location, maxLines);
   LineEnds()[path] = file.lineEnd;
   std::vector<std::string> lines(maxLines + 1);
   for (size_t n = 0; n < file.lines.size() && n < maxLines; ++n)

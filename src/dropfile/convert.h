@@ -39,10 +39,12 @@ std::string KeptInt16(const std::string& line);
 std::string KeptInt32(const std::string& line);
 // A port number 1-15 is a usable port; anything else means a local logon.
 bool UsablePort(int port);
-// Reads a text drop file as the readers do: at most maxLines lines, missing
-// lines empty; lines[0] unused so lines[n] is line n. Remembers the file's
-// line end for the writer (see DropLineEnd).
-std::vector<std::string> ReadDropLines(const std::string& path, size_t maxLines, bool trim);
+// Reads a text drop file as the readers do, in one open: at most maxLines
+// lines, missing lines empty; lines[0] unused so lines[n] is line n. One
+// that cannot be opened ends the door as CheckDropFile does, with location.
+// Remembers the file's line end for the writer (see DropLineEnd).
+std::vector<std::string> ReadDropLines(const std::string& path, int location, size_t maxLines,
+                                       bool trim);
 // lines grown to maxLines + 1 entries, so every line of a format can be named.
 std::vector<std::string> PadLines(std::vector<std::string> lines, size_t maxLines);
 // Writes a text drop file to session.dropFilePath (or path), with the line

@@ -129,8 +129,8 @@ void ChooseDoor32Line(DoorSession& s) {
 void ReadDoor32() {
   ErrorLocation at(droploc::kDoor32);
   session.dropType = drop::kDoor32;
-  CheckDropFile(session.dropFilePath, droploc::kDoor32);
-  TextFile file = ReadTextFile(session.dropFilePath, droplines::kDoor32);
+  TextFile file =
+      ReadCheckedDropFile(session.dropFilePath, droploc::kDoor32, droplines::kDoor32);
   if (file.lines.size() < droplines::kDoor32)
     RaiseError(err::kInputPastEnd, "DOOR32.SYS has " + std::to_string(file.lines.size()) +
                                        " lines, 11 are needed");

@@ -141,8 +141,7 @@ DropLines DoorSysLines(const DoorSession& s) {
 void ReadDoorSys() {
   ErrorLocation at(droploc::kDoorSys);
   session.dropType = drop::kDoorSys;
-  CheckDropFile(session.dropFilePath, droploc::kDoorSys);
-  DropLines lines = ReadDropLines(session.dropFilePath, droplines::kDoorSys, true);
+  DropLines lines = ReadDropLines(session.dropFilePath, droploc::kDoorSys, droplines::kDoorSys, true);
   DoorSysFromLines(lines, DropClockNow(), session);
 }
 

@@ -61,8 +61,7 @@ DropLines DorinfoLines(const DoorSession& s) {
 void ReadDorinfo() {
   ErrorLocation at(droploc::kDorinfo);
   session.dropType = drop::kDorinfo;
-  CheckDropFile(session.dropFilePath, droploc::kDorinfo);
-  DropLines lines = ReadDropLines(session.dropFilePath, droplines::kDorinfo, true);
+  DropLines lines = ReadDropLines(session.dropFilePath, droploc::kDorinfo, droplines::kDorinfo, true);
   DorinfoFromLines(lines, session.dropFilePath, DropClockNow(), session);
 }
 

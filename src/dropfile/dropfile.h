@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/files.h"
+
 // Format codes (session.dropType).
 namespace drop {
 constexpr int kPcboardSys = 1, kUsersSys = 2, kDoorSys = 3, kCallinfo = 4, kNone = 5,
@@ -17,6 +19,9 @@ constexpr int kPcboardSys = 1, kUsersSys = 2, kDoorSys = 3, kCallinfo = 4, kNone
 void GetSys(int dropType);  // runs the chosen format's reader
 void PutSys();              // by session.dropType
 void CheckDropFile(const std::string& path, int location);
+// CheckDropFile and the read in one open: the file's lines (at most maxLines),
+// or the door ends as CheckDropFile ends it.
+TextFile ReadCheckedDropFile(const std::string& path, int location, size_t maxLines);
 bool CanOpenFile(const std::string& path);
 
 // Readers and writers; each works on `session` alone.

@@ -73,6 +73,13 @@ void CheckDropFile(const std::string& path, int location) {
   TrapReport(err::kFileNotFound, location);
 }
 
+TextFile ReadCheckedDropFile(const std::string& path, int location, size_t maxLines) {
+  TextFile file;
+  if (ReadTextFileIfOpenable(path, file, maxLines)) return file;
+  ShowReadError();
+  TrapReport(err::kFileNotFound, location);
+}
+
 bool CanOpenFile(const std::string& path) {
   if (path.empty()) return false;
   try {

@@ -71,8 +71,7 @@ void GtuserFromLine(const std::string& read, const DropClock& now, DoorSession& 
 void ReadGtuser() {
   ErrorLocation at(droploc::kGtuser);
   session.dropType = drop::kGtuser;
-  CheckDropFile(session.dropFilePath, droploc::kGtuser);
-  DropLines lines = ReadDropLines(session.dropFilePath, droplines::kGtuser, false);
+  DropLines lines = ReadDropLines(session.dropFilePath, droploc::kGtuser, droplines::kGtuser, false);
   GtuserFromLine(lines[1], DropClockNow(), session);
 }
 

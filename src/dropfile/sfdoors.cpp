@@ -96,8 +96,7 @@ DropLines SfdoorsLines(const DoorSession& s) {
 void ReadSfdoors() {
   ErrorLocation at(droploc::kSfdoors);
   session.dropType = drop::kSfdoors;
-  CheckDropFile(session.dropFilePath, droploc::kSfdoors);
-  DropLines lines = ReadDropLines(session.dropFilePath, droplines::kSfdoors, true);
+  DropLines lines = ReadDropLines(session.dropFilePath, droploc::kSfdoors, droplines::kSfdoors, true);
   SfdoorsFromLines(lines, DropClockNow(), session);
 }
 

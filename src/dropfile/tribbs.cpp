@@ -59,8 +59,7 @@ DropLines TribbsLines(const DoorSession& s) {
 void ReadTribbs() {
   ErrorLocation at(droploc::kTribbs);
   session.dropType = drop::kTribbs;
-  CheckDropFile(session.dropFilePath, droploc::kTribbs);
-  DropLines lines = ReadDropLines(session.dropFilePath, droplines::kTribbs, false);
+  DropLines lines = ReadDropLines(session.dropFilePath, droploc::kTribbs, droplines::kTribbs, false);
   TribbsFromLines(lines, DropClockNow(), session);
 }
 

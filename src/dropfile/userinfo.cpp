@@ -33,8 +33,7 @@ DropLines UserinfoLines(const DoorSession& s) {
 void ReadUserinfo() {
   ErrorLocation at(droploc::kUserinfo);
   session.dropType = drop::kUserinfo;
-  CheckDropFile(session.dropFilePath, droploc::kUserinfo);
-  DropLines lines = ReadDropLines(session.dropFilePath, droplines::kUserinfo, true);
+  DropLines lines = ReadDropLines(session.dropFilePath, droploc::kUserinfo, droplines::kUserinfo, true);
   UserinfoFromLines(lines, session);
 }
 

@@ -71,12 +71,19 @@ bool ContinueTrek() {
 }
 
 // --- Town Crier ------------------------------------------------------------
+// The paper of a busy board runs long: as the other lists do, the caller is
+// told how to stop it, and a key (Q, X or the space bar) stops it.
 void CryNews(const char* heading, const char* file) {
   ClearScreen(0);
   PrintText(heading, 12, 1, 1);
+  PrintText("(Hit ^SPACE^ to stop him)", 9, 0, 0);
   RequireOwnFileIfThere(file);  // a planted link would show the caller any file
   if (!PathExists(file)) WriteTextFile(file, MissingNewsHeader());
-  StreamFile(file, 1, 0, Links::kRefuse);
+  if (StreamFile(file, 0, 1, Links::kRefuse)) {
+    PrintText("", 0, 0, 0);
+    PrintText("The Town Crier stops... that's enough news for now.", 9, 0, 0);
+  }
+  PressEnter();
 }
 
 void MakeAnnouncement() {

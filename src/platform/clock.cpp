@@ -94,6 +94,15 @@ int PollServingConsole(std::vector<pollfd>& own, int64_t timeoutMs, bool keysWak
   }
 }
 
+// The line learns what the wait saw of it, so that its next read needs no
+// poll() of its own. Returns the wait's result, 0 for a signal.
+int NoteReadable(const std::vector<pollfd>& p, int r) {
+  if (r <= 0) return 0;
+  for (const pollfd& fd : p)
+    if (fd.revents != 0) SerialSawReadable(fd.fd);
+  return r;
+}
+
 bool ParseClockText(const char* text, ClockTime& t) {
   char tail = 0;
   int n = std::sscanf(text, "%d-%d-%d %d:%d:%d%c", &t.year, &t.month, &t.day, &t.hour,
@@ -193,11 +202,11 @@ int ClockWaitReadable(const int* fds, int count, int64_t timeoutMs) {
   std::vector<pollfd> p;
   for (int i = 0; i < count; ++i) p.push_back({fds[i], POLLIN, 0});
   // A wait for ever cannot be jumped over, so it waits for real.
-  if (!testClock.on || timeoutMs < 0) return std::max(PollServingConsole(p, timeoutMs, true), 0);
+  if (!testClock.on || timeoutMs < 0) return NoteReadable(p, PollServingConsole(p, timeoutMs, true));
   int64_t grace = std::min<int64_t>(timeoutMs, testClock.graceMs);
   int r = PollServingConsole(p, grace, true);
   if (r == 0) testClock.epochMs += timeoutMs;
-  return std::max(r, 0);
+  return NoteReadable(p, r);
 }
 
 void ClockSleepMs(int64_t ms) {

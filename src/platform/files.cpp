@@ -400,10 +400,39 @@ bool Tidy(const std::string& path) {
   return !path.empty() && path.back() != '/' && path.find("//") == std::string::npos;
 }
 
+// Paths as the sysop spelled them before the door upper-cased them.
+std::vector<std::string>& Spellings() {
+  static std::vector<std::string> spellings;
+  return spellings;
+}
+
+// path (tidy, as written) as the sysop spelled it, or else with its
+// directory as the sysop spelled it for a file beside it; "" when no
+// spelling was given or it changes nothing.
+std::string GivenSpelling(const std::string& path) {
+  auto baseAt = [](std::string_view p) {
+    const size_t slash = p.find_last_of('/');
+    return slash == std::string_view::npos ? 0 : slash + 1;
+  };
+  const std::string_view dir = std::string_view(path).substr(0, baseAt(path));
+  std::string spelled;
+  for (const std::string& given : Spellings()) {
+    if (SameIgnoringCase(path, given)) {
+      spelled = given;
+      break;
+    }
+    const std::string_view givenDir = std::string_view(given).substr(0, baseAt(given));
+    if (spelled.empty() && SameIgnoringCase(dir, givenDir))
+      spelled = std::string(givenDir) + path.substr(dir.size());
+  }
+  return spelled == path ? std::string() : spelled;
+}
+
 // Opens dosPath for reading as HostPath(dosPath) would name it, with path
-// set to that name: the path as written is tried first, since it is
-// HostPath's answer whenever it opens, and the case-blind walk runs only
-// when it does not. One file operation for the fault countdown, as SysOpen.
+// set to that name: the path as written and then the sysop's spelling are
+// tried first, since either is HostPath's answer whenever it opens, and the
+// case-blind walk runs only when neither does. One file operation for the
+// fault countdown, as SysOpen.
 int OpenForReading(std::string_view dosPath, std::string& path, Links links = Links::kFollow) {
   if (InjectedFault()) {
     path = HostPath(dosPath);
@@ -420,6 +449,13 @@ int OpenForReading(std::string_view dosPath, std::string& path, Links links = Li
   if (Tidy(path)) {
     int fd = open(path);
     if (fd >= 0) return fd;
+    if (std::string given = GivenSpelling(path); !given.empty()) {
+      fd = open(given);
+      if (fd >= 0) {
+        path = std::move(given);
+        return fd;
+      }
+    }
   }
   path = HostPath(dosPath);
   return open(path);
@@ -446,11 +482,20 @@ const char* EndText(LineEnd lineEnd) { return lineEnd == LineEnd::Lf ? "\n" : "\
 std::string HostPath(std::string_view dosPath) {
   std::string path = AsWritten(dosPath);
   if (path.empty()) return path;
-  // A path that exists as written is its own answer: one lstat instead of
-  // one per component.
+  // A path that exists as written, or as the sysop spelled it, is its own
+  // answer: one lstat instead of one per component and a listing of each
+  // directory from the root down.
   if (Tidy(path)) {
     struct stat st;
     if (lstat(path.c_str(), &st) == 0) return path;
+    const std::string given = GivenSpelling(path);
+    if (!given.empty() && lstat(given.c_str(), &st) == 0) return given;
+    // Beside a file the sysop named, only that directory needs listing.
+    if (const size_t slash = given.find_last_of('/'); slash != std::string::npos) {
+      const std::string dir = given.substr(0, slash == 0 ? 1 : slash);
+      std::string found = MatchInDirectory(dir, given.substr(slash + 1));
+      if (!found.empty()) return Join(dir, found);
+    }
   }
 
   std::string result = path[0] == '/' ? "/" : "";
@@ -502,6 +547,14 @@ int ErrorFromErrno(int errnoValue, bool directoryMissing) {
   }
 }
 
+void RememberSpelling(std::string_view dosPath) {
+  std::string path = AsWritten(dosPath);
+  if (!Tidy(path)) return;
+  std::vector<std::string>& spellings = Spellings();
+  if (std::find(spellings.begin(), spellings.end(), path) == spellings.end())
+    spellings.push_back(std::move(path));
+}
+
 bool CanOpenForRead(std::string_view dosPath) {
   if (dosPath.empty()) return false;
   std::string path;
@@ -519,20 +572,39 @@ bool PathExists(std::string_view dosPath) {
   return stat(HostPath(dosPath).c_str(), &st) == 0;
 }
 
-TextFile ReadTextFile(std::string_view dosPath, size_t maxLines, Links links) {
-  std::string path;
-  Fd f(OpenForReadingOrFail(dosPath, path, links));
-  TextFile file;
+namespace {
+void ReadLines(int fd, const std::string& path, size_t maxLines, TextFile& file) {
   LineSplitter splitter(file, maxLines, path);
   std::string buf(kReadChunk, '\0');
   while (!splitter.Full()) {
-    ssize_t n = SysRead(f.fd, buf.data(), buf.size());
+    ssize_t n = SysRead(fd, buf.data(), buf.size());
     if (n < 0) Fail("reading", path, errno);
     if (n == 0) break;
     splitter.Feed(std::string_view(buf.data(), static_cast<size_t>(n)));
   }
   splitter.Finish();
+}
+}  // namespace
+
+TextFile ReadTextFile(std::string_view dosPath, size_t maxLines, Links links) {
+  std::string path;
+  Fd f(OpenForReadingOrFail(dosPath, path, links));
+  TextFile file;
+  ReadLines(f.fd, path, maxLines, file);
   return file;
+}
+
+bool ReadTextFileIfOpenable(std::string_view dosPath, TextFile& file, size_t maxLines) {
+  file = TextFile{};
+  if (dosPath.empty()) return false;
+  std::string path;
+  const int fd = OpenForReading(dosPath, path);
+  if (fd < 0) return false;
+  Fd f(fd);
+  struct stat st;
+  if (fstat(f.fd, &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  ReadLines(f.fd, path, maxLines, file);
+  return true;
 }
 
 TextFile SplitTextLines(std::string_view bytes, std::string_view path, size_t maxLines) {
@@ -573,6 +645,50 @@ bool ReadFileIfOpenable(std::string_view dosPath, std::string& bytes, std::strin
     want = kReadChunk;
   }
 }
+
+FileBlocks::FileBlocks(std::string_view dosPath, Links links) {
+  if (dosPath.empty()) return;
+  const int fd = OpenForReading(dosPath, path_, links);
+  if (fd < 0) return;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) ||
+      (links == Links::kRefuse && !S_ISREG(st.st_mode))) {
+    close(fd);
+    return;
+  }
+  fd_ = fd;
+  if (S_ISREG(st.st_mode)) left_ = st.st_size;
+}
+
+FileBlocks::~FileBlocks() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool FileBlocks::Fill() {
+  if (at_ < chunk_.size()) return true;
+  if (ended_ || fd_ < 0 || left_ == 0) return false;
+  chunk_.resize(left_ > 0 ? std::min<int64_t>(left_, kReadChunk) : kReadChunk);
+  at_ = 0;
+  const ssize_t n = SysRead(fd_, chunk_.data(), chunk_.size());
+  if (n < 0) {
+    chunk_.clear();
+    Fail("reading", path_, errno);
+  }
+  chunk_.resize(static_cast<size_t>(n));
+  if (n == 0) ended_ = true;  // shorter than it was at the open
+  if (left_ > 0) left_ -= n;
+  return n > 0;
+}
+
+std::string_view FileBlocks::Next(size_t max) {
+  if (!Fill()) return {};
+  const size_t n = std::min(max, chunk_.size() - at_);
+  std::string_view block(chunk_.data() + at_, n);
+  at_ += n;
+  return block;
+}
+
+bool FileBlocks::AtEnd() { return !Fill(); }
 
 namespace {
 

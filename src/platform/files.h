@@ -16,6 +16,13 @@
 // A path that does not exist keeps its unmatched components as written.
 std::string HostPath(std::string_view dosPath);
 
+// A path as the sysop spelled it, before the door upper-cased it (the
+// configuration file's, the drop file's): from now on, where a path is not
+// there as written, HostPath and every open try that spelling for the file
+// and for any file beside it, whatever letter case they are asked in,
+// before they list every directory from the root down.
+void RememberSpelling(std::string_view dosPath);
+
 // errno -> door error number: ENOENT 53 (76 when a directory on the way is
 // missing), ENOSPC/EDQUOT 61, EACCES/EPERM/EROFS 70, EISDIR/ENOTDIR 75 ...
 int ErrorFromErrno(int errnoValue, bool directoryMissing = false);
@@ -39,6 +46,9 @@ bool PathExists(std::string_view dosPath);      // never raises
 // At most maxLines lines (0 = all); a last line without line end counts.
 TextFile ReadTextFile(std::string_view dosPath, size_t maxLines = 0,
                       Links links = Links::kFollow);
+// ReadTextFile in the same one open that CanOpenForRead makes: false, and
+// nothing raised, exactly where CanOpenForRead is false.
+bool ReadTextFileIfOpenable(std::string_view dosPath, TextFile& file, size_t maxLines = 0);
 // Replaces the file's contents with the lines, each followed by the line end.
 // The whole text is built first and written in one go.
 // Text already read, split as ReadTextFile splits it; path names it in errors.
@@ -49,6 +59,33 @@ TextFile SplitTextLines(std::string_view bytes, std::string_view path, size_t ma
 // With kRefuse a link or anything but a regular file counts as not openable.
 bool ReadFileIfOpenable(std::string_view dosPath, std::string& bytes,
                         std::string* hostPath = nullptr, Links links = Links::kFollow);
+// A file sent a block at a time from one open, however large it is: only a
+// chunk of it is held at once. Opened exactly where ReadFileIfOpenable
+// would open it (never raises); a regular file ends at the size it had at
+// the open, so lines appended meanwhile wait for the next showing.
+class FileBlocks {
+ public:
+  FileBlocks(std::string_view dosPath, Links links = Links::kFollow);
+  ~FileBlocks();
+  FileBlocks(const FileBlocks&) = delete;
+  FileBlocks& operator=(const FileBlocks&) = delete;
+  bool opened() const { return fd_ >= 0; }
+  // The next at most max bytes; empty at the end. A failing read raises as
+  // ReadBinaryFile does.
+  std::string_view Next(size_t max);
+  // Whether Next has nothing more to give (known without reading for a
+  // regular file).
+  bool AtEnd();
+
+ private:
+  bool Fill();
+  int fd_ = -1;
+  std::string path_;
+  int64_t left_ = -1;  // of a regular file's size; -1 when not known
+  std::string chunk_;
+  size_t at_ = 0;
+  bool ended_ = false;
+};
 // ReadFileIfOpenable for files read again and again (the screens): one
 // that has not changed since it was last read is not read again.
 bool ReadKnownFileIfOpenable(std::string_view dosPath, std::string& bytes,

@@ -61,6 +61,10 @@ struct Line {
   bool inIsTerminal = false;  // asked once: a descriptor stays what it is while open
   char input[kInputBufferSize];
   size_t head = 0, tail = 0;
+  // A wait has just seen the line readable: the next look reads at once.
+  bool readable = false;
+  // The last look took all the kernel held (a short read, or nothing there).
+  bool drained = false;
   std::string output;  // sent but not yet written
   int64_t lastWriteMs = 0;
   size_t copied = 0;  // how much of output the caller's copy has been given
@@ -106,12 +110,11 @@ void MakeRaw(termios& t) {
   t.c_cc[VTIME] = 0;
 }
 
-// Raw mode on a terminal descriptor, remembering what it was.
-void SaveAndMakeRaw(SavedTerminal& slot, int fd) {
-  termios t;
-  if (tcgetattr(fd, &t) != 0) return;
+// Raw mode on a terminal descriptor whose settings were read, remembering them.
+void SaveAndMakeRaw(SavedTerminal& slot, int fd, const termios& settings) {
   slot.fd = fd;
-  slot.settings = t;
+  slot.settings = settings;
+  termios t = settings;
   MakeRaw(t);
   tcsetattr(fd, TCSANOW, &t);
 }
@@ -124,8 +127,9 @@ void RestoreTerminal(SavedTerminal& slot) {
   slot = SavedTerminal{};
 }
 
-void MakeNonBlocking(int fd, int& saved) {
-  saved = fcntl(fd, F_GETFL);
+// flags: the descriptor's flags as just read.
+void MakeNonBlocking(int fd, int flags, int& saved) {
+  saved = flags;
   if (saved >= 0 && !(saved & O_NONBLOCK)) fcntl(fd, F_SETFL, saved | O_NONBLOCK);
 }
 
@@ -134,17 +138,47 @@ void RestoreFlags(int fd, int& saved) {
   saved = -1;
 }
 
-bool IsSocket(int fd) {
-  struct stat st;
-  return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
-}
-
 // A pty's slave side: Unix98 (majors 136-143) or an old BSD one (3).
-bool IsPtySlave(int fd) {
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+bool IsPtySlave(const struct stat& st) {
+  if (!S_ISCHR(st.st_mode)) return false;
   const unsigned m = major(st.st_rdev);
   return (m >= 136 && m <= 143) || m == 3;
+}
+
+bool IsPtySlave(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && IsPtySlave(st);
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_rdev == b.st_rdev;
+}
+
+// What the line needs to know of a descriptor, each asked of the kernel once.
+struct Descriptor {
+  int flags = -1;  // F_GETFL; -1 when the descriptor is not open
+  struct stat status {};
+  bool statusKnown = false;
+  bool terminal = false;
+  termios settings{};  // a terminal's, as it was handed over
+};
+
+// sameAs: a descriptor already examined; when this one is the same file,
+// its terminal settings are not asked for again.
+Descriptor Examine(int fd, const Descriptor* sameAs = nullptr) {
+  Descriptor d;
+  d.flags = fcntl(fd, F_GETFL);
+  if (d.flags < 0) return d;
+  d.statusKnown = fstat(fd, &d.status) == 0;
+  if (d.statusKnown && (S_ISSOCK(d.status.st_mode) || S_ISFIFO(d.status.st_mode))) return d;
+  if (sameAs != nullptr && sameAs->statusKnown && d.statusKnown &&
+      SameFile(sameAs->status, d.status)) {
+    d.terminal = sameAs->terminal;
+    d.settings = sameAs->settings;
+    return d;
+  }
+  d.terminal = tcgetattr(fd, &d.settings) == 0;
+  return d;
 }
 
 // A new line starts with its own carrier: a loss noticed on an earlier line
@@ -154,19 +188,23 @@ void ForgetEarlierCarrier() {
 }
 
 // Takes descriptors someone else owns as the line; terminals go raw.
-void UseDescriptors(int inFd, int outFd) {
+void UseDescriptors(int inFd, int outFd, const Descriptor& in, const Descriptor& out) {
   state = Line{};
   ForgetEarlierCarrier();
   state.inFd = inFd;
   state.outFd = outFd;
-  state.outIsSocket = IsSocket(outFd);
-  state.outIsPty = IsPtySlave(outFd);
-  state.inIsTerminal = isatty(inFd);
-  if (state.inIsTerminal) SaveAndMakeRaw(state.terminals[0], inFd);
-  if (outFd != inFd && isatty(outFd) && !SameOpenFile(inFd, outFd))
-    SaveAndMakeRaw(state.terminals[1], outFd);
-  MakeNonBlocking(inFd, state.savedInFlags);
-  if (outFd != inFd) MakeNonBlocking(outFd, state.savedOutFlags);
+  state.outIsSocket = out.statusKnown && S_ISSOCK(out.status.st_mode);
+  state.outIsPty = out.statusKnown && IsPtySlave(out.status);
+  state.inIsTerminal = in.terminal;
+  // A pty has no modem lines; anything but a terminal has none to ask.
+  state.noModemLines = !in.terminal || (in.statusKnown && IsPtySlave(in.status));
+  if (in.terminal) SaveAndMakeRaw(state.terminals[0], inFd, in.settings);
+  const bool sameFile = in.statusKnown && out.statusKnown && SameFile(in.status, out.status);
+  if (outFd != inFd && out.terminal && !sameFile)
+    SaveAndMakeRaw(state.terminals[1], outFd, out.settings);
+  MakeNonBlocking(inFd, in.flags, state.savedInFlags);
+  // Asked again: two numbers of one open file share their flags.
+  if (outFd != inFd) MakeNonBlocking(outFd, fcntl(outFd, F_GETFL), state.savedOutFlags);
   state.open = true;
 }
 
@@ -192,27 +230,41 @@ bool DcdDown(int fd) {
 
 // Moves what the kernel holds into our buffer, without waiting, and notes
 // an end of the input (EOF, EIO, reset, hang-up) as carrier loss.
+// The read goes without a poll() first only right after a wait saw the line
+// readable (a key, an end or an error is there, so it cannot block even if
+// someone sharing the descriptor made it blocking).
 void FillInput() {
   if (!state.open || state.carrierDown) return;
   if (state.head == state.tail) state.head = state.tail = 0;
+  state.drained = false;
   while (state.tail < kInputBufferSize) {
-    pollfd p{state.inFd, POLLIN, 0};
-    if (poll(&p, 1, 0) <= 0) return;
-    if (!(p.revents & POLLIN)) {
-      if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) DropCarrier();
-      return;
+    if (!state.readable) {
+      pollfd p{state.inFd, POLLIN, 0};
+      if (poll(&p, 1, 0) <= 0) {
+        state.drained = true;
+        return;
+      }
+      if (!(p.revents & POLLIN)) {
+        if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) DropCarrier();
+        return;
+      }
     }
+    state.readable = false;
     const size_t room = kInputBufferSize - state.tail;
     ssize_t n = read(state.inFd, state.input + state.tail, room);
     if (n > 0) {
       state.tail += static_cast<size_t>(n);
       // A read shorter than the room took all there was: asking again at
       // once would only cost a key's echo another system call.
-      if (static_cast<size_t>(n) < room) return;
+      if (static_cast<size_t>(n) < room) {
+        state.drained = true;
+        return;
+      }
     } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
       DropCarrier();  // EOF, EIO, ECONNRESET, ...
       return;
     } else {
+      state.drained = errno != EINTR;
       return;
     }
   }
@@ -345,14 +397,11 @@ void OpenDevice(int port, int dataBits, int parity, int32_t speed, int flow) {
 }
 
 // fd 0 readable and fd 1 writable, each a socket, pipe, FIFO or terminal.
-bool UsableStdio(int fd, int accessWanted) {
-  int flags = fcntl(fd, F_GETFL);
-  if (flags < 0) return false;
-  int mode = flags & O_ACCMODE;
+bool UsableStdio(const Descriptor& d, int accessWanted) {
+  if (d.flags < 0 || !d.statusKnown) return false;
+  int mode = d.flags & O_ACCMODE;
   if (mode != O_RDWR && mode != accessWanted) return false;
-  struct stat st;
-  if (fstat(fd, &st) != 0) return false;
-  return S_ISSOCK(st.st_mode) || S_ISFIFO(st.st_mode) || isatty(fd);
+  return S_ISSOCK(d.status.st_mode) || S_ISFIFO(d.status.st_mode) || d.terminal;
 }
 
 }  // namespace
@@ -362,15 +411,21 @@ std::string SerialDevicePath(int port) {
   return DevicePath(port, buf);
 }
 
-bool SerialStdioUsable() { return UsableStdio(0, O_RDONLY) && UsableStdio(1, O_WRONLY); }
+bool SerialStdioUsable() {
+  const Descriptor in = Examine(0);
+  return UsableStdio(in, O_RDONLY) && UsableStdio(Examine(1, &in), O_WRONLY);
+}
 
 void SerialOpen(int port, int16_t& inout, int dataBits, int parity, int32_t speed, int flow,
                 int fossil) {
   if (state.open) SerialClose();
   if (fossil == 1) {
-    bool usable = SerialStdioUsable();
+    const Descriptor in = Examine(0);
+    bool usable = UsableStdio(in, O_RDONLY);
+    const Descriptor out = usable ? Examine(1, &in) : Descriptor{};
+    usable = usable && UsableStdio(out, O_WRONLY);
     inout = usable ? line::kFossilSignature : 0;
-    if (usable) UseDescriptors(0, 1);
+    if (usable) UseDescriptors(0, 1, in, out);
     return;
   }
   OpenDevice(port, dataBits, parity, speed, flow);  // the IRQ in inout means nothing here
@@ -394,6 +449,7 @@ void SerialPurgeInput() {
   if (!state.open) return;
   if (state.inIsTerminal) {
     tcflush(state.inFd, TCIFLUSH);
+    state.readable = state.drained = false;
     return;
   }
   // A socket or pipe has no flush: read what is there, a bounded number of times.
@@ -419,6 +475,12 @@ int SerialReadChar() {
 }
 
 int SerialCharsBuffered() { return state.open ? static_cast<int>(state.tail - state.head) : 0; }
+
+void SerialSawReadable(int fd) {
+  if (state.open && fd == state.inFd && !state.carrierDown) state.readable = true;
+}
+
+bool SerialInputDrained() { return state.open && state.drained && state.head == state.tail; }
 
 int SerialCarrierLost() {
   if (!state.open) return hangupSignal ? 1 : 0;
@@ -492,7 +554,7 @@ int SerialOutFd() { return state.open ? state.outFd : -1; }
 bool SameOpenFile(int a, int b) {
   struct stat sa, sb;
   if (a < 0 || b < 0 || fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && sa.st_rdev == sb.st_rdev;
+  return SameFile(sa, sb);
 }
 
 bool SerialIsOnFd(int fd) {
@@ -501,7 +563,8 @@ bool SerialIsOnFd(int fd) {
 
 void SerialAttach(int inFd, int outFd) {
   if (state.open) SerialClose();
-  UseDescriptors(inFd, outFd);
+  const Descriptor in = Examine(inFd);
+  UseDescriptors(inFd, outFd, in, outFd == inFd ? in : Examine(outFd, &in));
 }
 
 bool CarrierLostEventPending() { return carrierEvent != 0; }

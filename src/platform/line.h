@@ -35,6 +35,12 @@ int SerialCharsWaiting(); // non-zero when a character waits; 0 and raises the e
 int SerialReadChar();     // next character 1-255 as read (0 is returned for a NUL too); 0 when none; never waits
 int SerialCarrierLost();  // non-zero when carrier is down
 int SerialCharsBuffered();  // what SerialReadChar hands out without asking the kernel
+// A wait's poll() found fd readable (or ended, or failing): when fd is the
+// line, its next look at the kernel reads at once instead of polling first.
+void SerialSawReadable(int fd);
+// Whether the last look at the kernel took everything it held and nothing
+// is left in the buffer: until the next wait, only a wait can bring more.
+bool SerialInputDrained();
 // Queues the bytes; they are written (all of them, waiting in poll(), up to
 // a carrier drop) by SerialFlush, which every wait of the clock, SerialClose
 // and a program run on the line call first, so a screen goes out in one write.

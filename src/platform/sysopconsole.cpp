@@ -74,6 +74,20 @@ Endpoint& State() {
   return endpoint;
 }
 
+// An open asked for at the next wait.
+struct PendingOpen {
+  bool pending = false;
+  pid_t owner = 0;
+  int node = 0;
+  SysopConsoleHooks hooks;
+  void (*failed)(const std::string& why) = nullptr;
+};
+
+PendingOpen& Pending() {
+  static PendingOpen pending;
+  return pending;
+}
+
 void SendNow(int fd, std::string_view text) {
   while (!text.empty()) {
     const ssize_t n = send(fd, text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
@@ -396,7 +410,14 @@ bool SysopConsoleOpen(int node, const SysopConsoleHooks& hooks, std::string& why
   return true;
 }
 
+void SysopConsoleOpenAtNextWait(int node, const SysopConsoleHooks& hooks,
+                                void (*failed)(const std::string& why)) {
+  if (State().open) return;
+  Pending() = PendingOpen{true, getpid(), node, hooks, failed};
+}
+
 void SysopConsoleClose() {
+  if (Pending().owner == getpid()) Pending().pending = false;
   Endpoint& e = State();
   StopWatchingHolder();
   if (!e.open || e.owner != getpid()) return;
@@ -418,6 +439,11 @@ bool SysopConsoleOpened() { return State().open; }
 bool SysopConsoleWatched() { return State().watcher.fd >= 0; }
 
 void SysopConsolePollFds(std::vector<pollfd>& set) {
+  if (PendingOpen& p = Pending(); p.pending && p.owner == getpid()) {
+    p.pending = false;
+    std::string why;
+    if (!SysopConsoleOpen(p.node, p.hooks, why) && p.failed != nullptr) p.failed(why);
+  }
   Endpoint& e = State();
   if (e.heldFd >= 0) set.push_back({e.heldFd, POLLIN, 0});
   if (!e.open) return;

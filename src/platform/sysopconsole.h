@@ -53,6 +53,11 @@ struct SysopConsoleHooks {
 // directory; an endpoint left by a door that died is replaced, a live one
 // is left alone. False with the reason in plain words when it cannot be.
 bool SysopConsoleOpen(int node, const SysopConsoleHooks& hooks, std::string& why);
+// SysopConsoleOpen at the start of the next wait, once what was sent before
+// it has gone out: start-up's first byte to the caller does not wait for
+// the endpoint. failed (when given) is told why it could not be created.
+void SysopConsoleOpenAtNextWait(int node, const SysopConsoleHooks& hooks,
+                                void (*failed)(const std::string& why));
 // Drops any client and removes the endpoint (only while it is still ours).
 // Safe to call again, and at every way out.
 void SysopConsoleClose();

@@ -103,6 +103,25 @@ TEST(TrappedStartWithoutALog, EndsAndTellsStderr) {
       << door.errors();
 }
 
+// The door upper-cases the configuration path and the drop file's, but the
+// files it opens are the ones the sysop spelled, even where another entry
+// differs from them only in case (here a directory that would come first).
+TEST(SysopsSpelling, NamesTheConfigurationAndTheDropFile) {
+  DoorRun door;
+  std::filesystem::create_directory(door.PathOf("Node1"));
+  std::filesystem::create_directory(door.PathOf("Node1/Door.sys"));
+  std::filesystem::create_directory(door.PathOf("Door.cfg"));
+  door.WriteDoorSys({}, "Node1/door.sys");
+  door.WriteConfig(door.PathOf("Node1/door.sys"), {}, "door.cfg");
+  door.Start({door.PathOf("door.cfg"), "/FD"}, OnSocket());
+  door.ReadUntil("RipTerm");
+  door.HangUp();
+  EXPECT_EQ(door.Wait(), 0);
+  EXPECT_TRUE(door.Saw("Testing your terminal's graphics capabilities.")) << door.output();
+  EXPECT_FALSE(door.Exists("LINTEL.ERR")) << door.ReadFile("LINTEL.ERR");
+  EXPECT_TRUE(std::filesystem::is_directory(door.PathOf("Node1/Door.sys")));
+}
+
 // The sysop plays on the terminal the door was started from.
 TEST(LocalSession, PlaysWithoutConfigurationAndWritesNoDropFile) {
   DoorRun door;

@@ -317,6 +317,70 @@ TEST_F(FilesTest, ReadFileIfOpenableIsCanOpenForReadPlusTheBytes) {
             57);
 }
 
+// The drop file is checked and read in one open: where it cannot be opened
+// nothing is raised, and the operation after the open is already the read.
+TEST_F(FilesTest, ReadTextFileIfOpenableIsCanOpenForReadPlusTheLines) {
+  Mkdir("node1");
+  Put("node1/door.sys", "COM1:\r\n38400\r\nlast");
+  struct Case {
+    std::string dos;
+    bool opened;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {P("NODE1/DOOR.SYS"), true, {"COM1:", "38400", "last"}},
+      {P("node1"), false, {}},
+      {P("node1/missing.sys"), false, {}},
+      {"", false, {}},
+  };
+  for (const Case& c : cases) {
+    TextFile file{{"left over"}, LineEnd::Lf};
+    EXPECT_EQ(ReadTextFileIfOpenable(c.dos, file), c.opened) << c.dos;
+    EXPECT_EQ(CanOpenForRead(c.dos), c.opened) << c.dos;
+    EXPECT_EQ(file.lines, c.lines) << c.dos;
+  }
+  TextFile file;
+  ASSERT_TRUE(ReadTextFileIfOpenable(P("node1/door.sys"), file, 2));
+  EXPECT_EQ(file.lines, (std::vector<std::string>{"COM1:", "38400"}));
+  EXPECT_EQ(file.lineEnd, LineEnd::CrLf);
+
+  FilesFailAfter(1, EIO);
+  EXPECT_FALSE(ReadTextFileIfOpenable(P("node1/door.sys"), file));
+  FilesFailAfter(2, ENOENT);
+  try {
+    ReadTextFileIfOpenable(P("node1/door.sys"), file);
+    ADD_FAILURE() << "the read after the open did not fail";
+  } catch (const DoorError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("reading ", 0), 0u) << e.what();
+  }
+}
+
+// The sysop's own spelling of a path (the configuration file's, the drop
+// file's) is what an upper-cased path names, and beside it only its own
+// directory is searched, even where another file differs from it in case.
+TEST_F(FilesTest, TheSysopsSpellingComesFirst) {
+  Mkdir("Bbs");
+  Put("Bbs/door.sys", "mine");
+  Put("Bbs/Door.sys", "another");
+  Put("Bbs/pcboard.dat", "beside");
+  Mkdir("Other");
+  Put("Other/Door.sys", "elsewhere");
+  EXPECT_EQ(HostPath(P("BBS/DOOR.SYS")), P("Bbs/Door.sys"));  // first by name without it
+  RememberSpelling(P("Bbs/door.sys"));
+  struct Case {
+    std::string dos, host;
+  } cases[] = {
+      {P("BBS/DOOR.SYS"), P("Bbs/door.sys")},
+      {"C:" + dir_ + "\\bbs\\DOOR.SYS", P("Bbs/door.sys")},
+      {P("BBS/PCBOARD.DAT"), P("Bbs/pcboard.dat")},
+      {P("BBS/USERINFO.DAT"), P("Bbs/USERINFO.DAT")},  // not there: the directory as spelled
+      {P("OTHER/DOOR.SYS"), P("Other/Door.sys")},      // another directory: matched as ever
+      {P("Bbs/Door.sys"), P("Bbs/Door.sys")},          // a path that is there as written
+  };
+  for (const Case& c : cases) EXPECT_EQ(HostPath(c.dos), c.host) << c.dos;
+  EXPECT_EQ(ReadTextFile(P("BBS/DOOR.SYS")).lines, std::vector<std::string>{"mine"});
+  EXPECT_EQ(ReadBinaryFile(P("BBS/PCBOARD.DAT")), "beside");
+}
+
 // Screens shown again and again are kept, but never past a change: a new
 // size, other file times (as "cp -p" leaves them), a removal, a directory in
 // its place, an injected fault; and a file changed a moment ago is read anew.

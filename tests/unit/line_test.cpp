@@ -123,6 +123,31 @@ TEST_F(SocketLineTest, PurgeDropsBufferedAndKernelInput) {
   EXPECT_EQ(SerialCarrierLost(), 0);
 }
 
+// A wait that saw the line readable hands its next look the key (or the
+// end) without asking poll() again; the line says when that look took all
+// there was, which is when the input loop may go straight to its next wait.
+TEST_F(SocketLineTest, AWaitThatSawTheLineLeavesTheKeyToTheRead) {
+  int fd = SerialPollFd();
+  ASSERT_EQ(write(peer(), "k", 1), 1);
+  ASSERT_EQ(ClockWaitReadable(&fd, 1, kKernelWaitMs), 1);
+  EXPECT_EQ(SerialReadChar(), 'k');
+  EXPECT_TRUE(SerialInputDrained());
+
+  ASSERT_EQ(write(peer(), "ab", 2), 2);
+  ASSERT_EQ(ClockWaitReadable(&fd, 1, kKernelWaitMs), 1);
+  EXPECT_EQ(SerialReadChar(), 'a');
+  EXPECT_FALSE(SerialInputDrained());  // "b" is still to come
+  EXPECT_EQ(SerialReadChar(), 'b');
+  EXPECT_TRUE(SerialInputDrained());
+  EXPECT_EQ(SerialReadChar(), 0);
+  EXPECT_TRUE(SerialInputDrained());
+
+  ClosePeer();
+  ASSERT_EQ(ClockWaitReadable(&fd, 1, kKernelWaitMs), 1);
+  EXPECT_EQ(SerialCharsWaiting(), 0);
+  EXPECT_TRUE(CarrierLostEventPending());
+}
+
 TEST_F(SocketLineTest, ClosedPeerIsCarrierLoss) {
   ClosePeer();
   EXPECT_EQ(SerialReadChar(), 0);

@@ -179,6 +179,18 @@ TEST_F(LondonTest, AnnouncementKeepsControlCharactersOutOfTheNews) {
             "\x1b[0;32m\r\n");
 }
 
+// A long paper can be stopped: the caller is told how, and told it stopped.
+TEST_F(LondonTest, TheTownCrierStopsAtTheSpaceBar) {
+  std::string paper;
+  for (int i = 0; i < 2000; ++i) paper += "\x1b[0;32mline " + std::to_string(i) + " of the news\r\n";
+  harness::WriteBytes("tdynews.ans", paper);
+  std::string seen = Play({{"Your selection: ", "H"}, {"News: ", "H "}, {"Continue", "\r"},
+                           {"News: ", "X"}});
+  EXPECT_NE(seen.find("Hit \x1b"), std::string::npos) << seen.substr(0, 400);
+  EXPECT_NE(seen.find("The Town Crier stops"), std::string::npos);
+  EXPECT_EQ(seen.find("line 1999 of the news"), std::string::npos);
+}
+
 TEST_F(LondonTest, RecapWithoutYesterdaysPaperCreatesIt) {
   harness::WriteBytes("tdynews.ans", "today\r\n");
   std::string seen = Play({{"Your selection: ", "H"}, {"News: ", "R"},

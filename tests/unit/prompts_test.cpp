@@ -13,6 +13,7 @@
 #include "door/session.h"
 #include "interactive_testing.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/line.h"
 
 namespace {
@@ -209,32 +210,52 @@ class StreamFileTest : public PromptTest {
   }
 };
 
+// Screens come through the screens' memory, the door's own files (the news)
+// from the file as they go out: both the same to the caller.
 TEST_F(StreamFileTest, SentInBlocksOf256) {
   std::string bytes = SixHundredBytes();
-  StreamFile("big.ans", 0, 1);
-  EXPECT_EQ(NextPacket(), bytes.substr(0, 256));
-  EXPECT_EQ(NextPacket(), bytes.substr(256, 256));
-  EXPECT_EQ(NextPacket(), bytes.substr(512));
-  EXPECT_EQ(NextPacket(), "");
-  EXPECT_EQ(LocalScreen().windowBottom, 23);
+  for (Links links : {Links::kFollow, Links::kRefuse}) {
+    EXPECT_FALSE(StreamFile("big.ans", 0, 1, links));
+    EXPECT_EQ(NextPacket(), bytes.substr(0, 256));
+    EXPECT_EQ(NextPacket(), bytes.substr(256, 256));
+    EXPECT_EQ(NextPacket(), bytes.substr(512));
+    EXPECT_EQ(NextPacket(), "");
+    EXPECT_EQ(LocalScreen().windowBottom, 23);
+  }
 }
 
 TEST_F(StreamFileTest, BlankStopsItOnlyWhenInterruptible) {
   std::string bytes = SixHundredBytes();
-  Send(" ");
-  StreamFile("big.ans", 0, 0);
-  std::string all;
-  for (std::string p; !(p = NextPacket()).empty();) all += p;
-  EXPECT_EQ(all, bytes);
+  for (Links links : {Links::kFollow, Links::kRefuse}) {
+    Send(" ");
+    EXPECT_FALSE(StreamFile("big.ans", 0, 0, links));
+    std::string all;
+    for (std::string p; !(p = NextPacket()).empty();) all += p;
+    EXPECT_EQ(all, bytes);
 
-  StreamFile("big.ans", 0, 1);
-  EXPECT_EQ(NextPacket(), "");
+    EXPECT_TRUE(StreamFile("big.ans", 0, 1, links));
+    EXPECT_EQ(NextPacket(), "");
 
-  Send("k");
-  QueueLocalKey("x");
-  StreamFile("big.ans", 0, 1);
-  EXPECT_EQ(NextPacket(), "");
-  EXPECT_FALSE(LocalKeyReady());
+    Send("k");
+    QueueLocalKey("x");
+    EXPECT_TRUE(StreamFile("big.ans", 0, 1, links));
+    EXPECT_EQ(NextPacket(), "");
+    EXPECT_FALSE(LocalKeyReady());
+  }
+}
+
+// The news goes out as it is read: what was sent before a read fails has
+// reached the caller, and nothing appended after the open is sent.
+TEST_F(StreamFileTest, TheDoorsOwnFileIsReadAsItGoesOut) {
+  std::string bytes;
+  for (int i = 0; i < 20000; ++i) bytes += static_cast<char>('a' + i % 26);
+  WriteFile("news.ans", bytes);
+  FilesFailAfter(3, EIO);  // the open, the first chunk, then the second chunk
+  EXPECT_EQ(harness::DoorErrorNumber([] { StreamFile("news.ans", 0, 0, Links::kRefuse); }), 57);
+  FilesFailAfter(0, 0);
+  std::string sent;
+  for (std::string p; !(p = NextPacket()).empty();) sent += p;
+  EXPECT_EQ(sent, bytes.substr(0, 8192));
 }
 
 TEST_F(PromptTest, FileMissing) {

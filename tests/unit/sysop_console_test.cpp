@@ -181,6 +181,41 @@ TEST_F(SysopConsoleTest, AStaleEndpointIsReplacedALiveOneLeftAlone) {
   close(fd);
 }
 
+// Start-up asks for the endpoint at the next wait, so that its first bytes
+// to the caller do not wait for it; a reason it cannot be made reaches the
+// door there, and a session that ends before any wait makes none.
+std::string failure;
+void Failed(const std::string& why) { failure = why; }
+
+TEST_F(SysopConsoleTest, AnOpenAtTheNextWaitWaitsForIt) {
+  SysopConsoleOpenAtNextWait(1, {Describe, Attached, Detached}, Failed);
+  EXPECT_FALSE(SysopConsoleOpened());
+  EXPECT_NE(access("nodes/node1.sock", F_OK), 0);
+  std::vector<pollfd> set;
+  SysopConsolePollFds(set);  // what every wait asks first
+  EXPECT_TRUE(SysopConsoleOpened());
+  EXPECT_EQ(set.size(), 1u);
+  EXPECT_EQ(access("nodes/node1.sock", F_OK), 0);
+  const int fd = Client(sysopconsole::kQuery);
+  EXPECT_EQ(ReadSome(fd), Describe() + "\n");
+  close(fd);
+  SysopConsoleClose();
+
+  SysopConsoleOpenAtNextWait(2, {Describe, Attached, Detached}, Failed);
+  SysopConsoleClose();
+  set.clear();
+  SysopConsolePollFds(set);
+  EXPECT_FALSE(SysopConsoleOpened());
+  EXPECT_TRUE(set.empty());
+
+  ASSERT_EQ(mkdir("nodes/node3.sock", 0700), 0);  // nothing can be bound there
+  failure.clear();
+  SysopConsoleOpenAtNextWait(3, {Describe, Attached, Detached}, Failed);
+  SysopConsolePollFds(set);
+  EXPECT_FALSE(SysopConsoleOpened());
+  EXPECT_NE(failure, "");
+}
+
 TEST_F(SysopConsoleTest, ADirectoryOpenToOthersIsMadePrivate) {
   ASSERT_EQ(mkdir("nodes", 0777), 0);
   ASSERT_EQ(chmod("nodes", 0777), 0);
