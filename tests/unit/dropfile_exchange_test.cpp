@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <climits>
+#include <set>
 
 #include "door/exit.h"
 #include "dropfile/dropfile.h"
 #include "dropfile_testing.h"
+#include "harness/harness.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/error.h"
@@ -311,7 +313,10 @@ TEST_F(ExchangeTest, BadInputEndsWithTheReadersLocation) {
   }
 }
 
-TEST_F(ExchangeTest, GarbageIsRejectedOrAcceptedNeverACrash) {
+// Garbage either stops with one of the readers' own data errors, leaving
+// the file as it was, or is taken; what is then written back must read
+// again and write back the same bytes, or the board gets a file it cannot use.
+TEST_F(ExchangeTest, GarbageIsRejectedCleanlyOrComesBackReadable) {
   const struct {
     int dropType;
     const char* name;
@@ -319,7 +324,17 @@ TEST_F(ExchangeTest, GarbageIsRejectedOrAcceptedNeverACrash) {
                  {drop::kDorinfo, "DORINFO1.DEF"},  {drop::kSfdoors, "SFDOORS.DAT"},
                  {drop::kUserinfo, "USERINFO.DAT"}, {drop::kGtuser, "GTUSER.BBS"},
                  {drop::kTribbs, "TRIBBS.SYS"},     {drop::kDoor32, "DOOR32.SYS"}};
+  const std::set<int> dataErrors = {err::kIllegalFunctionCall, err::kOverflow, err::kTypeMismatch,
+                                    err::kInputPastEnd};
+  auto readAndWrite = [&](int dropType, const std::string& path) {
+    session = DoorSession{};
+    runtime.configLines = {};
+    session.dropFilePath = path;
+    GetSys(dropType);
+    PutSys();
+  };
   uint32_t seed = 12345;
+  int taken = 0;
   for (int round = 0; round < 20; ++round) {
     std::string bytes;
     for (int i = 0; i < 600; ++i) {
@@ -328,17 +343,27 @@ TEST_F(ExchangeTest, GarbageIsRejectedOrAcceptedNeverACrash) {
       bytes += static_cast<char>(round % 2 == 0 ? b : " 0123456789:-,\n"[b % 15]);
     }
     for (const auto& f : formats) {
-      session = DoorSession{};
-      runtime.configLines = {};
+      SCOPED_TRACE(std::string(f.name) + " round " + std::to_string(round));
       WriteBytes(PathOf(f.name), bytes);
       if (f.dropType == drop::kUserinfo) WriteBytes(PathOf("DOOR.SYS"), bytes);
-      session.dropFilePath = PathOf(f.name);
       try {
-        GetSys(f.dropType);
-        PutSys();
-      } catch (const DoorError&) {
+        readAndWrite(f.dropType, PathOf(f.name));
+      } catch (const DoorError& e) {
+        EXPECT_TRUE(dataErrors.count(e.number)) << "error " << e.number << ": " << e.what();
+        EXPECT_BYTES(bytes, ReadBytes(PathOf(f.name)));
+        continue;
       }
+      ++taken;
+      const std::string once = ReadBytes(PathOf(f.name));
+      try {
+        readAndWrite(f.dropType, PathOf(f.name));
+      } catch (const DoorError& e) {
+        ADD_FAILURE() << "what was written back does not read: error " << e.number;
+        continue;
+      }
+      EXPECT_BYTES(once, ReadBytes(PathOf(f.name)));
     }
   }
+  EXPECT_GT(taken, 0) << "no garbage was ever taken: the second half tests nothing";
 }
 }  // namespace
