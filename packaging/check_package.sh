@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the Debian package from a build tree and checks what it holds:
 # check_package.sh BUILD_DIR SCRATCH_DIR. Installing it (dpkg -i) is left to
-# a fresh Debian 12 machine or container; see README "Packaging".
+# a fresh Debian 12 machine or container; see docs/DEVELOPING.md, "Packaging".
 set -eu
 build=$1
 scratch=$2
