@@ -27,6 +27,7 @@
 #include "dropfile/textformats.h"
 #include "game/player.h"
 #include "game/sysoptool.h"
+#include "game/sysopwatch.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/error.h"
@@ -44,20 +45,8 @@ const std::string kIndent(kLabelWidth, ' ');
 // A fault stops what depends on it; the report still ends with the game directory.
 struct Stop {};
 
-// Control characters (C1 too) as \xHH: what the files hold must not drive the terminal.
-std::string Printable(const std::string& text) {
-  std::string shown;
-  for (unsigned char c : text) {
-    if (c < 32 || (c >= 127 && c < 160)) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-      shown += escaped;
-    } else {
-      shown += static_cast<char>(c);
-    }
-  }
-  return shown;
-}
+// What the files hold must not drive the terminal: the tool's one escape.
+std::string Printable(const std::string& text) { return TerminalSafe(text); }
 
 // Every line of the report goes out here, with the files' words made printable.
 class Report {

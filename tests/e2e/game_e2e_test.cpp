@@ -244,16 +244,7 @@ class SharedHost : public ::testing::Test {
     EXPECT_EQ(stat(door.PathOf(relative).c_str(), &st), 0) << relative;
     return st.st_ino;
   }
-  // A read lock, as anyone who may only read the file can take one.
-  int HoldReadLock(const std::string& relative) {
-    const int fd = open(door.PathOf(relative).c_str(), O_RDONLY | O_CLOEXEC);
-    EXPECT_GE(fd, 0) << relative;
-    struct flock shared = {};
-    shared.l_type = F_RDLCK;
-    shared.l_whence = SEEK_SET;
-    EXPECT_EQ(fcntl(fd, F_OFD_SETLK, &shared), 0) << relative;
-    return fd;
-  }
+  int HoldReadLock(const std::string& relative) { return harness::HoldReadLock(door.PathOf(relative)); }
   void Answer(const std::string& prompt, const std::string& keys) {
     ASSERT_GE(door.ReadUntilAny({prompt}, from_), 0) << door.output();
     from_ = door.output().find(prompt, from_) + prompt.size();

@@ -120,6 +120,16 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+int HoldReadLock(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_GE(fd, 0) << path;
+  struct flock shared = {};
+  shared.l_type = F_RDLCK;
+  shared.l_whence = SEEK_SET;
+  EXPECT_EQ(fcntl(fd, F_OFD_SETLK, &shared), 0) << path;
+  return fd;
+}
+
 std::string FirstDifference(const std::string& want, const std::string& got, size_t recordSize) {
   if (want == got) return "same";
   size_t i = 0;

@@ -47,6 +47,9 @@ std::vector<std::string> SplitLines(const std::string& text);
 // replaces the file and throws when it cannot.
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
+// A read lock on the whole file, as anyone who may only read it can take
+// one (an open file description's lock); the descriptor, for the test to close.
+int HoldReadLock(const std::string& path);
 // "same", or where two byte strings part: both sizes, the offset and, with
 // a record size, the number and both versions of the first differing record.
 std::string FirstDifference(const std::string& want, const std::string& got,

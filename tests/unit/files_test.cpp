@@ -559,12 +559,7 @@ TEST_F(FilesTest, LockIsExclusiveBetweenOpensAndFollowsAReplacement) {
 // FileBusy, which the game tells its caller of instead of ending the call.
 TEST_F(FilesTest, LockHeldByAReaderRunsOutAsFileBusy) {
   Put("day", "a");
-  const int reader = open(P("day").c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(reader, 0);
-  struct flock shared = {};
-  shared.l_type = F_RDLCK;
-  shared.l_whence = SEEK_SET;
-  ASSERT_EQ(fcntl(reader, F_OFD_SETLK, &shared), 0);
+  const int reader = harness::HoldReadLock(P("day"));
   const int saved = FilesLockWaitMs();
   FilesSetLockWaitMs(20);
   bool busy = false;

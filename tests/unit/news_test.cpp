@@ -82,12 +82,7 @@ TEST_F(DailyMaintenanceTest, OnlyALaterDayTurnsThePaperOver) {
 TEST_F(DailyMaintenanceTest, DayFileHeldElsewhereLeavesTheDayToALaterCall) {
   harness::WriteBytes("dayinfo.dat", "12-21-2026\r\n");
   harness::WriteBytes("tdynews.ans", "old news\r\n");
-  const int reader = open("dayinfo.dat", O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(reader, 0);
-  struct flock shared = {};
-  shared.l_type = F_RDLCK;
-  shared.l_whence = SEEK_SET;
-  ASSERT_EQ(fcntl(reader, F_OFD_SETLK, &shared), 0);
+  const int reader = harness::HoldReadLock("dayinfo.dat");
   const int saved = FilesLockWaitMs();
   FilesSetLockWaitMs(20);
   bool turned = true;
