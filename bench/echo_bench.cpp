@@ -29,6 +29,7 @@
 #include "platform/console.h"
 #include "platform/sysopconsole.h"
 #include "pty_child.h"
+#include "syscall_tracer.h"
 
 namespace {
 
@@ -168,31 +169,14 @@ double SystemCallsPerKey(void (*child)(int)) {
   int status = 0;
   double mean = -1;
   if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFSTOPPED(status)) {
-    ptrace(PTRACE_SETOPTIONS, pid, nullptr,
-           reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
-    bool entering = true;
+    SyscallTracer tracer(pid);
     // Runs the child to the entry of its next blocking wait; false if it ends.
     auto toNextWait = [&](int& calls) {
-      int signal = 0;
-      while (ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(signal)) == 0 &&
-             waitpid(pid, &status, 0) == pid && WIFSTOPPED(status)) {
-        signal = 0;
-        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
-          if (WSTOPSIG(status) != SIGTRAP && WSTOPSIG(status) != SIGSTOP)
-            signal = WSTOPSIG(status);
-          continue;
-        }
-        const bool entry = entering;
-        entering = !entering;
-        if (!entry) continue;
+      return tracer.RunUntil([&](const user_regs_struct& regs) {
         ++calls;
-        user_regs_struct regs;
-        ptrace(PTRACE_GETREGS, pid, nullptr, &regs);
-        const bool waits = (regs.orig_rax == SYS_poll && static_cast<int>(regs.rdx) != 0) ||
-                           (regs.orig_rax == SYS_ppoll && regs.rdx != 0);
-        if (waits) return true;
-      }
-      return false;
+        return (regs.orig_rax == SYS_poll && static_cast<int>(regs.rdx) != 0) ||
+               (regs.orig_rax == SYS_ppoll && regs.rdx != 0);
+      });
     };
     int calls = 0;
     bool ok = toNextWait(calls);

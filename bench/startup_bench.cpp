@@ -24,6 +24,7 @@
 
 #include "bench.h"
 #include "door_driver.h"
+#include "syscall_tracer.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -129,33 +130,15 @@ int CountSystemCalls(const fs::path& dir, const Program& program) {
   int count = -1;
   int status = 0;
   if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFSTOPPED(status)) {
-    ptrace(PTRACE_SETOPTIONS, pid, nullptr,
-           reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
-    bool entering = true;
     int calls = 0;
     bool counting = false;
-    int signal = 0;
-    while (ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(signal)) == 0 &&
-           waitpid(pid, &status, 0) == pid && WIFSTOPPED(status)) {
-      signal = 0;
-      if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
-        // The exec's own SIGTRAP is the tracer's; anything else goes on.
-        if (WSTOPSIG(status) != SIGTRAP && WSTOPSIG(status) != SIGSTOP)
-          signal = WSTOPSIG(status);
-        continue;
-      }
-      if (entering) {
-        user_regs_struct regs;
-        ptrace(PTRACE_GETREGS, pid, nullptr, &regs);
-        if (regs.orig_rax == SYS_execve) counting = true;
-        if (counting) ++calls;
-        if (counting && regs.orig_rax == SYS_write && regs.rdi == 1) {
-          count = calls;
-          break;
-        }
-      }
-      entering = !entering;
-    }
+    SyscallTracer tracer(pid);
+    if (tracer.RunUntil([&](const user_regs_struct& regs) {
+          if (regs.orig_rax == SYS_execve) counting = true;
+          if (counting) ++calls;
+          return counting && regs.orig_rax == SYS_write && regs.rdi == 1;
+        }))
+      count = calls;
   }
   if (pid > 0) {
     kill(pid, SIGKILL);
