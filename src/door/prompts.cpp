@@ -135,7 +135,7 @@ void PressEnter() {
     DisplayText(std::string(27, ' ') + " Press (ENTER) to Continue ", 15, 0, 0, 0, 0, 0, 0, 0, 0, 0);
   }
   session.suppressNewline = 1;
-  InputField(80, 0, 0, 0, 0, "", 11, 0, 0, 0, 0);
+  InputField({.maxLen = 80, .promptFg = 11, .echo = false});
   if (IsOn(session.ansi)) {
     ClrEol(kPromptRow, 1, 0);
     session.cursorRow = row;
@@ -158,7 +158,7 @@ void ContinueOrExit() {
                 1, 0, 0, 0);
   }
   session.suppressNewline = 1;
-  InputField(1, 0, 10, 0, 1, "", 11, 0, 0, 0, 0);
+  InputField({.maxLen = 1, .echoFg = 10, .autoEnter = true, .promptFg = 11, .echo = false});
   if (IsOn(session.ansi)) {
     ClrEol(kPromptRow, 1, 0);
     session.cursorRow = row;

@@ -166,7 +166,7 @@ void SysopChat() {
   for (;;) {
     LocalLocate(session.cursorRow, session.cursorCol);
     if (session.answer == esc) break;
-    InputField(0, 0, 10, 0, 1, "", 11, 0, 0, 0, 1);
+    InputField({.echoFg = 10, .autoEnter = true, .promptFg = 11});
   }
 
   session.answer.clear();

@@ -22,8 +22,16 @@ void PrintText(std::string_view text, int colour, int row, int col) {
 }
 
 const std::string& AskCaller(const FieldOptions& f) {
-  InputField(f.maxLength, f.timeout, f.echoColour, f.echoBackground, f.autoEnter,
-             std::string(f.prompt), f.promptColour, 0, f.row, f.col, f.echo);
+  InputField({.maxLen = f.maxLength,
+              .timeout = f.timeout,
+              .echoFg = f.echoColour,
+              .echoBg = f.echoBackground,
+              .autoEnter = f.autoEnter,
+              .prompt = f.prompt,
+              .promptFg = f.promptColour,
+              .promptRow = f.row,
+              .promptCol = f.col,
+              .echo = f.echo});
   return session.answer;
 }
 
