@@ -78,7 +78,7 @@ int ReadRemoteChar() { return SerialReadChar(); }
 bool IsEditingChar(int c) { return c == chars::kBackspace || c == chars::kCr || (c >= 32 && c <= 127); }
 
 void EchoText(const Field& f, const std::string& text, int row, int col, int newline) {
-  DisplayText(text, f.options.echoFg, f.options.echoBg, 0, 0, row, col, newline, 0, 0, 0);
+  DisplayText(text, {.fg = f.options.echoFg, .bg = f.options.echoBg, .row = row, .col = col, .newline = newline});
 }
 
 void ShowLocalCursorAtEngine() {
@@ -111,7 +111,7 @@ void Backspace(Field& f) {
     int base = f.wrapped.empty() ? f.startCol : 1;
     session.cursorCol = static_cast<int16_t>(std::min<size_t>(base + answer.size(), kLastColumn));
     session.cursorRow = static_cast<int16_t>(std::max(1, session.cursorRow - 1));
-    DisplayText("", 15, 0, 0, 0, session.cursorRow, session.cursorCol, 0, 0, 0, 0);
+    DisplayText("", {.fg = 15, .row = session.cursorRow, .col = session.cursorCol});
   }
 }
 
@@ -135,7 +135,7 @@ enum class Step { Continue, Done };
 Step TypedChar(Field& f, char c) {
   session.lastActivity = SecondsSinceMidnight();
   if (FieldFull(f)) {
-    DisplayText("", 15, 0, 0, 1, 0, 0, 0, 0, 0, 0);
+    DisplayText("", {.fg = 15, .beep = 1});
     return Step::Continue;
   }
   if (f.options.echo) {
@@ -236,8 +236,7 @@ std::string InputField(const InputOptions& options) {
   session.lastActivity = SecondsSinceMidnight();
   int64_t timeoutMs = std::llabs(static_cast<int64_t>(options.timeout)) * 1000;
   int64_t fieldDeadlineMs = options.timeout != 0 ? ClockMillis() + timeoutMs + 1 : -1;
-  DisplayText(options.prompt, options.promptFg, options.promptBg, 0, 0, options.promptRow,
-              options.promptCol, 0, 0, 0, 1);
+  DisplayText(options.prompt, {.fg = options.promptFg, .bg = options.promptBg, .row = options.promptRow, .col = options.promptCol, .colourCodes = 1});
   // Taken after the prompt: a line taken back by backspace ends where it was typed.
   Field f{options, session.cursorCol, {}};
 

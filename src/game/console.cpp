@@ -13,8 +13,7 @@
 
 
 void ShowText(std::string_view text, const TextOptions& o) {
-  DisplayText(text, o.colour, o.background, o.blink, o.beep, o.row, o.col, o.newline, o.centred, 0,
-              o.colourCodes);
+  DisplayText(text, {.fg = o.colour, .bg = o.background, .blink = o.blink, .beep = o.beep, .row = o.row, .col = o.col, .newline = o.newline, .centre = o.centred, .colourCodes = o.colourCodes});
 }
 
 void PrintText(std::string_view text, int colour, int row, int col) {

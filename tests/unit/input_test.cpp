@@ -229,7 +229,7 @@ TEST_F(InputTest, DisplayOffAndOnAgain) {
 
 // Without a terminal there is no shell to run; the way out and back remains.
 TEST_F(InputTest, ShellLeavesTheFieldAsItWas) {
-  DisplayText("Name: ", 7, 0, 0, 0, 5, 1, 0, 0, 0, 0);
+  DisplayText("Name: ", {.fg = 7, .row = 5, .col = 1});
   Send("Ann");
   QueueLocalKey(std::string("\0\x3f", 2), AfterSeconds(1));  // F5
   QueueLocalKey("\r", AfterSeconds(1));                       // the PressEnter after it
