@@ -40,7 +40,7 @@ constexpr int kLineLength = 60;  // a CR (not timed) ends each line before it wr
 [[noreturn]] void DoorEchoChild(int slave) {
   if (benchpty::StartRemoteSession(slave, 3600)) {
     try {
-      for (;;) InputField(0, 0, 15, 0, 0, "", 11, 0, 0, 0, 1);
+      for (;;) InputField({.echoFg = 15, .promptFg = 11});
     } catch (...) {
     }
   }
@@ -58,7 +58,7 @@ std::string consoleDir;
     session.node = 1;
     PublishSysopConsole();
     try {
-      for (;;) InputField(0, 0, 15, 0, 0, "", 11, 0, 0, 0, 1);
+      for (;;) InputField({.echoFg = 15, .promptFg = 11});
     } catch (...) {
     }
   }

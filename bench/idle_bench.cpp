@@ -35,7 +35,7 @@ double CpuMs(const struct rusage& u) {
     struct rusage before, after;
     getrusage(RUSAGE_SELF, &before);
     try {
-      InputField(0, seconds, 15, 0, 0, "", 11, 0, 0, 0, 1);
+      InputField({.timeout = seconds, .echoFg = 15, .promptFg = 11});
       r.ok = session.answer == "-1";
     } catch (const SessionEnd&) {
     } catch (const DoorError&) {

@@ -77,20 +77,20 @@ void GoodbyeTexts() {
   NewLines(1);
   std::string thanks = "Thank you for using ^" + name + "^";
   if (IsOn(session.ansi)) {
-    DisplayText(thanks, 14, 0, 0, 0, 0, 0, 1, 1, 0, 1);
+    DisplayText(thanks, {.fg = 14, .newline = 1, .centre = 1, .colourCodes = 1});
   } else {
     int pad = CentringPad(("Thank YOU FOR USING " + name).size());
-    DisplayText(std::string(pad, ' ') + thanks, 14, 0, 0, 0, 0, 0, 1, 0, 0, 1);
+    DisplayText(std::string(pad, ' ') + thanks, {.fg = 14, .newline = 1, .colourCodes = 1});
   }
   NewLines(1);
   std::string reload = "Please wait while |" + bbs + "| reloads.";
   if (IsOn(session.ansi)) {
-    DisplayText(reload, 11, 0, 0, 0, 0, 0, 0, 1, 0, 1);
+    DisplayText(reload, {.fg = 11, .centre = 1, .colourCodes = 1});
   } else {
     int pad = CentringPad(("PLEASE WAIT WHILE " + bbs + " RELOADS.").size());
-    DisplayText(std::string(pad, ' ') + reload, 11, 0, 0, 0, 0, 0, 0, 0, 0, 1);
+    DisplayText(std::string(pad, ' ') + reload, {.fg = 11, .colourCodes = 1});
   }
-  DisplayText(" ", 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  DisplayText(" ", {.fg = 15, .newline = 1});
 }
 
 // A hang-up during the goodbye leads to CarrierLost, whose own ExitDoor("N")

@@ -41,8 +41,7 @@ int32_t lastStatusRedrawSecond = -1;
 
 // What one InputField call is editing.
 struct Field {
-  int maxLen;
-  int echoFg, echoBg, autoEnter, echo;
+  const InputOptions& options;
   int startCol;
   std::vector<std::string> wrapped;
 };
@@ -55,7 +54,7 @@ size_t TypedLength(const Field& f) {
 
 bool FieldFull(const Field& f) {
   size_t typed = TypedLength(f);
-  if (f.maxLen > 0) return typed >= static_cast<size_t>(f.maxLen);
+  if (f.options.maxLen > 0) return typed >= static_cast<size_t>(f.options.maxLen);
   return typed >= kUnlimitedFieldChars;
 }
 
@@ -79,7 +78,7 @@ int ReadRemoteChar() { return SerialReadChar(); }
 bool IsEditingChar(int c) { return c == chars::kBackspace || c == chars::kCr || (c >= 32 && c <= 127); }
 
 void EchoText(const Field& f, const std::string& text, int row, int col, int newline) {
-  DisplayText(text, f.echoFg, f.echoBg, 0, 0, row, col, newline, 0, 0, 0);
+  DisplayText(text, {.fg = f.options.echoFg, .bg = f.options.echoBg, .row = row, .col = col, .newline = newline});
 }
 
 void ShowLocalCursorAtEngine() {
@@ -90,7 +89,7 @@ void Backspace(Field& f) {
   std::string& answer = session.answer;
   if (!answer.empty()) {
     // Without echo nothing of the answer is on the screen to rub out.
-    if (f.echo == 1) {
+    if (f.options.echo) {
       int row = session.cursorRow, col = session.cursorCol;
       if (col > 1) {
         --col;
@@ -112,7 +111,7 @@ void Backspace(Field& f) {
     int base = f.wrapped.empty() ? f.startCol : 1;
     session.cursorCol = static_cast<int16_t>(std::min<size_t>(base + answer.size(), kLastColumn));
     session.cursorRow = static_cast<int16_t>(std::max(1, session.cursorRow - 1));
-    DisplayText("", 15, 0, 0, 0, session.cursorRow, session.cursorCol, 0, 0, 0, 0);
+    DisplayText("", {.fg = 15, .row = session.cursorRow, .col = session.cursorCol});
   }
 }
 
@@ -136,17 +135,18 @@ enum class Step { Continue, Done };
 Step TypedChar(Field& f, char c) {
   session.lastActivity = SecondsSinceMidnight();
   if (FieldFull(f)) {
-    DisplayText("", 15, 0, 0, 1, 0, 0, 0, 0, 0, 0);
+    DisplayText("", {.fg = 15, .beep = 1});
     return Step::Continue;
   }
-  if (f.echo == 1) {
+  if (f.options.echo) {
     EchoText(f, std::string(1, c), 0, 0, 0);
     session.answer.push_back(c);
     if (session.cursorCol >= kLastColumn) WrapLastWord(f);
   } else {
     session.answer.push_back(c);
   }
-  if (f.maxLen > 0 && f.autoEnter == 1 && TypedLength(f) >= static_cast<size_t>(f.maxLen))
+  const int maxLen = f.options.maxLen;
+  if (maxLen > 0 && f.options.autoEnter && TypedLength(f) >= static_cast<size_t>(maxLen))
     return Step::Done;
   return Step::Continue;
 }
@@ -230,17 +230,15 @@ std::string ReadLocalKey() {
   return LocalReadKey();
 }
 
-void InputField(int maxLen, int32_t timeout, int echoFg, int echoBg, int autoEnter,
-                const std::string& prompt, int promptFg, int promptBg, int promptRow,
-                int promptCol, int echo) {
+std::string InputField(const InputOptions& options) {
   LocalShowCursor(true);
   session.answer.clear();
   session.lastActivity = SecondsSinceMidnight();
-  int64_t timeoutMs = std::llabs(static_cast<int64_t>(timeout)) * 1000;
-  int64_t fieldDeadlineMs = timeout != 0 ? ClockMillis() + timeoutMs + 1 : -1;
-  DisplayText(prompt, promptFg, promptBg, 0, 0, promptRow, promptCol, 0, 0, 0, 1);
+  int64_t timeoutMs = std::llabs(static_cast<int64_t>(options.timeout)) * 1000;
+  int64_t fieldDeadlineMs = options.timeout != 0 ? ClockMillis() + timeoutMs + 1 : -1;
+  DisplayText(options.prompt, {.fg = options.promptFg, .bg = options.promptBg, .row = options.promptRow, .col = options.promptCol, .colourCodes = 1});
   // Taken after the prompt: a line taken back by backspace ends where it was typed.
-  Field f{maxLen, echoFg, echoBg, autoEnter, echo, session.cursorCol, {}};
+  Field f{options, session.cursorCol, {}};
 
   bool quietPause = false;
   for (;;) {
@@ -273,12 +271,12 @@ void InputField(int maxLen, int32_t timeout, int echoFg, int echoBg, int autoEnt
       session.lastKey = static_cast<int16_t>(KeyCode(local));
       if (HandleSysopKey(KeyCode(local)) == SysopKeyResult::EndField) {
         session.answer = std::string(1, chars::kEsc);
-        return;
+        return session.answer;
       }
     }
     if (fieldDeadlineMs >= 0 && ClockMillis() >= fieldDeadlineMs) {
       session.answer = "-1";
-      return;
+      return session.answer;
     }
     // Every byte that waits is taken before the next wait. A NUL reads as
     // nothing, and what the line has buffered no longer shows in poll().
@@ -304,6 +302,7 @@ void InputField(int maxLen, int32_t timeout, int echoFg, int echoBg, int autoEnt
   std::string whole;
   for (const std::string& l : f.wrapped) whole += l;
   session.answer = whole + session.answer;
+  return session.answer;
 }
 
 void PollRemote() {

@@ -5,10 +5,25 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
-void InputField(int maxLen, int32_t timeout, int echoFg, int echoBg, int autoEnter,
-                const std::string& prompt, int promptFg, int promptBg, int promptRow,
-                int promptCol, int echo);
+// What InputField asks for: a line of up to maxLen characters (0: no limit),
+// back without Enter once it is full when autoEnter is on; after timeout
+// seconds (0: none, the sign ignored) the answer is "-1". The prompt
+// (colour-code markup) goes at promptRow and promptCol (0 keeps the
+// cursor's); typed characters are echoed when echo is on.
+struct InputOptions {
+  int maxLen = 0;
+  int32_t timeout = 0;
+  int echoFg = 0, echoBg = 0;
+  bool autoEnter = false;
+  std::string_view prompt = {};
+  int promptFg = 0, promptBg = 0, promptRow = 0, promptCol = 0;
+  bool echo = true;
+};
+// Returns the answer, which stays in session.answer too; ESC when the
+// sysop ended a chat.
+std::string InputField(const InputOptions& options);
 void PollRemote();
 void PurgeInput(int mode);
 void FlushKeyboard();

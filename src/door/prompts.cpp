@@ -57,7 +57,7 @@ struct ScreenFile {
 
 void FileNotFound() {
   NewLines(1);
-  DisplayText("File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+  DisplayText("File not found!", {.fg = 12, .beep = 1, .newline = 1, .centre = 1});
   DelaySeconds(2);
 }
 
@@ -129,13 +129,13 @@ void PressEnter() {
   int16_t row = session.cursorRow, col = session.cursorCol;
   if (IsOn(session.ansi)) {
     ClrEol(kPromptRow, 1, 0);
-    DisplayText(" Press (%}ENTER}) to Continue ", 12, 0, 0, 0, kPromptRow, 1, 0, 1, 0, 1);
+    DisplayText(" Press (%}ENTER}) to Continue ", {.fg = 12, .row = kPromptRow, .col = 1, .centre = 1, .colourCodes = 1});
   } else {
     if (session.cursorRow < kPromptRow) NewLines(1);
-    DisplayText(std::string(27, ' ') + " Press (ENTER) to Continue ", 15, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    DisplayText(std::string(27, ' ') + " Press (ENTER) to Continue ", {.fg = 15});
   }
   session.suppressNewline = 1;
-  InputField(80, 0, 0, 0, 0, "", 11, 0, 0, 0, 0);
+  InputField({.maxLen = 80, .promptFg = 11, .echo = false});
   if (IsOn(session.ansi)) {
     ClrEol(kPromptRow, 1, 0);
     session.cursorRow = row;
@@ -150,15 +150,13 @@ void ContinueOrExit() {
     ClrEol(kPromptRow, 1, 0);
   int16_t row = session.cursorRow, col = session.cursorCol;
   if (IsOn(session.ansi)) {
-    DisplayText(" Press (%}ENTER}) to Continue or (%}E}) to Exit ", 12, 0, 0, 0, kPromptRow, 1, 0,
-                1, 0, 1);
+    DisplayText(" Press (%}ENTER}) to Continue or (%}E}) to Exit ", {.fg = 12, .row = kPromptRow, .col = 1, .centre = 1, .colourCodes = 1});
   } else {
     if (session.cursorRow < kPromptRow) NewLines(1);
-    DisplayText(std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit", 15, 0, 0, 0, 0, 0,
-                1, 0, 0, 0);
+    DisplayText(std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit", {.fg = 15, .newline = 1});
   }
   session.suppressNewline = 1;
-  InputField(1, 0, 10, 0, 1, "", 11, 0, 0, 0, 0);
+  InputField({.maxLen = 1, .echoFg = 10, .autoEnter = true, .promptFg = 11, .echo = false});
   if (IsOn(session.ansi)) {
     ClrEol(kPromptRow, 1, 0);
     session.cursorRow = row;
@@ -175,7 +173,7 @@ void ShowFile(const std::string& fileName, int pauseAfter, int mode) {
   if (mode == 1)
     ClearScreen(0);
   else
-    DisplayText("", 15, 0, 0, 0, 1, 1, 0, 0, 0, 0);
+    DisplayText("", {.fg = 15, .row = 1, .col = 1});
 
   const std::string& bytes = screen.Bytes();
   TextFile file = SplitTextLines(bytes, screen.path);

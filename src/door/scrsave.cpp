@@ -24,7 +24,7 @@ CellColour ColourOf(uint16_t cell) {
 }
 
 void ShowRun(const std::string& text, const CellColour& c) {
-  DisplayText(text, c.fg, c.bg, c.blink, 0, 0, 0, 0, 0, 0, 0);
+  DisplayText(text, {.fg = c.fg, .bg = c.bg, .blink = c.blink});
 }
 
 }  // namespace

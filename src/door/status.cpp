@@ -201,14 +201,14 @@ void CheckTimeouts(int32_t& lastActivity) {
 
   if (idle > session.keyboardTimeout) {
     NewLines(2);
-    DisplayText(TimeoutText(session.keyboardTimeout), kLightRed, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    DisplayText(TimeoutText(session.keyboardTimeout), {.fg = kLightRed, .beep = 1, .newline = 1, .centre = 1});
     DelaySeconds(3);
     ExitDoor("Y");
   }
   if (session.timeLeftNow < 2) {
     ClearScreen(0);  // the notice comes over a fight or a map otherwise
     NewLines(1);
-    DisplayText("Sorry, but your time has expired!", kLightRed, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    DisplayText("Sorry, but your time has expired!", {.fg = kLightRed, .beep = 1, .newline = 1, .centre = 1});
     ExitDoor("Y");
   }
   LocalLocate(session.cursorRow, session.cursorCol);
@@ -225,7 +225,7 @@ void OpenLineAsAtStartup() {
     SerialOpen(session.commPort, session.portStatus, 0, 0, 0, 3, 1);
     if (session.portStatus != line::kFossilSignature) {
       ClearScreen(0);
-      DisplayText("Fossil driver not initialized!", kLightRed, 0, 1, 0, 10, 1, 1, 1, 0, 0);
+      DisplayText("Fossil driver not initialized!", {.fg = kLightRed, .blink = 1, .row = 10, .col = 1, .newline = 1, .centre = 1});
       DelaySeconds(5);
       ExitDoor("Y");
     }

@@ -40,7 +40,7 @@ void Restore(const SavedScreen& saved) {
   RestoreScreen(saved.cells);
   session.cursorRow = saved.row;
   session.cursorCol = saved.col;
-  DisplayText("", 15, 0, 0, 0, session.cursorRow, session.cursorCol, 0, 0, 0, 0);
+  DisplayText("", {.fg = 15, .row = session.cursorRow, .col = session.cursorCol});
   session.answer = saved.answer;
 }
 
@@ -132,7 +132,7 @@ void SysopShell() {
   SavedScreen saved;
   Save(saved);
   NewLines(1);
-  DisplayText("Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  DisplayText("Sysop has exited to DOS ...", {.fg = 12, .newline = 1});
   NewLines(1);
 
   LocalSetWindow(1, kScreenBottom);
@@ -143,7 +143,7 @@ void SysopShell() {
   session.lastActivity = SecondsSinceMidnight();
   ClearScreen(0);
   NewLines(2);
-  DisplayText("I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1, 0, 0);
+  DisplayText("I'm back. Thanks for waiting!", {.fg = 11, .newline = 1, .centre = 1});
   PressEnter();
   Restore(saved);
 }
@@ -155,8 +155,7 @@ void SysopChat() {
   Save(saved);
 
   ClearScreen(0);
-  DisplayText("Sysop CHAT active at " + ClockHhMm(), 15, 0, 0, 0, session.cursorRow,
-              session.cursorCol, 1, 0, 0, 0);
+  DisplayText("Sysop CHAT active at " + ClockHhMm(), {.fg = 15, .row = session.cursorRow, .col = session.cursorCol, .newline = 1});
   int startMinute = MinuteOfDayNow();
   session.chatActive = 1;
   session.cursorRow = 3;
@@ -166,13 +165,12 @@ void SysopChat() {
   for (;;) {
     LocalLocate(session.cursorRow, session.cursorCol);
     if (session.answer == esc) break;
-    InputField(0, 0, 10, 0, 1, "", 11, 0, 0, 0, 1);
+    InputField({.echoFg = 10, .autoEnter = true, .promptFg = 11});
   }
 
   session.answer.clear();
   NewLines(2);
-  DisplayText("Sysop CHAT ended at " + ClockHhMm(), 15, 0, 0, 0, session.cursorRow,
-              session.cursorCol, 1, 0, 0, 0);
+  DisplayText("Sysop CHAT ended at " + ClockHhMm(), {.fg = 15, .row = session.cursorRow, .col = session.cursorCol, .newline = 1});
   // A chat across midnight still gives back its own length, not a day.
   int minutes = MinuteOfDayNow() - startMinute;
   if (minutes < 0) minutes += 24 * 60;

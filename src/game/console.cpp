@@ -13,8 +13,7 @@
 
 
 void ShowText(std::string_view text, const TextOptions& o) {
-  DisplayText(text, o.colour, o.background, o.blink, o.beep, o.row, o.col, o.newline, o.centred, 0,
-              o.colourCodes);
+  DisplayText(text, {.fg = o.colour, .bg = o.background, .blink = o.blink, .beep = o.beep, .row = o.row, .col = o.col, .newline = o.newline, .centre = o.centred, .colourCodes = o.colourCodes});
 }
 
 void PrintText(std::string_view text, int colour, int row, int col) {
@@ -22,8 +21,16 @@ void PrintText(std::string_view text, int colour, int row, int col) {
 }
 
 const std::string& AskCaller(const FieldOptions& f) {
-  InputField(f.maxLength, f.timeout, f.echoColour, f.echoBackground, f.autoEnter,
-             std::string(f.prompt), f.promptColour, 0, f.row, f.col, f.echo);
+  InputField({.maxLen = f.maxLength,
+              .timeout = f.timeout,
+              .echoFg = f.echoColour,
+              .echoBg = f.echoBackground,
+              .autoEnter = f.autoEnter,
+              .prompt = f.prompt,
+              .promptFg = f.promptColour,
+              .promptRow = f.row,
+              .promptCol = f.col,
+              .echo = f.echo});
   return session.answer;
 }
 

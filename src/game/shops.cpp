@@ -126,20 +126,51 @@ int16_t ListPrice(const std::vector<ShopGoods>& list, int number) {
   return number >= 1 && number <= static_cast<int>(list.size()) ? list[number - 1].price : 0;
 }
 
-// The weapons and armour shops: one settled or refused purchase. `piece`
-// names it in the texts ("weapon", "armor").
+// The weapons and armour shops: one settled or refused purchase. A row says
+// all that tells them apart.
 struct EquipmentShop {
   const ShopKind& kind;
-  bool armour;
+  int pieceRecord;         // the number of the piece in use
+  int figureRecord;        // the figure the piece sets
+  const char* piece;       // as the texts name it
+  const char* figureName;
+  // "S" leads to the shields shop, and an empty answer asks again.
+  bool offersShields;
+  // The defence comes of armour and shield together.
+  bool countsShield;
+  // The offer for the old piece: before and after its price.
+  const char* sellBackBefore;
+  const char* sellBackAfter;
 };
 
+const EquipmentShop kWeaponsShop{.kind = kWeapons,
+                                 .pieceRecord = field::kWeaponNumber,
+                                 .figureRecord = field::kStrength,
+                                 .piece = "weapon",
+                                 .figureName = "strength",
+                                 .offersShields = false,
+                                 .countsShield = false,
+                                 .sellBackBefore = "I'll buy your old weapon for ",
+                                 .sellBackAfter = ". "};
+const EquipmentShop kArmourShop{.kind = kArmour,
+                                .pieceRecord = field::kArmourNumber,
+                                .figureRecord = field::kDefence,
+                                .piece = "armor",
+                                .figureName = "defence",
+                                .offersShields = true,
+                                .countsShield = true,
+                                .sellBackBefore = "I'll buy your old armour for ",
+                                .sellBackAfter = " GP. "};
+
 void RunEquipmentShop(const EquipmentShop& shop) {
+  const std::string noChange =
+      std::string("That ") + shop.piece + " would not change your " + shop.figureName + "!";
   for (;;) {
     std::vector<ShopGoods> list = ShowList(shop.kind);
     int number = 0;
     for (;;) {
       AskChoice(shop.kind);
-      Choice choice = ReadChoice(shop.kind, shop.armour, shop.armour, number);
+      Choice choice = ReadChoice(shop.kind, shop.offersShields, shop.offersShields, number);
       if (choice == Choice::kQuit) return;
       if (choice == Choice::kShields) {
         ShieldsShop();
@@ -148,32 +179,24 @@ void RunEquipmentShop(const EquipmentShop& shop) {
       if (choice == Choice::kAgain) continue;
       if (choice == Choice::kOutOfRange) break;
 
-      const int pieceRecord = shop.armour ? field::kArmourNumber : field::kWeaponNumber;
-      const int figureRecord = shop.armour ? field::kDefence : field::kStrength;
-      const char* piece = shop.armour ? "armor" : "weapon";
-      const char* figureName = shop.armour ? "defence" : "strength";
       // Read before the question, so that a damaged file stops the shop
       // where it always has; the sale is decided on them again below.
-      const int owned = ReadNumber(pieceRecord);
-      const bool bought = HoldsBoughtPiece(PlayerFilePath(), pieceRecord);
-      const int shield = shop.armour ? ReadNumber(field::kShieldNumber) : 0;
+      const int owned = ReadNumber(shop.pieceRecord);
+      const bool bought = HoldsBoughtPiece(PlayerFilePath(), shop.pieceRecord);
+      const int shield = shop.countsShield ? ReadNumber(field::kShieldNumber) : 0;
       ReadNumber(field::kGold);
-      const int16_t after = EquipmentCube(shop.armour ? shield + number : number);
-      const std::string noChange =
-          std::string("That ") + piece + " would not change your " + figureName + "!";
+      const int16_t after = EquipmentCube(shield + number);
       // A purchase that changes nothing is not sold; the piece in use
       // keeps the offer and its answer below.
-      if (!(bought && number == owned) && after == TextToInt(ReadText(figureRecord))) {
+      if (!(bought && number == owned) && after == TextToInt(ReadText(shop.figureRecord))) {
         Refuse(noChange, 13);
         return;
       }
       // No money for an old piece the player never had.
       const int16_t sellBack = bought ? SellBackPrice(ListPrice(list, owned)) : 0;
       std::string offer =
-          std::string("Your ") + figureName + " becomes " + NumberToText(after) + ". ";
-      if (bought)
-        offer += shop.armour ? "I'll buy your old armour for " + NumberToText(sellBack) + " GP. "
-                             : "I'll buy your old weapon for " + NumberToText(sellBack) + ". ";
+          std::string("Your ") + shop.figureName + " becomes " + NumberToText(after) + ". ";
+      if (bought) offer += shop.sellBackBefore + NumberToText(sellBack) + shop.sellBackAfter;
       AskCaller({.prompt = offer + "Agreed? (y/N): ", .promptColour = 12, .echoColour = 10});
       if (Upper(session.answer) != "Y") continue;
       // Decided again on the file as it is now: another node on this player
@@ -181,30 +204,32 @@ void RunEquipmentShop(const EquipmentShop& shop) {
       enum { kSold, kInUse, kNoChange, kTooDear } verdict = kSold;
       {
         PlayerChange change(PlayerFilePath());
-        const int ownedNow = change.Number(pieceRecord);
-        const bool boughtNow = change.HoldsBoughtPiece(pieceRecord);
-        const int shieldNow = shop.armour ? change.Number(field::kShieldNumber) : 0;
+        const int ownedNow = change.Number(shop.pieceRecord);
+        const bool boughtNow = change.HoldsBoughtPiece(shop.pieceRecord);
+        const int shieldNow = shop.countsShield ? change.Number(field::kShieldNumber) : 0;
         const int16_t goldNow = change.Number(field::kGold);
-        const int16_t afterNow = EquipmentCube(shop.armour ? shieldNow + number : number);
+        const int16_t afterNow = EquipmentCube(shieldNow + number);
         const int16_t price = list[number - 1].price;
         if (boughtNow && number == ownedNow) {
           verdict = kInUse;
-        } else if (afterNow == TextToInt(change.Text(figureRecord))) {
+        } else if (afterNow == TextToInt(change.Text(shop.figureRecord))) {
           verdict = kNoChange;
         } else if (price > goldNow) {
           verdict = kTooDear;
         } else {
           const int16_t sellBackNow = boughtNow ? SellBackPrice(ListPrice(list, ownedNow)) : 0;
           gameState.gold = SaturatedAdd(goldNow + sellBackNow, -price);
-          change.SetNumber(pieceRecord, static_cast<int16_t>(number));
-          change.SetText(figureRecord, NumberToText(afterNow));
+          change.SetNumber(shop.pieceRecord, static_cast<int16_t>(number));
+          change.SetText(shop.figureRecord, NumberToText(afterNow));
           change.SetNumber(field::kGold, gameState.gold);
           change.Commit();
         }
       }
-      if (verdict == kInUse) Refuse(std::string("You are already using that ") + piece + "!!", 14);
+      if (verdict == kInUse)
+        Refuse(std::string("You are already using that ") + shop.piece + "!!", 14);
       if (verdict == kNoChange) Refuse(noChange, 13);
-      if (verdict == kTooDear) Refuse(std::string("Your gold is in lack for that ") + piece + "!", 13);
+      if (verdict == kTooDear)
+        Refuse(std::string("Your gold is in lack for that ") + shop.piece + "!", 13);
       return;
     }
     OutOfRange();
@@ -212,9 +237,9 @@ void RunEquipmentShop(const EquipmentShop& shop) {
 }
 }  // namespace
 
-void WeaponsShop() { RunEquipmentShop({kWeapons, false}); }
+void WeaponsShop() { RunEquipmentShop(kWeaponsShop); }
 
-void ArmourShop() { RunEquipmentShop({kArmour, true}); }
+void ArmourShop() { RunEquipmentShop(kArmourShop); }
 
 void ShieldsShop() {
   for (;;) {

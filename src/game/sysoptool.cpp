@@ -15,7 +15,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iomanip>
 #include <map>
 #include <memory>
@@ -217,6 +216,8 @@ bool IsRegularNoLink(const fs::path& path) {
   return fs::is_regular_file(fs::symlink_status(path, ec));
 }
 
+struct Finding;
+
 class Tool {
  public:
   Tool(fs::path dir, std::ostream& out, int selfNode = 0)
@@ -242,6 +243,7 @@ class Tool {
   fs::path PlayerFile(const std::string& file) const;
   std::vector<std::string> PlayerFiles() const;
   void FreshNews();
+  void CheckUsers(std::vector<Finding>& findings) const;
 
   fs::path dir_;
   std::ostream& out_;
@@ -646,79 +648,110 @@ void CheckScratchFiles(const fs::path& dir, const std::string& shownAs, bool cle
   }
 }
 
-int Tool::Check(bool clean) {
-  std::vector<Finding> findings;
-  std::error_code ec;
-  if (!fs::is_directory(dir_, ec)) throw ToolError(dir_.string() + " is not a directory");
+void CheckScreens(const fs::path& dir, std::vector<Finding>& findings) {
   for (const gamefile::ShippedFile& file : gamefile::kShippedFiles)
     if (CheckedAs(file.kind) == Checked::AsScreen) {
       const std::string path = gamefile::SlashPath(file.path);
-      findings.push_back({path, CheckScreen(dir_ / path)});
+      findings.push_back({path, CheckScreen(dir / path)});
     }
+}
+
+void CheckDataFiles(const fs::path& dir, std::vector<Finding>& findings) {
   for (const gamefile::ShippedFile& file : gamefile::kShippedFiles)
     if (CheckedAs(file.kind) == Checked::AsData)
-      findings.push_back({file.path, CheckDataFile(dir_ / file.path, file.path)});
-  // One file that cannot be read is reported, and the check goes on.
-  auto guarded = [](const std::function<std::string()>& check) {
-    try {
-      return check();
-    } catch (const std::exception& e) {
-      return Printable(e.what());
-    }
-  };
-  findings.push_back({news::kDayFile, guarded([&] { return CheckDayFile(dir_ / news::kDayFile); })});
+      findings.push_back({file.path, CheckDataFile(dir / file.path, file.path)});
+}
+
+void CheckNewsDay(const fs::path& dir, std::vector<Finding>& findings) {
+  std::string problem;
+  // A day file that cannot be read is reported, and the check goes on.
+  try {
+    problem = CheckDayFile(dir / news::kDayFile);
+  } catch (const std::exception& e) {
+    problem = Printable(e.what());
+  }
+  findings.push_back({news::kDayFile, problem});
+}
+
+void CheckPapers(const fs::path& dir, std::vector<Finding>& findings) {
+  std::error_code ec;
   for (const char* paper : {news::kToday, news::kYesterday}) {
     // A missing paper is made afresh by the game; one it cannot read is not.
-    const fs::path path = dir_ / paper;
+    const fs::path path = dir / paper;
     if (fs::exists(fs::symlink_status(path, ec)) && !IsRegularNoLink(path))
       findings.push_back({paper, "a link or not a file: the game will not use it"});
     else if (fs::exists(path, ec) && access(path.c_str(), R_OK | W_OK) != 0)
       findings.push_back({paper, "not readable and writable"});
   }
+}
+
+void Tool::CheckUsers(std::vector<Finding>& findings) const {
+  std::error_code ec;
   const fs::path users = Users();
-  if (!fs::is_directory(users, ec))
+  if (!fs::is_directory(users, ec)) {
     findings.push_back({"users/", "missing (player files live there)"});
-  else if (access(users.c_str(), W_OK | X_OK) != 0)
+    return;
+  }
+  if (access(users.c_str(), W_OK | X_OK) != 0) {
     findings.push_back({"users/", "not writable: new players cannot be saved"});
-  else {
-    // What the game passes over in users/ is still worth the sysop's eye.
-    for (const auto& entry : fs::directory_iterator(users, ec)) {
-      std::string lower = entry.path().filename().string();
-      std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
-      if (lower.size() > 4 && lower.ends_with(".dat") &&
-          entry.symlink_status().type() != fs::file_type::regular)
-        findings.push_back({"users/" + Printable(entry.path().filename().string()),
-                            "a link or not a file: the game passes over it"});
-    }
-    for (const std::string& name : PlayerFiles()) {
-      try {
-        ReadPlayer(users / name);
-      } catch (const std::exception& e) {
-        findings.push_back({"users/" + Printable(name), Printable(e.what())});
-      }
+    return;
+  }
+  // What the game passes over in users/ is still worth the sysop's eye.
+  for (const auto& entry : fs::directory_iterator(users, ec)) {
+    std::string lower = entry.path().filename().string();
+    std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+    if (lower.size() > 4 && lower.ends_with(".dat") &&
+        entry.symlink_status().type() != fs::file_type::regular)
+      findings.push_back({"users/" + Printable(entry.path().filename().string()),
+                          "a link or not a file: the game passes over it"});
+  }
+  for (const std::string& name : PlayerFiles()) {
+    try {
+      ReadPlayer(users / name);
+    } catch (const std::exception& e) {
+      findings.push_back({"users/" + Printable(name), Printable(e.what())});
     }
   }
-  CheckScratchFiles(dir_, "", clean, out_, findings);
-  CheckScratchFiles(users, "users/", clean, out_, findings);
-  const fs::path zup = dir_ / "gsz" / "zup";
+}
+
+void CheckGraphicsSender(const fs::path& dir, std::vector<Finding>& findings) {
+  std::error_code ec;
+  const fs::path zup = dir / "gsz" / "zup";
   if (!fs::is_regular_file(zup, ec))
     findings.push_back({"gsz/zup", "missing (RIP callers cannot be sent the graphics package)"});
   else if (access(zup.c_str(), X_OK) != 0)
     findings.push_back({"gsz/zup", "not executable (chmod +x gsz/zup)"});
+}
 
+// Each problem on its line, then the count; 1 when there is any.
+int Report(const std::vector<Finding>& findings, const fs::path& dir, std::ostream& out) {
   int problems = 0;
   for (const Finding& f : findings) {
     if (f.problem.empty()) continue;
     ++problems;
-    out_ << f.what << ": " << f.problem << "\n";
+    out << f.what << ": " << f.problem << "\n";
   }
   if (problems == 0) {
-    out_ << dir_.string() << ": the game directory is ready\n";
+    out << dir.string() << ": the game directory is ready\n";
     return 0;
   }
-  out_ << problems << (problems == 1 ? " problem" : " problems") << " in " << dir_.string()
-       << "\n";
+  out << problems << (problems == 1 ? " problem" : " problems") << " in " << dir.string() << "\n";
   return 1;
+}
+
+int Tool::Check(bool clean) {
+  std::error_code ec;
+  if (!fs::is_directory(dir_, ec)) throw ToolError(dir_.string() + " is not a directory");
+  std::vector<Finding> findings;
+  CheckScreens(dir_, findings);
+  CheckDataFiles(dir_, findings);
+  CheckNewsDay(dir_, findings);
+  CheckPapers(dir_, findings);
+  CheckUsers(findings);
+  CheckScratchFiles(dir_, "", clean, out_, findings);
+  CheckScratchFiles(Users(), "users/", clean, out_, findings);
+  CheckGraphicsSender(dir_, findings);
+  return Report(findings, dir_, out_);
 }
 
 // What stops the listing goes out as every other error of the tool does.

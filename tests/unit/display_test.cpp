@@ -331,7 +331,7 @@ TEST_P(CursorTest, Moves) {
   const CursorCase& c = GetParam();
   session.cursorRow = c.startRow;
   session.cursorCol = c.startCol;
-  DisplayText(c.text, 7, 0, 0, 0, c.row, c.col, 0, c.centre, 0, 1);
+  DisplayText(c.text, {.fg = 7, .row = c.row, .col = c.col, .centre = c.centre, .colourCodes = 1});
   EXPECT_EQ(session.cursorRow, c.wantRow);
   EXPECT_EQ(session.cursorCol, c.wantCol);
 }
@@ -403,8 +403,7 @@ TEST_P(SendTest, CallerReceives) {
   session.localMode = c.localMode;
   session.cursorRow = 4;
   session.cursorCol = 6;
-  DisplayText(c.text, c.fg, 0, c.blink, c.beep, c.row, c.col, c.newline, c.centre, c.caseMode,
-              c.codes);
+  DisplayText(c.text, {.fg = c.fg, .blink = c.blink, .beep = c.beep, .row = c.row, .col = c.col, .newline = c.newline, .centre = c.centre, .caseMode = c.caseMode, .colourCodes = c.codes});
   EXPECT_EQ(Received(), c.bytes);
   EXPECT_EQ(session.cursorRow, c.wantRow);
   EXPECT_EQ(session.cursorCol, c.wantCol);
@@ -477,7 +476,7 @@ TEST_F(LineTest, DisplayTextAgreesWithThePairScanAsDefined) {
     }
     if (beep) want += "\a";
 
-    DisplayText(text, fg, 0, blink, beep, row, col, 0, centre, caseMode, codes);
+    DisplayText(text, {.fg = fg, .blink = blink, .beep = beep, .row = row, .col = col, .centre = centre, .caseMode = caseMode, .colourCodes = codes});
     ASSERT_EQ(Received(), want) << '"' << text << '"';
     ASSERT_EQ(session.cursorRow, wantRow) << '"' << text << '"';
     ASSERT_EQ(session.cursorCol, std::min(wantCol + length, 80)) << '"' << text << '"';
@@ -549,7 +548,7 @@ TEST_F(LineTest, ClearLinesOutsideTheAreaDoNothing) {
 TEST_F(LineTest, LocalScreenShowsTextInItsColours) {
   session.localDisplay = -1;
   session.localMode = 1;
-  DisplayText("Hi %}there} *~x~", 11, 1, 0, 0, 3, 5, 0, 0, 0, 1);
+  DisplayText("Hi %}there} *~x~", {.fg = 11, .bg = 1, .row = 3, .col = 5, .colourCodes = 1});
   const ScreenModel& m = LocalScreen();
   EXPECT_EQ(m.RowText(3).substr(4, 12), "Hi there x  ");
   EXPECT_EQ(m.at(3, 5).attr, 0x1B);   // light cyan on blue
@@ -562,8 +561,8 @@ TEST_F(LineTest, LocalScreenShowsTextInItsColours) {
 TEST_F(LineTest, LocalClearLinesOnRow23DoesNotScroll) {
   session.localDisplay = -1;
   session.localMode = 1;
-  DisplayText("keep me", 7, 0, 0, 0, 22, 1, 0, 0, 0, 0);
-  DisplayText("clear me", 7, 0, 0, 0, 23, 1, 0, 0, 0, 0);
+  DisplayText("keep me", {.fg = 7, .row = 22, .col = 1});
+  DisplayText("clear me", {.fg = 7, .row = 23, .col = 1});
   LocalSetWindow(1, 23);
   ClearLines(23, 1, 20, 0);
   EXPECT_EQ(LocalScreen().RowText(22).substr(0, 7), "keep me");
@@ -579,13 +578,13 @@ TEST_F(LineTest, LocalClearLinesOnRow23DoesNotScroll) {
 TEST_F(LineTest, LocalSessionLeavesTheScreenAsTheCallerSeesIt) {
   const std::vector<std::function<void()>> calls = {
       [] { ClearScreen(0); },
-      [] { DisplayText("Your selection: ", 15, 0, 0, 0, 9, 5, 1, 0, 0, 0); },
+      [] { DisplayText("Your selection: ", {.fg = 15, .row = 9, .col = 5, .newline = 1}); },
       [] { for (int row = 2; row <= 9; ++row) ClearLines(row, 3, 49, 0); },
-      [] { DisplayText("You don't have a tent!!", 12, 0, 0, 0, 0, 3, 1, 0, 0, 1); },
+      [] { DisplayText("You don't have a tent!!", {.fg = 12, .col = 3, .newline = 1, .colourCodes = 1}); },
       [] { ClrEol(6, 20, 0); },
-      [] { DisplayText("after the clear", 10, 0, 0, 0, 0, 0, 1, 0, 0, 1); },
+      [] { DisplayText("after the clear", {.fg = 10, .newline = 1, .colourCodes = 1}); },
       [] { ClearLines(23, 1, 10, 0); },
-      [] { DisplayText("and on", 10, 0, 0, 0, 0, 3, 0, 0, 0, 1); },
+      [] { DisplayText("and on", {.fg = 10, .col = 3, .colourCodes = 1}); },
   };
   std::vector<ScreenModel> caller;
   for (const auto& call : calls) {

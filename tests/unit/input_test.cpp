@@ -24,7 +24,9 @@ using namespace keytest;
 class InputTest : public LineTest {
  protected:
   // A line field with echo in white, no time-out.
-  void Line(int maxLen = 0, int echo = 1) { InputField(maxLen, 0, 15, 0, 0, "", 11, 0, 0, 0, echo); }
+  void Line(int maxLen = 0, bool echo = true) {
+    InputField({.maxLen = maxLen, .echoFg = 15, .promptFg = 11, .echo = echo});
+  }
 };
 
 size_t Count(const std::string& text, const std::string& what) {
@@ -35,14 +37,14 @@ size_t Count(const std::string& text, const std::string& what) {
 
 TEST_F(InputTest, AutoEnterReturnsAfterOneKeyAndLeavesTheRest) {
   Send("ab");
-  InputField(1, 0, 15, 0, 1, "", 11, 0, 0, 0, 1);
+  InputField({.maxLen = 1, .echoFg = 15, .autoEnter = true, .promptFg = 11});
   EXPECT_EQ(session.answer, "a");
   EXPECT_EQ(SerialReadChar(), 'b');
 }
 
 TEST_F(InputTest, FullFieldRingsTheBellAndCrReturnsTheKey) {
   Send("ab\r");
-  InputField(1, 0, 15, 0, 0, "", 11, 0, 0, 0, 1);
+  InputField({.maxLen = 1, .echoFg = 15, .promptFg = 11});
   EXPECT_EQ(session.answer, "a");
   std::string received = Received();
   EXPECT_EQ(Count(received, "\a"), 1u);
@@ -53,7 +55,7 @@ TEST_F(InputTest, TimeOutGivesMinusOneWhateverWasTyped) {
   Send("xy");
   QueueLocalKey("z", AfterSeconds(10));
   QueueLocalKey("w", AfterSeconds(20));
-  InputField(0, -30, 15, 0, 0, "", 11, 0, 0, 0, 1);
+  InputField({.timeout = -30, .echoFg = 15, .promptFg = 11});
   EXPECT_EQ(session.answer, "-1");
   EXPECT_EQ(ClockSecondsSinceMidnight(), kNoon + 30);
   std::string received = Received();
@@ -64,7 +66,7 @@ TEST_F(InputTest, TimeOutGivesMinusOneWhateverWasTyped) {
 TEST_F(InputTest, ACharacterFromEachSideInOnePassAreBothKept) {
   Send("b");
   QueueLocalKey("a");
-  InputField(2, 0, 15, 0, 1, "", 11, 0, 0, 0, 1);
+  InputField({.maxLen = 2, .echoFg = 15, .autoEnter = true, .promptFg = 11});
   EXPECT_EQ(session.answer, "ab");
 }
 
@@ -100,10 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(InputTest, BackspaceRubsOutOnlyWhatWasEchoed) {
   Send("ab\b\r");
-  Line(0, 1);
+  Line(0, true);
   EXPECT_EQ(Count(Received(), "\b \b"), 1u);
   Send("ab\b\r");
-  Line(0, 0);
+  Line(0, false);
   EXPECT_EQ(session.answer, "a");
   EXPECT_EQ(Received().find('\b'), std::string::npos);
 }
@@ -227,7 +229,7 @@ TEST_F(InputTest, DisplayOffAndOnAgain) {
 
 // Without a terminal there is no shell to run; the way out and back remains.
 TEST_F(InputTest, ShellLeavesTheFieldAsItWas) {
-  DisplayText("Name: ", 7, 0, 0, 0, 5, 1, 0, 0, 0, 0);
+  DisplayText("Name: ", {.fg = 7, .row = 5, .col = 1});
   Send("Ann");
   QueueLocalKey(std::string("\0\x3f", 2), AfterSeconds(1));  // F5
   QueueLocalKey("\r", AfterSeconds(1));                       // the PressEnter after it

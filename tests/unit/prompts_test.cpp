@@ -32,7 +32,7 @@ std::string SentLines(int from, int to) {
 }
 
 TEST_F(PromptTest, PressEnterOnAnsiLeavesRow23EmptyAndTheCursorWhereItWas) {
-  DisplayText("Some text", 7, 0, 0, 0, 10, 5, 0, 0, 0, 0);
+  DisplayText("Some text", {.fg = 7, .row = 10, .col = 5});
   Send("typed\r");
   PressEnter();
   EXPECT_EQ(session.cursorRow, 10);

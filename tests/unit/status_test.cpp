@@ -397,7 +397,7 @@ TEST_F(LimitsTest, CarrierLostEndsTheSessionWithTheLocalMessage) {
   close(fds_[1]);
   fds_[1] = -1;
   try {
-    DisplayText("anyone there?", 7, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    DisplayText("anyone there?", {.fg = 7});
     SerialFlush();  // the door's next wait writes it and meets the hang-up
     ServiceCarrierEvent();
     FAIL() << "the hang-up was not noticed";
@@ -413,7 +413,7 @@ TEST_F(LimitsTest, CarrierEventOnlyWhenArmedAndNotAlreadyHandled) {
   close(fds_[1]);
   fds_[1] = -1;
   runtime.carrierArmed = false;
-  DisplayText("x", 7, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  DisplayText("x", {.fg = 7});
   SerialFlush();  // the write meets the hang-up and raises the event; not armed
   EXPECT_TRUE(CarrierLostEventPending());
   runtime.carrierArmed = true;

@@ -300,9 +300,9 @@ MarkedText RenderMarkup(const std::string& text, int fg, int bg, int blink, int 
   return out;
 }
 
-void DisplayText(std::string_view text, int fg, int bg, int blink, int beep, int row, int col,
-                 int newline, int centre, int caseMode, int colourCodes) {
-  Display(text, fg, bg, blink, beep, row, col, newline, centre, caseMode, colourCodes);
+void DisplayText(std::string_view text, const DisplayOptions& o) {
+  Display(text, o.fg, o.bg, o.blink, o.beep, o.row, o.col, o.newline, o.centre, o.caseMode,
+          o.colourCodes);
 }
 
 void NewLines(int count) {

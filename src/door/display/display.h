@@ -8,8 +8,18 @@
 #include <string_view>
 #include <utility>
 
-void DisplayText(std::string_view text, int fg, int bg, int blink, int beep, int row, int col,
-                 int newline, int centre, int caseMode, int colourCodes);
+// How DisplayText shows a text; every option left out is 0. fg 0-15, bg 0-7;
+// blink (the whole text), beep (a BEL after it) and newline when not 0; row
+// and col not 0 move the cursor first; centre 1 centres the text on its
+// line; caseMode 1 upper-cases, -1 lower-cases; colourCodes not 0 reads the
+// markup (0 shows its characters as they are).
+struct DisplayOptions {
+  int fg = 0, bg = 0;
+  int blink = 0, beep = 0;
+  int row = 0, col = 0;
+  int newline = 0, centre = 0, caseMode = 0, colourCodes = 0;
+};
+void DisplayText(std::string_view text, const DisplayOptions& options);
 std::pair<std::string, std::string> ColorSequence(int fg, int bg);
 // Both parts of ColorSequence as one sequence, written without a string.
 constexpr size_t kColorSequenceLength = 10;
