@@ -103,6 +103,13 @@ struct DoorRuntime {
 extern DoorSession session;
 extern DoorRuntime runtime;
 
+// The door's and its platform's process-wide state back to how a fresh
+// process starts it (the game adds its own in ResetProcessState). What a
+// process holds of the system (the line's descriptors, the local terminal,
+// signal handlers, the sysop console's socket) is not state to forget: its
+// own open and close own it. See docs/CODE-MAP.md, "Process-wide state".
+void ResetDoorState();
+
 // The switches keep the drop files' -1 and 0 as stored; code asks what they
 // mean. A value that is neither (a hand-made drop file) is neither on nor off.
 constexpr int16_t kSwitchOn = -1, kSwitchOff = 0;
