@@ -9,7 +9,6 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/random.h"
-#include "platform/screen.h"
 
 DoorSession session;
 DoorRuntime runtime;
@@ -24,5 +23,5 @@ void ResetDoorState() {
   RandomReset();
   SetCallerGlyphs(CallerGlyphs::Cp437);
   FilesResetState();
-  LocalScreen() = ScreenModel{};
+  LocalScreenReset();
 }

@@ -54,6 +54,7 @@ TEST(ProcessStateTest, ResetPutsEveryRecordBack) {
   FilesSetLockWaitMs(1);
   FilesFailAfter(1, EIO);
   LocalScreen().windowTop = 5;
+  LocalWrite("\x1b[");  // a sequence cut off
 
   ResetProcessState();
 
@@ -74,6 +75,8 @@ TEST(ProcessStateTest, ResetPutsEveryRecordBack) {
   EXPECT_EQ(FilesLockWaitMs(), lockWait);
   EXPECT_NO_THROW(WriteBinaryFile(file, "x")) << "a fault injected before the reset";
   EXPECT_EQ(LocalScreen().windowTop, ScreenModel{}.windowTop);
+  LocalWrite("A");
+  EXPECT_EQ(LocalScreen().RowText(1).substr(0, 1), "A") << "read as the end of the cut-off sequence";
 }
 
 }  // namespace
