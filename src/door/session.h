@@ -116,7 +116,8 @@ constexpr int16_t kSwitchOn = -1, kSwitchOff = 0;
 constexpr bool IsOn(int16_t flag) { return flag == kSwitchOn; }
 constexpr bool IsOff(int16_t flag) { return flag == kSwitchOff; }
 // No line: the sysop plays at the local keyboard and carrier is never checked.
-inline bool LocalSession() { return session.localMode == 1; }
+inline bool LocalSession(const DoorSession& s) { return s.localMode == 1; }
+inline bool LocalSession() { return LocalSession(session); }
 
 // Control characters used throughout the framework.
 namespace chars {
