@@ -229,3 +229,5 @@ int RunDoor(int argc, char** argv, void (*entry)()) {
   SerialEndOfCall();
   return 0;
 }
+
+void ResetExitState() { lateNotice.clear(); }

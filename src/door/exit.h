@@ -32,3 +32,5 @@ std::string ExitLogLine(int errorNumber, int location, const std::string& date,
 // DoorError into TrapReport, restores the line and the local terminal on
 // every way out and returns the exit code.
 int RunDoor(int argc, char** argv, void (*entry)());
+// Nothing left over for stderr, as in a fresh process.
+void ResetExitState();

@@ -215,6 +215,11 @@ void QueueLocalKey(const std::string& key, int64_t atMillis) {
 
 void ClearQueuedLocalKeys() { queuedKeys.clear(); }
 
+void ResetInputState() {
+  queuedKeys.clear();
+  lastStatusRedrawSecond = -1;
+}
+
 bool LocalKeyReady() {
   if (!queuedKeys.empty()) return queuedKeys.front().atMillis <= ClockMillis();
   return LocalKeyWaiting();

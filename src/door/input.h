@@ -44,6 +44,8 @@ int KeyCode(const std::string& key);
 // (ClockMillis); then the sysop's terminal. An input wait wakes for them.
 void QueueLocalKey(const std::string& key, int64_t atMillis = 0);
 void ClearQueuedLocalKeys();
+// No key queued and the status line not yet redrawn, as in a fresh process.
+void ResetInputState();
 std::string ReadLocalKey();  // "" when none; "\0" + scan code for extended keys
 bool LocalKeyReady();
 

@@ -103,13 +103,21 @@ struct DoorRuntime {
 extern DoorSession session;
 extern DoorRuntime runtime;
 
+// The door's and its platform's process-wide state back to how a fresh
+// process starts it (the game adds its own in ResetProcessState). What a
+// process holds of the system (the line's descriptors, the local terminal,
+// signal handlers, the sysop console's socket) is not state to forget: its
+// own open and close own it. See docs/CODE-MAP.md, "Process-wide state".
+void ResetDoorState();
+
 // The switches keep the drop files' -1 and 0 as stored; code asks what they
 // mean. A value that is neither (a hand-made drop file) is neither on nor off.
 constexpr int16_t kSwitchOn = -1, kSwitchOff = 0;
 constexpr bool IsOn(int16_t flag) { return flag == kSwitchOn; }
 constexpr bool IsOff(int16_t flag) { return flag == kSwitchOff; }
 // No line: the sysop plays at the local keyboard and carrier is never checked.
-inline bool LocalSession() { return session.localMode == 1; }
+inline bool LocalSession(const DoorSession& s) { return s.localMode == 1; }
+inline bool LocalSession() { return LocalSession(session); }
 
 // Control characters used throughout the framework.
 namespace chars {

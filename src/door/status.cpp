@@ -43,9 +43,9 @@ void FillBars() {
 }
 
 // The node in yellow on red, padded to two places; returns the next column.
-int PutNode() {
-  std::string node = std::to_string(session.node);
-  if (session.node < 10) node += ' ';
+int PutNode(int16_t number) {
+  std::string node = std::to_string(number);
+  if (number < 10) node += ' ';
   return PutText(kStatusTop, 1, node, kNodeMark);
 }
 
@@ -63,10 +63,10 @@ std::string Hhmm(const ClockTime& t) {
   return text;
 }
 
-void LeaveBars() {
+void LeaveBars(const DoorSession& s) {
   LocalSetWindow(1, kTextBottom);
   LocalSetColor(kWhite, 0);
-  LocalLocate(session.cursorRow, session.cursorCol);
+  LocalLocate(s.cursorRow, s.cursorCol);
   LocalShowCursor(true);
 }
 
@@ -78,64 +78,65 @@ std::string TimesOnText(int timesOn) {
   return digits;
 }
 
-bool PcboardFlags() { return session.dropType == 1 || session.dropType == 2; }
+// PCBoard's own keys and its sysop-next flag.
+bool PcboardFlags(const DoorSession& s) { return s.dropType == 1 || s.dropType == 2; }
 
-void DrawStatusLine() {
-  session.helpShown = kSwitchOff;
+// The bars show what the session holds; they change nothing in it.
+void DrawStatusLine(const DoorSession& s) {
   if (!LocalScreenKept()) return;
   LocalShowCursor(false);
   LocalSetWindow(1, kStatusBottom);
   FillBars();
 
-  int col = PutNode();
-  std::string caller = "(" + session.baudText;
-  if (!LocalSession() && session.errorCorrected != 0) caller += "E";
-  caller += ") " + session.userName;
+  int col = PutNode(s.node);
+  std::string caller = "(" + s.baudText;
+  if (!LocalSession(s) && s.errorCorrected != 0) caller += "E";
+  caller += ") " + s.userName;
   const int nameEnd = PutText(kStatusTop, col, caller, kBar) - 1;
-  const std::string program = session.programName + session.programVersion;
+  const std::string program = s.programName + s.programVersion;
   const int centred = (79 - static_cast<int>(program.size())) / 2;
   PutText(kStatusTop, std::max(centred, nameEnd + 2), program, kBar);
-  PutMinutes(kStatusTop, session.minutesUsed);
-  if (PcboardFlags() && !session.sysopNextFlag.empty()) {
-    PutText(kStatusTop, 74, session.sysopNextFlag.substr(0, 1), kBlinkBar);
+  PutMinutes(kStatusTop, s.minutesUsed);
+  if (PcboardFlags(s) && !s.sysopNextFlag.empty()) {
+    PutText(kStatusTop, 74, s.sysopNextFlag.substr(0, 1), kBlinkBar);
   }
-  PutText(kStatusTop, 75, session.loginTime, kBar);
+  PutText(kStatusTop, 75, s.loginTime, kBar);
 
-  PutText(kStatusBottom, 1, IsOn(session.ansi) ? "G" : "A", kBar);
-  PutText(kStatusBottom, 3, "(" + session.lastCallDate + ")  ", kBar);
-  PutText(kStatusBottom, 15, "Sec(0)=" + std::to_string(session.securityLevel), kBar);
+  PutText(kStatusBottom, 1, IsOn(s.ansi) ? "G" : "A", kBar);
+  PutText(kStatusBottom, 3, "(" + s.lastCallDate + ")  ", kBar);
+  PutText(kStatusBottom, 15, "Sec(0)=" + std::to_string(s.securityLevel), kBar);
   PutText(kStatusBottom, 27,
-          "Times On=" + TimesOnText(session.timesOn) + "  Up:Dn=" +
-              std::to_string(session.uploads) + ":" + std::to_string(session.downloads),
+          "Times On=" + TimesOnText(s.timesOn) + "  Up:Dn=" +
+              std::to_string(s.uploads) + ":" + std::to_string(s.downloads),
           kBar);
   PutText(kStatusBottom, 60, "HOME=Help", kBar);
-  PutMinutes(kStatusBottom, session.timeLeftNow);
+  PutMinutes(kStatusBottom, s.timeLeftNow);
   PutText(kStatusBottom, 75, Hhmm(ClockNow()), kBar);
-  LeaveBars();
+  LeaveBars(s);
 }
 
-void DrawHelp() {
+void DrawHelp(const DoorSession& s) {
   LocalSetWindow(1, kStatusBottom);
   LocalLocate(kStatusTop, 1);
   LocalShowCursor(false);
   FillBars();
-  int col = PutNode();
-  col = PutText(kStatusTop, col, PcboardFlags() ? "ALT-N = NEXT   ALT-X = DOS    " : " ", kBar);
+  int col = PutNode(s.node);
+  col = PutText(kStatusTop, col, PcboardFlags(s) ? "ALT-N = NEXT   ALT-X = DOS    " : " ", kBar);
   static const char* const kShort[4] = {" = Time+   ", " = Time-   ", " = Level+   ", " = Level-"};
   static const char* const kLong[4] = {" = Add Time     ", " = Subtract Time     ",
                                        " = Add Level     ", " = Subtract Level "};
   for (int i = 0; i < 4; ++i) {
     col = PutText(kStatusTop, col, std::string(1, static_cast<char>(24 + i)), kBar);
-    col = PutText(kStatusTop, col, PcboardFlags() ? kShort[i] : kLong[i], kBar);
+    col = PutText(kStatusTop, col, PcboardFlags(s) ? kShort[i] : kLong[i], kBar);
   }
   // Too long for what is left of row 24, so it starts the next row.
   PutText(kStatusBottom, 1,
           "  F3=Print[ ]  F4=Page[ ]  F5=Shell  F7=Alarm[ ]  F8=Dump  F9=Display  F10=Chat", kBar);
   auto mark = [](int16_t flag) { return std::string(IsOn(flag) ? "Y" : "N"); };
-  PutText(kStatusBottom, 12, mark(session.printerOn), kBar);
-  PutText(kStatusBottom, 24, mark(session.pageBell), kBar);
-  PutText(kStatusBottom, 47, mark(session.callerAlarm), kBar);
-  LeaveBars();
+  PutText(kStatusBottom, 12, mark(s.printerOn), kBar);
+  PutText(kStatusBottom, 24, mark(s.pageBell), kBar);
+  PutText(kStatusBottom, 47, mark(s.callerAlarm), kBar);
+  LeaveBars(s);
 }
 
 // "5.0" for 300 seconds: whole minutes, then the hundredths of a minute that
@@ -179,13 +180,16 @@ void UpdateTimeAccounts() {
 
 void StatusLine() {
   UpdateTimeAccounts();
-  if (IsOn(session.localDisplay)) DrawStatusLine();
+  if (IsOn(session.localDisplay)) {
+    session.helpShown = kSwitchOff;
+    DrawStatusLine(session);
+  }
 }
 
 void SysopHelp() {
   if (IsOff(session.helpShown)) {
     session.helpShown = kSwitchOn;
-    if (IsOn(session.localDisplay)) DrawHelp();
+    if (IsOn(session.localDisplay)) DrawHelp(session);
   } else {
     session.helpShown = kSwitchOff;
     if (IsOn(session.localDisplay)) StatusLine();

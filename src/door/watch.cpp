@@ -23,7 +23,8 @@ namespace {
 constexpr int kTextBottom = 23;
 constexpr int32_t kSecondsPerDay = 86400;
 
-std::string area = "start-up";
+const char* const kStartArea = "start-up";
+std::string area = kStartArea;
 std::string playerFile;
 
 // A field of the tab-separated answer: no tabs or line ends inside it.
@@ -107,3 +108,8 @@ void WithdrawSysopConsole() { SysopConsoleClose(); }
 void SetSysopConsoleArea(const std::string& name) { area = name; }
 
 void SetSysopConsolePlayer(const std::string& file) { playerFile = file; }
+
+void ResetWatchState() {
+  area = kStartArea;
+  playerFile.clear();
+}

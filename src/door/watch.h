@@ -17,6 +17,8 @@ void WithdrawSysopConsole();
 void SetSysopConsoleArea(const std::string& area);
 // The caller's player file (its name in users), for `rename` and `delete`.
 void SetSysopConsolePlayer(const std::string& file);
+// The area and the player file as a fresh process answers them.
+void ResetWatchState();
 // The answer to a query: node, caller's name, alias, area, minutes used,
 // minutes left, idle seconds, line kind (stdio, socket or serial) and the
 // player file ("-" before it is chosen), separated by tabs.

@@ -243,6 +243,11 @@ ScreenModel& LocalScreen() {
   return model;
 }
 
+void LocalScreenReset() {
+  LocalScreen() = ScreenModel{};
+  LocalRenderer().Restart();
+}
+
 void ConsoleAttach(bool callerOnStdio) {
   Console& c = State();
   if (c.attached) return;

@@ -705,7 +705,8 @@ struct KnownFile {
 };
 constexpr size_t kKnownFiles = 8;
 constexpr off_t kLargestKnown = 16 * 1024;  // the shipped screens are under 3 KiB
-time_t settledSeconds = 2;  // tests shorten it
+constexpr time_t kSettledSeconds = 2;
+time_t settledSeconds = kSettledSeconds;  // tests shorten it
 
 std::vector<KnownFile>& KnownFiles() {
   static std::vector<KnownFile> files;
@@ -946,6 +947,15 @@ std::vector<std::string> ListDirectory(std::string_view dosPath) {
 void FilesKeepAfterSeconds(int seconds) {
   settledSeconds = seconds;
   KnownFiles().clear();
+}
+
+void FilesResetState() {
+  failCountdown = 0;
+  failErrno = 0;
+  settledSeconds = kSettledSeconds;
+  KnownFiles().clear();
+  Spellings().clear();
+  LockWaitMs() = LockWaitFromEnvironment();
 }
 
 void FilesFailAfter(int n, int errnoValue) {

@@ -164,3 +164,6 @@ void FilesSetLockWaitMs(int ms);
 // Tests: how old a file must be before ReadKnownFileIfOpenable keeps it
 // (2 s unless set); forgets what it kept.
 void FilesKeepAfterSeconds(int seconds);
+// Back to how a fresh process starts: no fault injected, no file kept, no
+// spelling remembered, the lock wait and the settling time as at start.
+void FilesResetState();

@@ -5,7 +5,8 @@
 #include <string>
 
 namespace {
-uint64_t state = 0x853c49e6748fea9bULL;
+constexpr uint64_t kStartState = 0x853c49e6748fea9bULL;
+uint64_t state = kStartState;
 const uint64_t kIncrement = 0xda3e39cb94b95bdbULL;
 uint64_t baseSeed = 0;  // MORROWVANE_SEED, mixed into every reseed
 
@@ -34,4 +35,9 @@ void RandomInitFromEnvironment() {
     baseSeed = std::strtoull(s, nullptr, 10);
     Seed(baseSeed);
   }
+}
+
+void RandomReset() {
+  state = kStartState;
+  baseSeed = 0;
 }

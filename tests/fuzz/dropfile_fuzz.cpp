@@ -186,9 +186,8 @@ void PrepareRun(const FuzzFormat& format, const uint8_t* data, size_t size) {
   Put("DOOR.SYS", SoundDoorSys());
   Put(format.fileName, std::string(reinterpret_cast<const char*>(data), size));
 
+  ResetDoorState();  // the door's alone: the fuzz target links no game
   ClockSetTest({1994, 3, 15, 10, 25, 0}, 0);  // failure paths' pauses end at once
-  session = DoorSession{};
-  runtime = DoorRuntime{};
   runtime.configLines = {format.dropFile, "Fuzz BBS", "Sam", "Sysop", "2", "3"};
   session.programName = "Morrowvane";
   session.programVersion = "    v2.00";

@@ -17,6 +17,7 @@
 
 #include "door/display/display.h"
 #include "door/session.h"
+#include "game/processstate.h"
 #include "platform/console.h"
 #include "platform/line.h"
 #include "platform/screen.h"
@@ -30,8 +31,7 @@ const std::string R = E + "[0m";  // the reset between coloured parts
 class DisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    session = DoorSession{};
-    runtime = DoorRuntime{};
+    ResetProcessState();
     session.ansi = -1;
     session.color = -1;
     session.localMode = 1;

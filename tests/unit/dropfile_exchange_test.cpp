@@ -28,7 +28,6 @@ class ExchangeTest : public droptest::DropFileTest {
   void SetUp() override {
     DropFileTest::SetUp();
     ClockSetTest({1994, 3, 15, 12, 0, 0});
-    LocalScreen() = ScreenModel{};
   }
   void TearDown() override {
     ClockUseReal();

@@ -16,6 +16,7 @@
 #include "door/session.h"
 #include "dropfile/dropfile.h"
 #include "dropfile/pcboard.h"
+#include "game/processstate.h"
 #include "harness/harness.h"
 #include "harness/pcboard_records.h"
 #include "platform/clock.h"
@@ -36,10 +37,10 @@ std::string OtherRecord(char fill) { return std::string(400, fill); }
 class PcboardTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetProcessState();
     std::filesystem::create_directory("main");
     unsetenv("PCBDAT");
     ClockSetTest({1994, 3, 15, 10, 25, 0});
-    session = DoorSession{};
     session.programName = "Morrowvane";
   }
   void TearDown() override {

@@ -11,6 +11,7 @@
 
 #include "door/session.h"
 #include "dropfile/textformats.h"
+#include "game/processstate.h"
 #include "harness/harness.h"
 
 namespace droptest {
@@ -32,8 +33,7 @@ inline DropLines LinesWith(size_t maxLines, const std::map<int, std::string>& en
 class DropFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    session = DoorSession{};
-    runtime = DoorRuntime{};
+    ResetProcessState();
   }
   // A fixture copied into the test directory under the name a BBS gives it.
   std::string Install(const std::string& fixture, const std::string& name) {

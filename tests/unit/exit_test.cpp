@@ -10,6 +10,7 @@
 #include "door/exit.h"
 #include "door/session.h"
 #include "dropfile/dropfile.h"
+#include "game/processstate.h"
 #include "harness/harness.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -65,8 +66,7 @@ namespace {
 class ExitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    session = DoorSession{};
-    runtime = DoorRuntime{};
+    ResetProcessState();
     ClockSetTest({2024, 3, 15, 10, 0, 0});
     session.programName = "Morrowvane";
     session.bbsName = "  Test BBS ";

@@ -26,6 +26,7 @@
 #include "door/exit.h"
 #include "door/session.h"
 #include "door/status.h"
+#include "game/processstate.h"
 #include "game/player.h"
 #include "harness/harness.h"
 #include "platform/clock.h"
@@ -134,8 +135,7 @@ class OtherNode {
 class GameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    session = DoorSession{};
-    runtime = DoorRuntime{};
+    ResetProcessState();
     ClockSetTest({2026, 12, 22, 10, 0, 0});
     scratch_.emplace();
     dir_ = scratch_->path();

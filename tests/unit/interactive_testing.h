@@ -17,6 +17,7 @@
 #include "door/input.h"
 #include "door/session.h"
 #include "dropfile/dropfile.h"
+#include "game/processstate.h"
 #include "harness/harness.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -61,10 +62,7 @@ class LineTest : public ::testing::Test {
 
   // A remote ANSI caller with an hour left, the sysop watching, noon.
   void Start(Wire wire) {
-    session = DoorSession{};
-    runtime = DoorRuntime{};
-    ClearQueuedLocalKeys();
-    LocalScreen() = ScreenModel{};
+    ResetProcessState();
     LocalSetWindow(1, 23);
     ClockSetTest({2024, 3, 9, 12, 0, 0}, 0);
     session.localMode = 0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "door/session.h"
+#include "game/processstate.h"
 #include "harness/harness.h"
 #include "platform/clock.h"
 #include "platform/error.h"
@@ -146,9 +147,8 @@ TEST(PlayerNames, OnlyNoGivesUpTheAlias) {
 class PlayerFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetProcessState();
     std::filesystem::create_directory("users");
-    session = DoorSession{};
-    gameState = GameState{};
   }
   void TearDown() override { FilesFailAfter(0, 0); }
   static std::string Bytes(const std::string& rel = "users/MITH1234.dat") {

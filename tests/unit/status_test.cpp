@@ -14,6 +14,7 @@
 #include "door/exit.h"
 #include "door/session.h"
 #include "door/status.h"
+#include "game/processstate.h"
 #include "harness/terminal.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -26,8 +27,7 @@ namespace {
 class StatusTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    session = DoorSession{};
-    runtime = DoorRuntime{};
+    ResetProcessState();
     ClockSetTest({2024, 3, 9, 12, 0, 0});
   }
   void TearDown() override { ClockUseReal(); }
