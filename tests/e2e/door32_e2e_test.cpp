@@ -31,21 +31,23 @@ class Door32Logon : public ::testing::Test {
     EXPECT_EQ(door.ReadFile("DOOR32.SYS"), dropFile);
     EXPECT_FALSE(door.Exists("LINTEL.ERR")) << door.ReadFile("LINTEL.ERR");
   }
+  // A caller on the socket handed over at kSocketFd plays to London and quits.
+  void PlayOnTheInheritedSocket(int commType) {
+    Prepare(commType, kSocketFd);
+    RunOptions options;
+    options.inheritedSocketFd = kSocketFd;
+    door.Start({"DOOR.CFG"}, options);
+    harness::PlayToLondonAndQuit(door);
+    door.ReadUntil("reloads.");
+    EXPECT_TRUE(door.Saw("Welcome to London.")) << door.output();
+    EXPECT_GE(door.ansiRequests(), 1);  // probed and answered on the socket
+    ExpectCleanEnd();
+  }
   DoorRun door;
   std::string dropFile;
 };
 
-TEST_F(Door32Logon, CallerOnTheInheritedSocket) {
-  Prepare(2, kSocketFd);
-  RunOptions options;
-  options.inheritedSocketFd = kSocketFd;
-  door.Start({"DOOR.CFG"}, options);
-  harness::PlayToLondonAndQuit(door);
-  door.ReadUntil("reloads.");
-  EXPECT_TRUE(door.Saw("Welcome to London.")) << door.output();
-  EXPECT_GE(door.ansiRequests(), 1);  // probed and answered on the socket
-  ExpectCleanEnd();
-}
+TEST_F(Door32Logon, CallerOnTheInheritedSocket) { PlayOnTheInheritedSocket(2); }
 
 TEST_F(Door32Logon, HangUpOnTheSocketEndsTheDoor) {
   Prepare(2, kSocketFd);
@@ -89,17 +91,7 @@ TEST_F(Door32Logon, CommTypeZeroIsALocalLogonOnThePty) {
 }
 
 // WWIV's socket chains on Linux write comm type 0 with the caller's socket.
-TEST_F(Door32Logon, CommTypeZeroOnAConnectedSocketIsTheCaller) {
-  Prepare(0, kSocketFd);
-  RunOptions options;
-  options.inheritedSocketFd = kSocketFd;
-  door.Start({"DOOR.CFG"}, options);
-  harness::PlayToLondonAndQuit(door);
-  door.ReadUntil("reloads.");
-  EXPECT_TRUE(door.Saw("Welcome to London.")) << door.output();
-  EXPECT_GE(door.ansiRequests(), 1);
-  ExpectCleanEnd();
-}
+TEST_F(Door32Logon, CommTypeZeroOnAConnectedSocketIsTheCaller) { PlayOnTheInheritedSocket(0); }
 
 // Nobody can play a local logon without a terminal: it ends at once.
 TEST_F(Door32Logon, LocalLogonWithoutATerminalEndsAtOnce) {

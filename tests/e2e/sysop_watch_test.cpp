@@ -58,6 +58,17 @@ void StartCallerAtLondon(DoorRun& door, const Board& board, int node = 1) {
   harness::PlayToLondon(door);
 }
 
+// A second caller in the first one's game directory, by DOOR32.SYS on its
+// inherited socket, at London's menu.
+void StartSecondCallerAtLondon(DoorRun& second, int node) {
+  second.WriteConfig("DOOR32.SYS", {}, "DOOR2.CFG");
+  second.WriteFile("DOOR32.SYS", Door32(node));
+  RunOptions options;
+  options.inheritedSocketFd = kSocketFd;
+  second.Start({"DOOR2.CFG"}, options);
+  harness::PlayToLondon(second);
+}
+
 // Whether the caller's terminal shows text, read on until it does (typed
 // text arrives a character at a time, each in its colour).
 bool CallerSees(DoorRun& door, const std::string& text) {
@@ -294,12 +305,7 @@ TEST(WatchEndpoint, TwoDoorsOnOneNodeBothPlayAndTheSecondTakesOver) {
   DoorRun first;
   StartCallerAtLondon(first, Board{"DoorSysFd", false}, 1);
   DoorRun second(first.dir());
-  second.WriteConfig("DOOR32.SYS", {}, "DOOR2.CFG");
-  second.WriteFile("DOOR32.SYS", Door32(1));
-  RunOptions options;
-  options.inheritedSocketFd = kSocketFd;
-  second.Start({"DOOR2.CFG"}, options);
-  harness::PlayToLondon(second);
+  StartSecondCallerAtLondon(second, 1);
   {
     WatchConsole watch(first.dir(), 1);
     ASSERT_TRUE(watch.WaitForText("(38400E) JOHN SMITH")) << Dump(watch);
@@ -401,12 +407,7 @@ TEST(Nodes, ListsTheLiveNodesAndCleansTheDeadOnes) {
   DoorRun first;
   StartCallerAtLondon(first, Board{"DoorSysFd", false}, 1);
   DoorRun second(first.dir());
-  second.WriteConfig("DOOR32.SYS", {}, "DOOR2.CFG");
-  second.WriteFile("DOOR32.SYS", Door32(2));
-  RunOptions options;
-  options.inheritedSocketFd = kSocketFd;
-  second.Start({"DOOR2.CFG"}, options);
-  harness::PlayToLondon(second);
+  StartSecondCallerAtLondon(second, 2);
   {  // the endpoint of a door that died: nobody listens on it
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un addr{};
