@@ -21,7 +21,6 @@
 #include "door/exit.h"
 #include "door/session.h"
 #include "door/startup.h"
-#include "dropfile/convert.h"
 #include "dropfile/dropfile.h"
 #include "dropfile/formats.h"
 #include "dropfile/textformats.h"
@@ -33,6 +32,7 @@
 #include "platform/files.h"
 #include "platform/line.h"
 #include "platform/screen.h"
+#include "platform/text.h"
 
 namespace fs = std::filesystem;
 
