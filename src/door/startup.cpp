@@ -179,8 +179,7 @@ void ReadConfiguration(const std::string& path) {
 
 void ApplyStartupRules() {
   if (session.firstName.empty()) {
-    size_t blank = session.userName.find(' ');
-    if (blank != std::string::npos) session.firstName = session.userName.substr(0, blank);
+    if (auto parts = SplitName(session.userName)) session.firstName = parts->first;
   }
   // With /FD the door's stdio is the caller's line whatever the drop file
   // says: stdio boards write a local logon (DOOR32.SYS comm type 0) for

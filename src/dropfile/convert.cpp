@@ -37,6 +37,12 @@ int16_t MinuteOfDay(const std::string& hhmm) {
   return static_cast<int16_t>(ToInt16(hours) * 60 + ToInt16(minutes));
 }
 
+std::optional<NameParts> SplitName(const std::string& name) {
+  size_t blank = name.find(' ');
+  if (blank == std::string::npos) return std::nullopt;
+  return NameParts{name.substr(0, blank), Trim(name.substr(blank + 1))};
+}
+
 int16_t Flag(bool on) { return on ? -1 : 0; }
 
 std::string YesNo(bool yes) { return yes ? "Y" : "N"; }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,13 @@ int32_t ToUserNumber(const std::string& text, const std::string& where);
 int16_t PortNumberFromText(const std::string& text);
 // "HH:MM" -> hours * 60 + minutes (first two and last two characters).
 int16_t MinuteOfDay(const std::string& hhmm);
+// A name cut at its first blank: the first name before it, the last name
+// after it with its blanks trimmed. Nothing when there is no blank, so a
+// one-word name leaves whatever first and last names were already known.
+struct NameParts {
+  std::string first, last;
+};
+std::optional<NameParts> SplitName(const std::string& name);
 // Flags as the formats write them: -1 on, 0 off.
 int16_t Flag(bool on);
 std::string YesNo(bool yes);  // "Y" / "N"

@@ -10,10 +10,10 @@
 namespace {
 void TakeSysopName(const std::string& line, DoorSession& s) {
   s.sysopName = Trim(line);
-  size_t blank = s.sysopName.find(' ');
-  if (blank == std::string::npos) return;  // the configured first and last names stay
-  s.sysopFirstName = s.sysopName.substr(0, blank);
-  s.sysopLastName = s.sysopName.substr(blank + 1);
+  auto parts = SplitName(s.sysopName);
+  if (!parts) return;  // the configured first and last names stay
+  s.sysopFirstName = parts->first;
+  s.sysopLastName = parts->last;
 }
 }  // namespace
 
@@ -22,7 +22,7 @@ void TribbsFromLines(const DropLines& read, const DropClock& now, DoorSession& s
   s.keptLines = {};
   s.userRecord = ToUserNumber(l[1], "TRIBBS.SYS line 1");
   s.userName = l[2];
-  if (l[2].find(' ') != std::string::npos) s.firstName = BeforeFirstBlank(l[2]);
+  if (auto parts = SplitName(l[2])) s.firstName = parts->first;
   s.password = l[3];
   s.securityLevel = ToInt32(l[4]);
   s.expertMode = Trim(l[5]);
