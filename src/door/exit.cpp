@@ -169,7 +169,7 @@ void ExitDoor(const std::string& mode) {
       GoodbyeTexts();
       CarrierLostDuringGoodbye();
     }
-    PutSys();
+    WriteDropFileBack();
   }
   if (runtime.pendingErrorNumber != 0)
     AppendErrorLog(ExitLogLine(runtime.pendingErrorNumber, runtime.pendingErrorLocation,

@@ -19,10 +19,6 @@ struct DropClock {
 };
 DropClock DropClockNow();
 
-// CheckDropFile's notice before it hands over to the error trap (which
-// clears the screen again): "Error reading System File!!" and the pause.
-void ShowReadError();
-
 // Location numbers of the readers: CheckDropFile and every error they raise.
 namespace droploc {
 constexpr int kCallinfo = 20, kDoorSys = 30, kDorinfo = 40, kGtuser = 45, kTribbs = 73,

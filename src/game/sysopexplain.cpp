@@ -235,7 +235,7 @@ void ReadDropFile(Report& r, const DropFormat& format) {
   }
   r.Line("Drop file", std::string(format.name) + ", found as " + Found(session.dropFilePath));
   try {
-    GetSys(format.code);
+    ReadDropFileOrEnd(format.code);
   } catch (const DoorError& e) {
     r.Fault("Drop file", DoorErrorText(e));
     r.More(std::string(kTrapEnd) + " Nothing is written back.");
