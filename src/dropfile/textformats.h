@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "door/session.h"
+#include "dropfile/record.h"
 
 // Lines as read: lines[n] is line n, lines[0] unused, missing lines empty
 // (ReadDropLines). The Lines functions return what is written, in order.
@@ -54,8 +55,9 @@ void GtuserFromLine(const std::string& line, const DropClock& now, DoorSession& 
 // Security level from the first character of a GTUSER.BBS line.
 int32_t GtuserSecurityLevel(char first);
 
-void TribbsFromLines(const DropLines& lines, const DropClock& now, DoorSession& s);
-DropLines TribbsLines(const DoorSession& s);
+// On the drop file's record alone, as every format's conversions can be.
+void TribbsFromLines(const DropLines& lines, const DropClock& now, DropRecord& s);
+DropLines TribbsLines(const DropRecord& s);
 
 // DOOR32.SYS: comm types of line 1.
 namespace door32 {

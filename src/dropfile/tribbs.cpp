@@ -4,11 +4,12 @@
 #include "door/session.h"
 #include "dropfile/convert.h"
 #include "dropfile/dropfile.h"
+#include "dropfile/record.h"
 #include "dropfile/textformats.h"
 #include "platform/error.h"
 
 namespace {
-void TakeSysopName(const std::string& line, DoorSession& s) {
+void TakeSysopName(const std::string& line, DropRecord& s) {
   s.sysopName = Trim(line);
   auto parts = SplitName(s.sysopName);
   if (!parts) return;  // the configured first and last names stay
@@ -17,7 +18,7 @@ void TakeSysopName(const std::string& line, DoorSession& s) {
 }
 }  // namespace
 
-void TribbsFromLines(const DropLines& read, const DropClock& now, DoorSession& s) {
+void TribbsFromLines(const DropLines& read, const DropClock& now, DropRecord& s) {
   const DropLines l = PadLines(read, droplines::kTribbs);
   s.keptLines = {};
   s.userRecord = ToUserNumber(l[1], "TRIBBS.SYS line 1");
@@ -47,7 +48,7 @@ void TribbsFromLines(const DropLines& read, const DropClock& now, DoorSession& s
   s.lastCallDate = "01-01-80";
 }
 
-DropLines TribbsLines(const DoorSession& s) {
+DropLines TribbsLines(const DropRecord& s) {
   auto speed = [](const std::string& text) { return text == "LOCAL" ? "0" : text; };
   return {NumberText(s.userRecord), s.userName, s.password, NumberText(s.securityLevel),
           s.expertMode, YesNo(!IsOff(s.ansi)), NumberText(s.timeLeftNow), s.homePhone, s.city,
