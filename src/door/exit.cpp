@@ -14,7 +14,6 @@
 #include "door/startup.h"
 #include "door/status.h"
 #include "door/watch.h"
-#include "dropfile/convert.h"
 #include "dropfile/dropfile.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -23,6 +22,7 @@
 #include "platform/files.h"
 #include "platform/line.h"
 #include "platform/random.h"
+#include "platform/text.h"
 
 namespace {
 constexpr const char* kErrorLog = "LINTEL.ERR";
@@ -169,7 +169,7 @@ void ExitDoor(const std::string& mode) {
       GoodbyeTexts();
       CarrierLostDuringGoodbye();
     }
-    PutSys();
+    WriteDropFileBack();
   }
   if (runtime.pendingErrorNumber != 0)
     AppendErrorLog(ExitLogLine(runtime.pendingErrorNumber, runtime.pendingErrorLocation,

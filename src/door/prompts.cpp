@@ -12,12 +12,12 @@
 #include "door/session.h"
 #include "door/startup.h"
 #include "door/status.h"
-#include "dropfile/convert.h"
 #include "dropfile/dropfile.h"
 #include "platform/console.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/line.h"
+#include "platform/text.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Start-up of a session: the command line, the configuration file, the
 // local defaults, the drop file, the status line and the caller's line;
-// the ANSI probe; the clock helpers and the big banner.
+// the ANSI probe; the clock helpers and the big banner; what the door shows
+// when the drop file is refused on the way in or cannot be written back.
 #include "door/startup.h"
 
 #include <algorithm>
@@ -30,6 +31,12 @@ constexpr int kProbeSeconds = 2;
 constexpr int kProbeAttempts = 2;
 constexpr int64_t kReportRestMs = 250;
 constexpr size_t kConfigLines = 4;
+// The drop file's notices stand for four seconds before the door ends.
+constexpr int kDropFailureSeconds = 4;
+constexpr int kReadErrorRow = 19, kReadErrorCol = 20;
+constexpr int kWriteErrorRow = 20, kWriteErrorCol = 20;
+constexpr int kDropBannerRow = 8, kDropBannerCol = 20;
+constexpr int kBrightRed = 12, kBlack = 0;
 
 // The command tail as the door reads it: leading blanks gone, a-z upper-cased.
 std::string NormalisedCommandLine(const std::string& line) {
@@ -179,8 +186,7 @@ void ReadConfiguration(const std::string& path) {
 
 void ApplyStartupRules() {
   if (session.firstName.empty()) {
-    size_t blank = session.userName.find(' ');
-    if (blank != std::string::npos) session.firstName = session.userName.substr(0, blank);
+    if (auto parts = SplitName(session.userName)) session.firstName = parts->first;
   }
   // With /FD the door's stdio is the caller's line whatever the drop file
   // says: stdio boards write a local logon (DOOR32.SYS comm type 0) for
@@ -307,7 +313,7 @@ void DoorStartup() {
       ReadConfiguration(Trim(choice.configPath));
       int dropType = DropTypeForPath(session.dropFilePath);
       if (dropType == 0) UnknownDropFile();
-      GetSys(dropType);
+      ReadDropFileOrEnd(dropType);
     } catch (const DoorError&) {
       AttachForEarlyReport();
       throw;
@@ -372,4 +378,42 @@ void BigBanner(const std::string& text, const std::string& pixel, int row, int c
       }
     }
   }
+}
+
+void ShowReadError() {
+  LocalClearWindow();
+  LocalBeep();
+  LocalSetColor(kBrightRed, kBlack);
+  LocalLocate(kReadErrorRow, kReadErrorCol);
+  LocalWrite("Error reading System File!!");
+  LocalFlush();
+  DelaySeconds(kDropFailureSeconds);
+}
+
+void ReadDropFileOrEnd(int dropType) {
+  try {
+    GetSys(dropType);
+  } catch (const DropFileMissing& e) {
+    ShowReadError();
+    TrapReport(e.number, e.location);
+  } catch (const NoDropSession& e) {
+    if (!e.notice.empty()) {
+      LocalBeep();
+      LocalWrite(e.notice);
+      LocalFlush();
+      DelaySeconds(kDropFailureSeconds);
+    }
+    throw SessionEnd{};
+  }
+}
+
+void WriteDropFileBack() {
+  if (PutSys()) return;
+  LocalBeep();
+  LocalClearWindow();
+  BigBanner("ERROR!", "#", kDropBannerRow, kDropBannerCol, kBannerAttribute);
+  LocalLocate(kWriteErrorRow, kWriteErrorCol);
+  LocalWrite("Error writing System File!!");
+  LocalFlush();
+  DelaySeconds(kDropFailureSeconds);
 }

@@ -15,6 +15,18 @@ void DelaySeconds(int n);  // n x 18 ticks of 1/18.2 s
 // Local screen only; attribute = background * 16 + (fg & 15), + 128 when fg & 16.
 void BigBanner(const std::string& text, const std::string& pixel, int row, int col, int attribute);
 
+// The drop file as the door takes it: GetSys, and a refusal shown and ended
+// on. A missing file shows ShowReadError and ends through the trap with
+// error 53 at its reader's location; a file that names no session ends
+// quietly, after its notice when it has one. Data errors pass on as they are.
+void ReadDropFileOrEnd(int dropType);
+// "Error reading System File!!" in bright red on row 19 and the pause; the
+// error trap clears the screen again after it.
+void ShowReadError();
+// PutSys; when no format has the session's code, the "ERROR!" banner and
+// "Error writing System File!!" instead, and nothing is written.
+void WriteDropFileBack();
+
 // The pieces of start-up, as pure functions for tests.
 struct CommandLineChoice {
   std::string configPath;  // the first word

@@ -1,7 +1,6 @@
 // Conversions shared by the drop-file readers and writers.
 #include "dropfile/convert.h"
 
-#include <cctype>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -10,6 +9,7 @@
 #include "dropfile/dropfile.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace {
 // The line end each drop file came with, so its writer keeps it.
@@ -17,45 +17,7 @@ std::map<std::string, LineEnd>& LineEnds() {
   static std::map<std::string, LineEnd> ends;
   return ends;
 }
-
-int64_t RoundToInteger(const std::string& text, int64_t lo, int64_t hi) {
-  double value = std::nearbyint(NumberFromText(text));  // default mode: half to even
-  if (!(value >= static_cast<double>(lo) && value <= static_cast<double>(hi)))
-    RaiseError(err::kOverflow, "number out of range: " + text);
-  return static_cast<int64_t>(value);
-}
 }  // namespace
-
-double NumberFromText(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  size_t start = i;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  size_t digitsStart = i;
-  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
-  size_t intDigits = i - digitsStart;
-  size_t fracDigits = 0;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    size_t fracStart = i;
-    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
-    fracDigits = i - fracStart;
-  }
-  if (intDigits + fracDigits == 0) return 0.0;
-  // At most a few hundred characters matter; longer numbers overflow anyway.
-  std::string number = text.substr(start, std::min<size_t>(i - start, 400));
-  double value = std::strtod(number.c_str(), nullptr);
-  if (!std::isfinite(value)) value = std::numeric_limits<double>::max();
-  return value;
-}
-
-int16_t ToInt16(const std::string& text) {
-  return static_cast<int16_t>(RoundToInteger(text, INT16_MIN, INT16_MAX));
-}
-
-int32_t ToInt32(const std::string& text) {
-  return static_cast<int32_t>(RoundToInteger(text, INT32_MIN, INT32_MAX));
-}
 
 int32_t ToUserNumber(const std::string& text, const std::string& where) {
   double value = std::nearbyint(NumberFromText(text));
@@ -75,37 +37,11 @@ int16_t MinuteOfDay(const std::string& hhmm) {
   return static_cast<int16_t>(ToInt16(hours) * 60 + ToInt16(minutes));
 }
 
-std::string NumberText(int64_t value) { return std::to_string(value); }
-
-std::string NumberWithBlank(int64_t value) {
-  return value >= 0 ? " " + std::to_string(value) : std::to_string(value);
+std::optional<NameParts> SplitName(const std::string& name) {
+  size_t blank = name.find(' ');
+  if (blank == std::string::npos) return std::nullopt;
+  return NameParts{name.substr(0, blank), Trim(name.substr(blank + 1))};
 }
-
-std::string Trim(const std::string& text) {
-  size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
-std::string Left(const std::string& text, size_t count) { return text.substr(0, count); }
-
-std::string Right(const std::string& text, size_t count) {
-  return count >= text.size() ? text : text.substr(text.size() - count);
-}
-
-std::string Mid(const std::string& text, size_t start1, size_t count) {
-  if (start1 == 0 || start1 > text.size()) return {};
-  return text.substr(start1 - 1, count);
-}
-
-std::string BeforeFirstBlank(const std::string& text) { return text.substr(0, text.find(' ')); }
 
 int16_t Flag(bool on) { return on ? -1 : 0; }
 

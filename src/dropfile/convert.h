@@ -2,15 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-// The decimal number at the start of text after leading blanks (sign and
-// fraction allowed), 0 when there is none, rounded half to even.
-double NumberFromText(const std::string& text);
-// Stored into a field: out of range raises DoorError 6 (Overflow).
-int16_t ToInt16(const std::string& text);
-int32_t ToInt32(const std::string& text);
+#include "platform/text.h"  // the readers cut and convert with these
+
 // A board's user number: any number up to 2^31-1; a larger one raises
 // Overflow naming `where` (e.g. "DOOR.SYS line 26") and the text.
 int32_t ToUserNumber(const std::string& text, const std::string& where);
@@ -18,19 +15,13 @@ int32_t ToUserNumber(const std::string& text, const std::string& where);
 int16_t PortNumberFromText(const std::string& text);
 // "HH:MM" -> hours * 60 + minutes (first two and last two characters).
 int16_t MinuteOfDay(const std::string& hhmm);
-// Number to text: "-" for negatives, no blanks; NumberWithBlank keeps the
-// one leading blank of a non-negative number.
-std::string NumberText(int64_t value);
-std::string NumberWithBlank(int64_t value);
-std::string Trim(const std::string& text);
-std::string Upper(std::string text);
-// Substrings that never fail, as the formats cut their lines: a cut past
-// the end gives what is there (Right of a short text is the whole text).
-std::string Left(const std::string& text, size_t count);
-std::string Right(const std::string& text, size_t count);
-std::string Mid(const std::string& text, size_t start1, size_t count);  // start1 counts from 1
-// The text before the first blank ("" when it starts with one); whole text when none.
-std::string BeforeFirstBlank(const std::string& text);
+// A name cut at its first blank: the first name before it, the last name
+// after it with its blanks trimmed. Nothing when there is no blank, so a
+// one-word name leaves whatever first and last names were already known.
+struct NameParts {
+  std::string first, last;
+};
+std::optional<NameParts> SplitName(const std::string& name);
 // Flags as the formats write them: -1 on, 0 off.
 int16_t Flag(bool on);
 std::string YesNo(bool yes);  // "Y" / "N"

@@ -84,10 +84,9 @@ void Door32FromLines(const DropLines& read, const DropClock& now, DoorSession& s
   s.dropBbsName = Trim(l[4]);
   s.userRecord = ToUserNumber(l[5], "DOOR32.SYS line 5");
   s.userName = Trim(l[6]);
-  size_t blank = s.userName.find(' ');
-  if (blank != std::string::npos) {
-    s.firstName = s.userName.substr(0, blank);
-    s.lastName = Trim(s.userName.substr(blank + 1));
+  if (auto parts = SplitName(s.userName)) {
+    s.firstName = parts->first;
+    s.lastName = parts->last;
   }
   s.alias = Trim(l[7]);
   s.securityLevel = ToInt32(l[8]);

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
+#include "platform/error.h"
 #include "platform/files.h"
 
 // Format codes (session.dropType).
@@ -16,11 +18,29 @@ constexpr int kPcboardSys = 1, kUsersSys = 2, kDoorSys = 3, kCallinfo = 4, kNone
               kDoor32 = 11;
 }
 
+// What the readers raise besides the data errors; start-up reports both.
+// A drop file that cannot be opened: error 53 at its reader's location.
+struct DropFileMissing : DoorError {
+  DropFileMissing(int location, const std::string& path)
+      : DoorError(err::kFileNotFound, location, "cannot open drop file " + path) {}
+};
+// A drop file that names no session for the door: PCBoard's blank connect
+// speed (nobody on the line), or USERS.SYS with no usable PCBOARD.SYS beside
+// it, which `notice` then names for the sysop. The door ends quietly.
+struct NoDropSession : std::runtime_error {
+  explicit NoDropSession(const std::string& notice = {})
+      : std::runtime_error(notice.empty() ? "no caller in the drop file" : notice),
+        notice(notice) {}
+  std::string notice;
+};
+
 void GetSys(int dropType);  // runs the chosen format's reader
-void PutSys();              // by session.dropType
+// By session.dropType; false when no format has that code, so nothing could
+// be written back (a format without a writer writes nothing and is no fault).
+bool PutSys();
+// Raises DropFileMissing when path cannot be opened.
 void CheckDropFile(const std::string& path, int location);
-// CheckDropFile and the read in one open: the file's lines (at most maxLines),
-// or the door ends as CheckDropFile ends it.
+// CheckDropFile and the read in one open: the file's lines (at most maxLines).
 TextFile ReadCheckedDropFile(const std::string& path, int location, size_t maxLines);
 bool CanOpenFile(const std::string& path);
 

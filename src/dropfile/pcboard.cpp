@@ -8,13 +8,10 @@
 #include <cstdlib>
 #include <span>
 
-#include "door/exit.h"
 #include "door/session.h"
-#include "door/startup.h"
 #include "dropfile/convert.h"
 #include "dropfile/dropfile.h"
 #include "platform/clock.h"
-#include "platform/console.h"
 #include "platform/error.h"
 #include "platform/files.h"
 
@@ -127,15 +124,9 @@ void CopyInto(Bytes r, const std::string& bytes) {
   std::copy_n(bytes.begin(), std::min(bytes.size(), r.size()), r.begin());
 }
 
-// "Error reading PCBOARD.SYS": the USERS.SYS way in found no usable PCBOARD.SYS
-// beside it. Nothing has been opened yet and nothing is written back.
-[[noreturn]] void PcboardSysMissing() {
-  LocalBeep();
-  LocalWrite("Error reading PCBOARD.SYS");
-  LocalFlush();
-  DelaySeconds(4);
-  throw SessionEnd{};
-}
+// The USERS.SYS way in found no usable PCBOARD.SYS beside it. Nothing has
+// been opened yet and nothing is written back.
+[[noreturn]] void PcboardSysMissing() { throw NoDropSession("Error reading PCBOARD.SYS"); }
 
 // Code 2 finds PCBOARD.SYS beside USERS.SYS.
 std::string PcboardSysPath(bool code1) {
@@ -160,7 +151,7 @@ void TakeSpeeds() {
   ConstBytes r(session.pcbSysRecord);
   session.lockedBaudText = GetTrimmed(r, sys::kPortSpeed, sys::kSpeedWidth);
   session.baudText = Upper(GetTrimmed(r, sys::kConnectSpeed, sys::kSpeedWidth));
-  if (session.baudText.empty()) throw SessionEnd{};
+  if (session.baudText.empty()) throw NoDropSession();
 }
 
 void TakeSysFields(bool code1) {

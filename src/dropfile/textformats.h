@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "door/session.h"
+#include "dropfile/record.h"
 
 // Lines as read: lines[n] is line n, lines[0] unused, missing lines empty
 // (ReadDropLines). The Lines functions return what is written, in order.
@@ -18,10 +19,6 @@ struct DropClock {
   std::string time;
 };
 DropClock DropClockNow();
-
-// CheckDropFile's notice before it hands over to the error trap (which
-// clears the screen again): "Error reading System File!!" and the pause.
-void ShowReadError();
 
 // Location numbers of the readers: CheckDropFile and every error they raise.
 namespace droploc {
@@ -58,8 +55,9 @@ void GtuserFromLine(const std::string& line, const DropClock& now, DoorSession& 
 // Security level from the first character of a GTUSER.BBS line.
 int32_t GtuserSecurityLevel(char first);
 
-void TribbsFromLines(const DropLines& lines, const DropClock& now, DoorSession& s);
-DropLines TribbsLines(const DoorSession& s);
+// On the drop file's record alone, as every format's conversions can be.
+void TribbsFromLines(const DropLines& lines, const DropClock& now, DropRecord& s);
+DropLines TribbsLines(const DropRecord& s);
 
 // DOOR32.SYS: comm types of line 1.
 namespace door32 {

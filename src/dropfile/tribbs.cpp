@@ -4,25 +4,26 @@
 #include "door/session.h"
 #include "dropfile/convert.h"
 #include "dropfile/dropfile.h"
+#include "dropfile/record.h"
 #include "dropfile/textformats.h"
 #include "platform/error.h"
 
 namespace {
-void TakeSysopName(const std::string& line, DoorSession& s) {
+void TakeSysopName(const std::string& line, DropRecord& s) {
   s.sysopName = Trim(line);
-  size_t blank = s.sysopName.find(' ');
-  if (blank == std::string::npos) return;  // the configured first and last names stay
-  s.sysopFirstName = s.sysopName.substr(0, blank);
-  s.sysopLastName = s.sysopName.substr(blank + 1);
+  auto parts = SplitName(s.sysopName);
+  if (!parts) return;  // the configured first and last names stay
+  s.sysopFirstName = parts->first;
+  s.sysopLastName = parts->last;
 }
 }  // namespace
 
-void TribbsFromLines(const DropLines& read, const DropClock& now, DoorSession& s) {
+void TribbsFromLines(const DropLines& read, const DropClock& now, DropRecord& s) {
   const DropLines l = PadLines(read, droplines::kTribbs);
   s.keptLines = {};
   s.userRecord = ToUserNumber(l[1], "TRIBBS.SYS line 1");
   s.userName = l[2];
-  if (l[2].find(' ') != std::string::npos) s.firstName = BeforeFirstBlank(l[2]);
+  if (auto parts = SplitName(l[2])) s.firstName = parts->first;
   s.password = l[3];
   s.securityLevel = ToInt32(l[4]);
   s.expertMode = Trim(l[5]);
@@ -47,7 +48,7 @@ void TribbsFromLines(const DropLines& read, const DropClock& now, DoorSession& s
   s.lastCallDate = "01-01-80";
 }
 
-DropLines TribbsLines(const DoorSession& s) {
+DropLines TribbsLines(const DropRecord& s) {
   auto speed = [](const std::string& text) { return text == "LOCAL" ? "0" : text; };
   return {NumberText(s.userRecord), s.userName, s.password, NumberText(s.securityLevel),
           s.expertMode, YesNo(!IsOff(s.ansi)), NumberText(s.timeLeftNow), s.homePhone, s.city,

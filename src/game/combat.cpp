@@ -11,7 +11,6 @@
 #include "door/input.h"
 #include "door/prompts.h"
 #include "door/session.h"
-#include "dropfile/convert.h"
 #include "game/areas.h"
 #include "game/areatable.h"
 #include "game/console.h"
@@ -22,6 +21,7 @@
 #include "game/progress.h"
 #include "platform/clock.h"
 #include "platform/random.h"
+#include "platform/text.h"
 
 // --- The rules ---------------------------------------------------------------
 

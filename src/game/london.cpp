@@ -10,7 +10,6 @@
 #include "door/input.h"
 #include "door/prompts.h"
 #include "door/session.h"
-#include "dropfile/convert.h"
 #include "game/areas.h"
 #include "game/areatable.h"
 #include "game/console.h"
@@ -24,6 +23,7 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/random.h"
+#include "platform/text.h"
 
 namespace {
 const std::string kEsc = "\x1b";

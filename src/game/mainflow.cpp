@@ -12,7 +12,6 @@
 #include "door/session.h"
 #include "door/startup.h"
 #include "door/watch.h"
-#include "dropfile/convert.h"
 #include "game/areas.h"
 #include "game/areatable.h"
 #include "game/console.h"
@@ -29,6 +28,7 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/line.h"
+#include "platform/text.h"
 
 namespace {
 constexpr int kRipMinimumVersion = 15400;  // RipTerm 1.54

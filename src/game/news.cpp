@@ -4,10 +4,10 @@
 
 #include <optional>
 
-#include "dropfile/convert.h"
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace {
 const std::string kEsc = "\x1b";

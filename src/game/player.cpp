@@ -10,13 +10,13 @@
 #include "door/display/display.h"
 #include "door/prompts.h"
 #include "door/session.h"
-#include "dropfile/convert.h"
 #include "game/console.h"
 #include "game/gamefiles.h"
 #include "game/records.h"
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 GameState gameState;
 

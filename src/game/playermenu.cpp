@@ -11,7 +11,6 @@
 #include "door/exit.h"
 #include "door/input.h"
 #include "door/session.h"
-#include "dropfile/convert.h"
 #include "game/areas.h"
 #include "game/console.h"
 #include "game/player.h"
@@ -22,6 +21,7 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/random.h"
+#include "platform/text.h"
 
 namespace {
 constexpr int kMenuTimeout = 180;

@@ -11,12 +11,12 @@
 #include "door/input.h"
 #include "door/prompts.h"
 #include "door/session.h"
-#include "dropfile/convert.h"
 #include "game/areas.h"
 #include "game/console.h"
 #include "game/datafiles.h"
 #include "game/player.h"
 #include "game/progress.h"
+#include "platform/text.h"
 
 int16_t EquipmentCube(int number) {
   return SaturatedAdd(number * number * number, 0);

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "dropfile/convert.h"
 #include "game/player.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace fs = std::filesystem;
 

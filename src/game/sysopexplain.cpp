@@ -21,7 +21,6 @@
 #include "door/exit.h"
 #include "door/session.h"
 #include "door/startup.h"
-#include "dropfile/convert.h"
 #include "dropfile/dropfile.h"
 #include "dropfile/formats.h"
 #include "dropfile/textformats.h"
@@ -34,6 +33,7 @@
 #include "platform/files.h"
 #include "platform/line.h"
 #include "platform/screen.h"
+#include "platform/text.h"
 
 namespace fs = std::filesystem;
 
@@ -224,7 +224,7 @@ void ReadDropFile(Report& r, const DropFormat& format) {
   }
   r.Line("Drop file", std::string(format.name) + ", found as " + Found(session.dropFilePath));
   try {
-    GetSys(format.code);
+    ReadDropFileOrEnd(format.code);
   } catch (const DoorError& e) {
     r.Fault("Drop file", DoorErrorText(e));
     r.More(std::string(kTrapEnd) + " Nothing is written back.");

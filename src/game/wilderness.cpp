@@ -14,7 +14,6 @@
 #include "door/session.h"
 #include "door/startup.h"
 #include "door/status.h"
-#include "dropfile/convert.h"
 #include "game/areas.h"
 #include "game/areatable.h"
 #include "game/console.h"
@@ -27,6 +26,7 @@
 #include "platform/line.h"
 #include "platform/random.h"
 #include "platform/screen.h"
+#include "platform/text.h"
 
 namespace {
 const char* const kCastleRooms[] = {gamefile::kCastleScreen, gamefile::kCastleSecondRoom,

@@ -16,6 +16,7 @@
 
 #include "door/exit.h"
 #include "door/session.h"
+#include "door/startup.h"
 #include "dropfile/dropfile.h"
 #include "dropfile/formats.h"
 #include "platform/clock.h"
@@ -218,7 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ++runsOfRow[row];
   const FuzzFormat& format = kFormats[row];
   PrepareRun(format, data + 1, size - 1);
-  if (!RunStep(format, "read", [&] { GetSys(format.dropType); })) return 0;
+  if (!RunStep(format, "read", [&] { ReadDropFileOrEnd(format.dropType); })) return 0;
   session.timeLeftNow = session.timeLeft > 0 ? session.timeLeft : 0;
   RunStep(format, "write", [] { PutSys(); });
   return 0;

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "door/exit.h"
+#include "door/startup.h"
 #include "dropfile/dropfile.h"
 #include "dropfile_testing.h"
 #include "harness/harness.h"
@@ -192,7 +193,7 @@ TEST_F(ExchangeTest, NothingWrittenForFormatsWithoutWriter) {
   for (int type : {drop::kNone, drop::kGtuser, drop::kDoor32}) {
     session.dropType = static_cast<int16_t>(type);
     session.dropFilePath = PathOf("DOOR.SYS");
-    PutSys();
+    WriteDropFileBack();
     EXPECT_FALSE(std::filesystem::exists(PathOf("DOOR.SYS")));
     EXPECT_EQ(LocalScreen().RowText(20), std::string(80, ' '));
   }
@@ -203,7 +204,7 @@ TEST_F(ExchangeTest, UnknownFormatShowsWriteErrorAndWritesNothing) {
     session.dropType = static_cast<int16_t>(type);
     session.dropFilePath = PathOf("DOOR.SYS");
     int64_t before = ClockMillis();
-    PutSys();
+    WriteDropFileBack();
     EXPECT_GE(ClockMillis() - before, 3900);  // DelaySeconds 4 on the test clock
     EXPECT_FALSE(std::filesystem::exists(PathOf("DOOR.SYS")));
     EXPECT_EQ(LocalScreen().RowText(20).substr(19, 27), "Error writing System File!!");
@@ -243,7 +244,7 @@ TEST_F(ExchangeTest, MissingDropFileStopsWithErrorReadingSystemFile) {
       EmptyDirectory();
       if (*c.present) WriteBytes(PathOf(c.present), "x\r\n");
       session.dropFilePath = PathOf(c.name);
-      EXPECT_THROW(GetSys(c.dropType), SessionEnd);
+      EXPECT_THROW(ReadDropFileOrEnd(c.dropType), SessionEnd);
       EXPECT_EQ(ReadBytes(PathOf("LINTEL.ERR")),
                 TrapLogLine(53, c.location, ClockDateText(), ClockTimeText()) + "\r\n");
     }

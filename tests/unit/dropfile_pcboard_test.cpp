@@ -14,6 +14,7 @@
 
 #include "door/exit.h"
 #include "door/session.h"
+#include "door/startup.h"
 #include "dropfile/dropfile.h"
 #include "dropfile/pcboard.h"
 #include "game/processstate.h"
@@ -408,7 +409,7 @@ TEST_F(PcboardTest, AliasFlagZeroMeansNoAlias) {
 TEST_F(PcboardTest, BlankConnectSpeedEndsAtOnceWritingNothing) {
   WriteBoard(PcboardSys().Text(18, 5, ""));
   session.dropFilePath = "PCBOARD.SYS";
-  EXPECT_THROW(ReadPcboardSys(), SessionEnd);
+  EXPECT_THROW(ReadDropFileOrEnd(drop::kPcboardSys), SessionEnd);
   EXPECT_BYTES(PcboardSys().Text(18, 5, "").str(), Get("PCBOARD.SYS"));
 }
 
@@ -421,7 +422,7 @@ TEST_F(PcboardTest, UsersSysWithoutPcboardSysEndsWithItsMessage) {
     LocalScreen() = ScreenModel{};
     session = DoorSession{};
     session.dropFilePath = "USERS.SYS";
-    EXPECT_THROW(ReadUsersSys(), SessionEnd);
+    EXPECT_THROW(ReadDropFileOrEnd(drop::kUsersSys), SessionEnd);
     EXPECT_EQ(LocalScreen().RowText(1).substr(0, 25), "Error reading PCBOARD.SYS");
     EXPECT_BYTES(UsersSys(1500).str(), Get("USERS.SYS"));
   }
@@ -437,7 +438,7 @@ TEST_F(PcboardTest, MissingDropFileStopsTheDoorThroughTheTrap) {
     std::filesystem::remove("LINTEL.ERR");
     session = DoorSession{};
     session.dropFilePath = dropType == 1 ? "PCBOARD.SYS" : "USERS.SYS";
-    EXPECT_THROW(dropType == 1 ? ReadPcboardSys() : ReadUsersSys(), SessionEnd);
+    EXPECT_THROW(ReadDropFileOrEnd(dropType), SessionEnd);
     EXPECT_NE(Get("LINTEL.ERR").find(TrapLogLine(53, 50, ClockDateText(), ClockTimeText())),
               std::string::npos)
         << Get("LINTEL.ERR");
@@ -508,10 +509,10 @@ TEST_F(PcboardTest, GarbageStopsCleanlyOrComesBackTheSame) {
     session = DoorSession{};
     session.dropFilePath = dropType == 1 ? "PCBOARD.SYS" : "USERS.SYS";
     if (dropType == 1) {
-      ReadPcboardSys();
+      ReadDropFileOrEnd(drop::kPcboardSys);
       WritePcboardSys();
     } else {
-      ReadUsersSys();
+      ReadDropFileOrEnd(drop::kUsersSys);
       WriteUsersSys();
     }
   };

@@ -21,3 +21,29 @@ TEST(Convert, NumbersFromText) {
     EXPECT_EQ(e.number, err::kOverflow);
   }
 }
+
+// Every reader and start-up cut names here: a one-word name is not cut, so
+// the names already known stay; the last name loses the blanks around it.
+TEST(Convert, NamesSplitAtTheFirstBlank) {
+  struct Case {
+    const char* name;
+    bool cut;
+    const char* first;
+    const char* last;
+  };
+  const Case cases[] = {
+      {"Sam Q Sysop", true, "Sam", "Q Sysop"},
+      {"Ann  Other ", true, "Ann", "Other"},
+      {" Lead", true, "", "Lead"},
+      {"Single", false, "", ""},
+      {"", false, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto parts = SplitName(c.name);
+    ASSERT_EQ(parts.has_value(), c.cut);
+    if (!parts) continue;
+    EXPECT_EQ(parts->first, c.first);
+    EXPECT_EQ(parts->last, c.last);
+  }
+}
