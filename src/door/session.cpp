@@ -4,6 +4,7 @@
 #include "door/exit.h"
 #include "door/input.h"
 #include "door/watch.h"
+#include "dropfile/convert.h"
 #include "platform/callerglyphs.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -24,4 +25,5 @@ void ResetDoorState() {
   SetCallerGlyphs(CallerGlyphs::Cp437);
   FilesResetState();
   LocalScreenReset();
+  ForgetDropLineEnds();
 }

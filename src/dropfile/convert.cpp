@@ -68,6 +68,8 @@ std::vector<std::string> PadLines(std::vector<std::string> lines, size_t maxLine
   return lines;
 }
 
+void ForgetDropLineEnds() { LineEnds().clear(); }
+
 void WriteDropLines(const std::string& path, const std::vector<std::string>& lines) {
   auto known = LineEnds().find(path);
   WriteTextFile(path, lines, known == LineEnds().end() ? LineEnd::CrLf : known->second,

@@ -41,3 +41,5 @@ std::vector<std::string> PadLines(std::vector<std::string> lines, size_t maxLine
 // Writes a text drop file to session.dropFilePath (or path), with the line
 // end the file came with.
 void WriteDropLines(const std::string& path, const std::vector<std::string>& lines);
+// Forgets the line ends read so far (a fresh process's state).
+void ForgetDropLineEnds();

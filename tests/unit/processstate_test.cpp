@@ -11,6 +11,7 @@
 #include "door/input.h"
 #include "door/session.h"
 #include "door/watch.h"
+#include "dropfile/convert.h"
 #include "game/player.h"
 #include "harness/harness.h"
 #include "platform/callerglyphs.h"
@@ -51,6 +52,9 @@ TEST(ProcessStateTest, ResetPutsEveryRecordBack) {
   unsetenv("MORROWVANE_SEED");
   Rnd();
   SetCallerGlyphs(CallerGlyphs::Utf8);
+  const std::string drop = scratch.path() + "/DOOR.SYS";
+  harness::WriteBytes(drop, "one\n");
+  ReadDropLines(drop, 30, 1, false);  // an LF-only file, remembered for its writer
   FilesSetLockWaitMs(1);
   FilesFailAfter(1, EIO);
   LocalScreen().windowTop = 5;
@@ -74,6 +78,8 @@ TEST(ProcessStateTest, ResetPutsEveryRecordBack) {
   EXPECT_EQ(CallerGlyphsInUse(), CallerGlyphs::Cp437);
   EXPECT_EQ(FilesLockWaitMs(), lockWait);
   EXPECT_NO_THROW(WriteBinaryFile(file, "x")) << "a fault injected before the reset";
+  WriteDropLines(drop, {"one"});
+  EXPECT_EQ(harness::ReadBytes(drop), "one\r\n") << "the line end of a file read before the reset";
   EXPECT_EQ(LocalScreen().windowTop, ScreenModel{}.windowTop);
   LocalWrite("A");
   EXPECT_EQ(LocalScreen().RowText(1).substr(0, 1), "A") << "read as the end of the cut-off sequence";
