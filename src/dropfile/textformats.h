@@ -47,8 +47,8 @@ DropLines CallinfoLines(const DoorSession& s);
 void SfdoorsFromLines(const DropLines& lines, const DropClock& now, DoorSession& s);
 DropLines SfdoorsLines(const DoorSession& s);
 
-void UserinfoFromLines(const DropLines& lines, DoorSession& s);
-DropLines UserinfoLines(const DoorSession& s);
+void UserinfoFromLines(const DropLines& lines, DropRecord& s);
+DropLines UserinfoLines(const DropRecord& s);
 
 // line: the file's first line as read (untrimmed).
 void GtuserFromLine(const std::string& line, const DropClock& now, DoorSession& s);
