@@ -41,8 +41,8 @@ void DorinfoFromLines(const DropLines& lines, const std::string& path, const Dro
                       DoorSession& s);
 DropLines DorinfoLines(const DoorSession& s);
 
-void CallinfoFromLines(const DropLines& lines, DoorSession& s);
-DropLines CallinfoLines(const DoorSession& s);
+void CallinfoFromLines(const DropLines& lines, DropRecord& s);
+DropLines CallinfoLines(const DropRecord& s);
 
 void SfdoorsFromLines(const DropLines& lines, const DropClock& now, DoorSession& s);
 DropLines SfdoorsLines(const DoorSession& s);
