@@ -38,8 +38,8 @@ DropLines DoorSysLines(const DoorSession& s);
 
 // path: the drop-file path, whose eighth of the last 12 characters is the node.
 void DorinfoFromLines(const DropLines& lines, const std::string& path, const DropClock& now,
-                      DoorSession& s);
-DropLines DorinfoLines(const DoorSession& s);
+                      DropRecord& s);
+DropLines DorinfoLines(const DropRecord& s);
 
 void CallinfoFromLines(const DropLines& lines, DropRecord& s);
 DropLines CallinfoLines(const DropRecord& s);
