@@ -44,8 +44,8 @@ DropLines DorinfoLines(const DropRecord& s);
 void CallinfoFromLines(const DropLines& lines, DropRecord& s);
 DropLines CallinfoLines(const DropRecord& s);
 
-void SfdoorsFromLines(const DropLines& lines, const DropClock& now, DoorSession& s);
-DropLines SfdoorsLines(const DoorSession& s);
+void SfdoorsFromLines(const DropLines& lines, const DropClock& now, DropRecord& s);
+DropLines SfdoorsLines(const DropRecord& s);
 
 void UserinfoFromLines(const DropLines& lines, DropRecord& s);
 DropLines UserinfoLines(const DropRecord& s);
