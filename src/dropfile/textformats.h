@@ -33,8 +33,8 @@ constexpr size_t kDoorSys = 52, kDorinfo = 13, kCallinfo = 36, kSfdoors = 33, kU
                  kGtuser = 1, kTribbs = 18, kDoor32 = 11;
 }
 
-void DoorSysFromLines(const DropLines& lines, const DropClock& now, DoorSession& s);
-DropLines DoorSysLines(const DoorSession& s);
+void DoorSysFromLines(const DropLines& lines, const DropClock& now, DropRecord& s);
+DropLines DoorSysLines(const DropRecord& s);
 
 // path: the drop-file path, whose eighth of the last 12 characters is the node.
 void DorinfoFromLines(const DropLines& lines, const std::string& path, const DropClock& now,
