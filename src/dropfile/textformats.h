@@ -51,7 +51,7 @@ void UserinfoFromLines(const DropLines& lines, DropRecord& s);
 DropLines UserinfoLines(const DropRecord& s);
 
 // line: the file's first line as read (untrimmed).
-void GtuserFromLine(const std::string& line, const DropClock& now, DoorSession& s);
+void GtuserFromLine(const std::string& line, const DropClock& now, DropRecord& s);
 // Security level from the first character of a GTUSER.BBS line.
 int32_t GtuserSecurityLevel(char first);
 
