@@ -7,6 +7,7 @@
 #include "door/session.h"
 #include "dropfile/convert.h"
 #include "dropfile/dropfile.h"
+#include "dropfile/record.h"
 #include "dropfile/textformats.h"
 #include "platform/error.h"
 
@@ -28,7 +29,7 @@ std::string CodeForSpeed(const std::string& speed, const std::string& line2) {
   return line2;
 }
 
-void ReadCallerLines(const DropLines& l, DoorSession& s) {
+void ReadCallerLines(const DropLines& l, DropRecord& s) {
   s.userName = l[1];
   s.keptLines[2] = l[2];
   s.baudText = SpeedFromCode(l[2]);
@@ -61,7 +62,7 @@ void ReadCallerLines(const DropLines& l, DoorSession& s) {
   s.downloads = ToInt32(l[26]);
 }
 
-void ReadLineLines(const DropLines& l, DoorSession& s) {
+void ReadLineLines(const DropLines& l, DropRecord& s) {
   s.keptLines[28] = l[28];
   if (Upper(l[28]) == "LOCAL") s.baudText = "LOCAL";
   s.commPortText = l[29];
@@ -81,14 +82,14 @@ void ReadLineLines(const DropLines& l, DoorSession& s) {
 }
 }  // namespace
 
-void CallinfoFromLines(const DropLines& read, DoorSession& s) {
+void CallinfoFromLines(const DropLines& read, DropRecord& s) {
   const DropLines l = PadLines(read, droplines::kCallinfo);
   s.keptLines = {};
   ReadCallerLines(l, s);
   ReadLineLines(l, s);
 }
 
-DropLines CallinfoLines(const DoorSession& s) {
+DropLines CallinfoLines(const DropRecord& s) {
   const auto& k = s.keptLines;
   return {s.userName, CodeForSpeed(s.baudText, k[2]), s.city, NumberText(s.securityLevel),
           NumberText(s.timeLeftNow), s.graphicsText, s.password, NumberText(s.userRecord),

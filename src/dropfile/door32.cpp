@@ -11,6 +11,7 @@
 #include "door/session.h"
 #include "dropfile/convert.h"
 #include "dropfile/dropfile.h"
+#include "dropfile/record.h"
 #include "dropfile/textformats.h"
 #include "platform/error.h"
 #include "platform/files.h"
@@ -49,7 +50,7 @@ bool IsConnectedSocket(int fd) {
 }
 
 // The remote fields, for line 3's speed.
-void RemoteLine(DoorSession& s, const std::string& speed) {
+void RemoteLine(DropRecord& s, const std::string& speed) {
   s.commPort = 1;
   s.commPortText = "COM1:";
   s.baudText = speed.empty() ? "38400" : speed;
@@ -61,7 +62,7 @@ bool IsOpenTerminal(int fd) {
 }
 }  // namespace
 
-void Door32FromLines(const DropLines& read, const DropClock& now, DoorSession& s) {
+void Door32FromLines(const DropLines& read, const DropClock& now, DropRecord& s) {
   const DropLines l = PadLines(read, droplines::kDoor32);
   s.keptLines = {};
   const long commType = StrictNumber(l[1], "comm type (line 1)");

@@ -6,6 +6,7 @@
 #include "door/session.h"
 #include "dropfile/convert.h"
 #include "dropfile/dropfile.h"
+#include "dropfile/record.h"
 #include "dropfile/textformats.h"
 #include "platform/error.h"
 
@@ -29,7 +30,7 @@ std::string SecondsLeft(const std::string& line, int minutesRead, int minutesNow
   return NumberText(std::max<int64_t>(0, std::stoll(line) + (minutesNow - minutesRead) * 60LL));
 }
 
-void ReadLineSettings(const DropLines& l, DoorSession& s) {
+void ReadLineSettings(const DropLines& l, DropRecord& s) {
   s.commPortText = Upper(l[1]) == "LOCAL" ? "COM0:" : l[1];
   s.keptLines[2] = l[2];
   s.baudText = l[2];
@@ -47,7 +48,7 @@ void ReadLineSettings(const DropLines& l, DoorSession& s) {
   s.callerAlarm = YesFlag(l[9]);
 }
 
-void ReadCaller(const DropLines& l, DoorSession& s) {
+void ReadCaller(const DropLines& l, DropRecord& s) {
   s.userName = l[10];
   s.city = l[11];
   s.homePhone = l[12];
@@ -76,7 +77,7 @@ void ReadCaller(const DropLines& l, DoorSession& s) {
   s.birthDate = l[32];
 }
 
-void ReadExtended(const DropLines& l, DoorSession& s) {
+void ReadExtended(const DropLines& l, DropRecord& s) {
   for (int n : {33, 34, 35, 37, 39, 40, 45}) s.keptLines[n] = l[n];
   s.alias = l[36];
   s.errorCorrected = YesFlag(l[38]);
@@ -95,7 +96,7 @@ void ReadExtended(const DropLines& l, DoorSession& s) {
 }
 }  // namespace
 
-void DoorSysFromLines(const DropLines& read, const DropClock& now, DoorSession& s) {
+void DoorSysFromLines(const DropLines& read, const DropClock& now, DropRecord& s) {
   const DropLines lines = PadLines(read, droplines::kDoorSys);
   s.keptLines = {};
   ReadLineSettings(lines, s);
@@ -107,7 +108,7 @@ void DoorSysFromLines(const DropLines& read, const DropClock& now, DoorSession& 
   }
 }
 
-DropLines DoorSysLines(const DoorSession& s) {
+DropLines DoorSysLines(const DropRecord& s) {
   const auto& k = s.keptLines;
   // What the door did not change goes back as the board wrote it.
   const std::string lastCall = DashedDate(k[17]) == s.lastCallDate ? k[17] : s.lastCallDate;

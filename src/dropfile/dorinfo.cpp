@@ -4,6 +4,7 @@
 #include "door/session.h"
 #include "dropfile/convert.h"
 #include "dropfile/dropfile.h"
+#include "dropfile/record.h"
 #include "dropfile/textformats.h"
 #include "platform/error.h"
 
@@ -16,7 +17,7 @@ int16_t NodeFromPath(const std::string& path) {
 }  // namespace
 
 void DorinfoFromLines(const DropLines& read, const std::string& path, const DropClock& now,
-                      DoorSession& s) {
+                      DropRecord& s) {
   const DropLines l = PadLines(read, droplines::kDorinfo);
   s.keptLines = {};
   s.dropBbsName = l[1];
@@ -49,7 +50,7 @@ void DorinfoFromLines(const DropLines& read, const std::string& path, const Drop
   s.lastCallDate = "01-01-80";
 }
 
-DropLines DorinfoLines(const DoorSession& s) {
+DropLines DorinfoLines(const DropRecord& s) {
   const auto& k = s.keptLines;
   DropLines out = {s.dropBbsName, k[2], k[3], s.localMode == 1 ? "COM0" : s.commPortText,
                    k[5], k[6], s.firstName, s.lastName, s.city, s.graphicsText,

@@ -7,6 +7,7 @@
 #include "door/session.h"
 #include "dropfile/convert.h"
 #include "dropfile/dropfile.h"
+#include "dropfile/record.h"
 #include "dropfile/textformats.h"
 #include "platform/error.h"
 
@@ -28,7 +29,7 @@ std::array<size_t, kFieldEnds + 1> FieldBlanks(const std::string& line) {
   return p;
 }
 
-void TakeSpeed(const std::string& field, DoorSession& s) {
+void TakeSpeed(const std::string& field, DropRecord& s) {
   size_t comma = field.find(',');
   if (comma == std::string::npos) {
     s.baudText = field;
@@ -47,7 +48,7 @@ int32_t GtuserSecurityLevel(char first) {
   return 63;
 }
 
-void GtuserFromLine(const std::string& read, const DropClock& now, DoorSession& s) {
+void GtuserFromLine(const std::string& read, const DropClock& now, DropRecord& s) {
   const std::string line = Trim(read);
   if (line.empty()) RaiseError(err::kIllegalFunctionCall, "GTUSER.BBS is empty");
   s.securityLevel = GtuserSecurityLevel(line[0]);

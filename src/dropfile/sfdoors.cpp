@@ -7,6 +7,7 @@
 #include "door/session.h"
 #include "dropfile/convert.h"
 #include "dropfile/dropfile.h"
+#include "dropfile/record.h"
 #include "dropfile/textformats.h"
 #include "platform/error.h"
 
@@ -33,7 +34,7 @@ std::string Line16Written(const std::string& kept) {
   return NumberText(static_cast<int64_t>(std::nearbyint(NumberFromText(kept) / kLine16Factor)));
 }
 
-void SetBeforeReading(const DropClock& now, DoorSession& s) {
+void SetBeforeReading(const DropClock& now, DropRecord& s) {
   s.localDisplay = kSwitchOn;
   s.lastCallDate = Left(now.date, 6) + Right(now.date, 2);
   s.loginTime = Left(now.time, 5);
@@ -42,7 +43,7 @@ void SetBeforeReading(const DropClock& now, DoorSession& s) {
 }
 }  // namespace
 
-void SfdoorsFromLines(const DropLines& read, const DropClock& now, DoorSession& s) {
+void SfdoorsFromLines(const DropLines& read, const DropClock& now, DropRecord& s) {
   const DropLines l = PadLines(read, droplines::kSfdoors);
   s.keptLines = {};
   SetBeforeReading(now, s);
@@ -78,7 +79,7 @@ void SfdoorsFromLines(const DropLines& read, const DropClock& now, DoorSession& 
   s.city = l[32];
 }
 
-DropLines SfdoorsLines(const DoorSession& s) {
+DropLines SfdoorsLines(const DropRecord& s) {
   const auto& k = s.keptLines;
   DropLines out = {
       NumberText(s.userRecord), s.userName, s.password, s.firstName,

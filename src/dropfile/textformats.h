@@ -1,12 +1,13 @@
 // The text drop-file formats as pure conversions between a file's lines and
-// the session record, so each format is tested without files or a clock.
-// ReadX/WriteX (dropfile.h) wrap them with the file, the clock and `session`.
+// the drop file's record, so each format is tested without files, a clock or
+// the session. ReadX/WriteX (dropfile.h) wrap them with the file, the clock
+// and `session`.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "door/session.h"
+#include "door/session.h"  // for ChooseDoor32Line alone
 #include "dropfile/record.h"
 
 // Lines as read: lines[n] is line n, lines[0] unused, missing lines empty
@@ -33,29 +34,28 @@ constexpr size_t kDoorSys = 52, kDorinfo = 13, kCallinfo = 36, kSfdoors = 33, kU
                  kGtuser = 1, kTribbs = 18, kDoor32 = 11;
 }
 
-void DoorSysFromLines(const DropLines& lines, const DropClock& now, DoorSession& s);
-DropLines DoorSysLines(const DoorSession& s);
+void DoorSysFromLines(const DropLines& lines, const DropClock& now, DropRecord& s);
+DropLines DoorSysLines(const DropRecord& s);
 
 // path: the drop-file path, whose eighth of the last 12 characters is the node.
 void DorinfoFromLines(const DropLines& lines, const std::string& path, const DropClock& now,
-                      DoorSession& s);
-DropLines DorinfoLines(const DoorSession& s);
+                      DropRecord& s);
+DropLines DorinfoLines(const DropRecord& s);
 
-void CallinfoFromLines(const DropLines& lines, DoorSession& s);
-DropLines CallinfoLines(const DoorSession& s);
+void CallinfoFromLines(const DropLines& lines, DropRecord& s);
+DropLines CallinfoLines(const DropRecord& s);
 
-void SfdoorsFromLines(const DropLines& lines, const DropClock& now, DoorSession& s);
-DropLines SfdoorsLines(const DoorSession& s);
+void SfdoorsFromLines(const DropLines& lines, const DropClock& now, DropRecord& s);
+DropLines SfdoorsLines(const DropRecord& s);
 
-void UserinfoFromLines(const DropLines& lines, DoorSession& s);
-DropLines UserinfoLines(const DoorSession& s);
+void UserinfoFromLines(const DropLines& lines, DropRecord& s);
+DropLines UserinfoLines(const DropRecord& s);
 
 // line: the file's first line as read (untrimmed).
-void GtuserFromLine(const std::string& line, const DropClock& now, DoorSession& s);
+void GtuserFromLine(const std::string& line, const DropClock& now, DropRecord& s);
 // Security level from the first character of a GTUSER.BBS line.
 int32_t GtuserSecurityLevel(char first);
 
-// On the drop file's record alone, as every format's conversions can be.
 void TribbsFromLines(const DropLines& lines, const DropClock& now, DropRecord& s);
 DropLines TribbsLines(const DropRecord& s);
 
@@ -64,10 +64,11 @@ namespace door32 {
 constexpr int kLocal = 0, kSerial = 1, kTelnet = 2;
 }
 // All 11 lines as read; lines 1 and 2 must be whole numbers, comm type 0-2.
-void Door32FromLines(const DropLines& lines, const DropClock& now, DoorSession& s);
+void Door32FromLines(const DropLines& lines, const DropClock& now, DropRecord& s);
 // Where the caller is: a remote handle that is an open socket (telnet) or
 // terminal (serial) becomes s.lineHandle; any other remote handle falls
 // back to standard input/output (useFossil 1). A local logon (comm type 0)
 // whose handle is a connected socket is a telnet caller on that socket.
-// Never closes anything.
+// Never closes anything. Not a conversion: it looks at open descriptors and
+// sets the session's line, so it takes the session.
 void ChooseDoor32Line(DoorSession& s);

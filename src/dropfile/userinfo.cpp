@@ -4,10 +4,11 @@
 #include "door/session.h"
 #include "dropfile/convert.h"
 #include "dropfile/dropfile.h"
+#include "dropfile/record.h"
 #include "dropfile/textformats.h"
 #include "platform/error.h"
 
-void UserinfoFromLines(const DropLines& read, DoorSession& s) {
+void UserinfoFromLines(const DropLines& read, DropRecord& s) {
   const DropLines l = PadLines(read, droplines::kUserinfo);
   s.keptLines = {};  // nothing of DOOR.SYS may come back in this file
   s.userName = l[1];
@@ -23,7 +24,7 @@ void UserinfoFromLines(const DropLines& read, DoorSession& s) {
   s.lastScanDate = l[19];
 }
 
-DropLines UserinfoLines(const DoorSession& s) {
+DropLines UserinfoLines(const DropRecord& s) {
   const auto& k = s.keptLines;
   return {s.userName, s.baudText, k[3], k[4], YesNo(!IsOff(s.errorCorrected)), k[6], k[7],
           NumberText(s.timeLeftNow), k[9], k[10], k[11], k[12], k[13], k[14], s.alias, k[16],
