@@ -28,6 +28,7 @@
 #include "game/gamefiles.h"
 #include "game/news.h"
 #include "game/player.h"
+#include "game/playerrename.h"
 #include "game/records.h"
 #include "game/sysopbulletin.h"
 #include "game/sysopexplain.h"
@@ -386,90 +387,17 @@ int Tool::Set(const std::string& file, const std::string& fieldName, const std::
   return 0;
 }
 
-// A player on a node right now would lose the call at the next change of
-// the file; when a node cannot be asked, nothing is done either.
-void RefuseWhilePlayed(const fs::path& dir, const std::string& file, const char* untouched,
-                       int selfNode = 0) {
-  std::string why;
-  const int node = NodePlayingFile(dir, file, why, selfNode);
-  if (node > 0)
-    throw ToolError(Printable(file) + " is being played on node " + std::to_string(node) +
-                    " right now; " + untouched);
-  if (node < 0) throw ToolError(why + "; " + untouched);
-}
-
 int Tool::Delete(const std::string& file) {
   const fs::path path = PlayerFile(file);
-  RefuseWhilePlayed(dir_, file, "nothing was deleted");
+  RefuseWhilePlayed(dir_, file, "nothing was deleted", 0);
   std::error_code ec;
   if (!fs::remove(path, ec)) throw ToolError("cannot delete " + path.string() + ": " + ec.message());
   out_ << "deleted " << path.string() << "\n";
   return 0;
 }
 
-// A name the door can open as users\NAME: no path characters, nothing the
-// DOS path mapping reads as a separator or drive, no control characters.
-void CheckPlainName(const std::string& name) {
-  bool plain = !name.empty() && name != "." && name != "..";
-  for (char c : name) {
-    auto code = static_cast<unsigned char>(c);
-    if (c == '/' || c == '\\' || c == ':' || code < 32 || code == 127) plain = false;
-  }
-  if (!plain)
-    throw ToolError("\"" + name + "\" is not a player file name (a name in users/, e.g. MITH1234.dat)");
-}
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), ::tolower);
-  return text;
-}
-
-struct DirFd {
-  int fd;
-  ~DirFd() { close(fd); }
-};
-
-// Inside users/ only, never through a link, never over another file: the
-// door finds files whatever their letter case, so a name that differs from
-// another only in case would be that other player too.
 int Tool::Rename(const std::string& from, const std::string& to) {
-  CheckPlainName(from);
-  CheckPlainName(to);
-  if (!Lower(to).ends_with(".dat") || to.size() <= 4)
-    throw ToolError("\"" + to + "\" does not end in .dat: the game would not list it");
-  DirFd users{open(Users().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
-  if (users.fd < 0)
-    throw ToolError("cannot open " + Users().string() + ": " + std::strerror(errno));
-  struct stat st;
-  if (fstatat(users.fd, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-    throw ToolError("no player file " + (Users() / from).string());
-  if (!S_ISREG(st.st_mode))
-    throw ToolError((Users() / from).string() + " is a link or no plain file; nothing was moved");
-  // Links and all: the door would open whichever it met first.
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(Users(), ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name != from && Lower(name) == Lower(to))
-      throw ToolError(Printable((Users() / name).string()) + " exists already; nothing was moved");
-  }
-  if (ec) throw ToolError("cannot list " + Users().string() + ": " + ec.message());
-  RefuseWhilePlayed(dir_, from, "nothing was moved", selfNode_);
-  if (renameat2(users.fd, from.c_str(), users.fd, to.c_str(), RENAME_NOREPLACE) != 0) {
-    int why = errno;
-    // File systems without RENAME_NOREPLACE: a hard link cannot replace either.
-    if (why == EINVAL || why == ENOSYS) {
-      if (linkat(users.fd, from.c_str(), users.fd, to.c_str(), 0) == 0) {
-        unlinkat(users.fd, from.c_str(), 0);
-        why = 0;
-      } else {
-        why = errno;
-      }
-    }
-    if (why == EEXIST)
-      throw ToolError((Users() / to).string() + " exists already; nothing was moved");
-    if (why != 0)
-      throw ToolError("cannot rename " + (Users() / from).string() + ": " + std::strerror(why));
-  }
+  RenamePlayer(dir_, from, to, selfNode_);
   out_ << "renamed " << (Users() / from).string() << " to " << (Users() / to).string() << "\n";
   return 0;
 }
@@ -848,17 +776,5 @@ int SysopToolMain(const std::vector<std::string>& args, std::ostream& out, std::
   } catch (const std::exception& e) {
     err << kProgram << " " << command->name << ": " << e.what() << "\n";
     return 1;
-  }
-}
-
-bool RenamePlayerFile(const std::string& gameDir, const std::string& from, const std::string& to,
-                      std::string& why, int selfNode) {
-  std::ostringstream said;
-  try {
-    Tool(gameDir, said, selfNode).Rename(from, to);
-    return true;
-  } catch (const std::exception& e) {
-    why = e.what();
-    return false;
   }
 }

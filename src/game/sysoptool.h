@@ -13,8 +13,3 @@
 // (usage printed to err).
 int SysopToolMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-// The `rename` command's checks and rename of a player file of gameDir's
-// users/, for the door itself (its own node, selfNode, is not asked who it
-// plays). False, with the reason in why, when refused.
-bool RenamePlayerFile(const std::string& gameDir, const std::string& from, const std::string& to,
-                      std::string& why, int selfNode);
