@@ -1,11 +1,11 @@
 // morrowvane-sysop: the sysop's command for the game directory; see
-// `morrowvane-sysop --help` and game/sysoptool.h.
+// `morrowvane-sysop --help` and sysop/sysoptool.h.
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include "game/sysoptool.h"
 #include "platform/files.h"
+#include "sysop/sysoptool.h"
 
 int main(int argc, char** argv) {
   FilesKeepOthersOut();

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/sysopwatch.h"
+#include "platform/nodequery.h"
 
 namespace fs = std::filesystem;
 

@@ -2,7 +2,7 @@
 // best ranked by level, then experience, then name, and drawn in a frame of
 // CP437 box characters with ANSI colours (or in plain ASCII columns). Names
 // are callers' own words: their control characters never reach the screen.
-#include "game/sysopbulletin.h"
+#include "sysop/sysopbulletin.h"
 
 #include <algorithm>
 #include <ostream>

@@ -4,7 +4,7 @@
 // words. The door's own error ends show banners, pause and append to
 // LINTEL.ERR; explain looks before it lets a reader stumble, catches what
 // the readers raise and prints it, and keeps the door's pauses from waiting.
-#include "game/sysopexplain.h"
+#include "sysop/sysopexplain.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -25,15 +25,15 @@
 #include "dropfile/formats.h"
 #include "dropfile/textformats.h"
 #include "game/player.h"
-#include "game/sysoptool.h"
-#include "game/sysopwatch.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/line.h"
+#include "platform/nodequery.h"
 #include "platform/screen.h"
 #include "platform/text.h"
+#include "sysop/sysoptool.h"
 
 namespace fs = std::filesystem;
 

@@ -3,7 +3,7 @@
 // never leaves half a record; a value that does not fit its field is
 // refused before anything is written. The tool is often run as root: the
 // files the door writes are never read or written through a link.
-#include "game/sysoptool.h"
+#include "sysop/sysoptool.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,11 +30,12 @@
 #include "game/player.h"
 #include "game/playerrename.h"
 #include "game/records.h"
-#include "game/sysopbulletin.h"
-#include "game/sysopexplain.h"
-#include "game/sysopwatch.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/nodequery.h"
+#include "sysop/sysopbulletin.h"
+#include "sysop/sysopexplain.h"
+#include "sysop/sysopwatch.h"
 
 namespace fs = std::filesystem;
 

@@ -16,9 +16,9 @@
 #include "game/gamefiles.h"
 #include "game/news.h"
 #include "game/player.h"
-#include "game/sysoptool.h"
 #include "harness/harness.h"
 #include "platform/files.h"
+#include "sysop/sysoptool.h"
 
 namespace {
 namespace fs = std::filesystem;

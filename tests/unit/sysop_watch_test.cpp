@@ -21,11 +21,12 @@
 #include <thread>
 
 #include "game/player.h"
-#include "game/sysoptool.h"
-#include "game/sysopwatch.h"
 #include "harness/harness.h"
 #include "harness/terminal.h"
+#include "platform/nodequery.h"
 #include "platform/viewdraw.h"
+#include "sysop/sysoptool.h"
+#include "sysop/sysopwatch.h"
 
 namespace {
 namespace fs = std::filesystem;
