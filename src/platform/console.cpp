@@ -246,6 +246,7 @@ ScreenModel& LocalScreen() {
 void LocalScreenReset() {
   LocalScreen() = ScreenModel{};
   LocalRenderer().Restart();
+  State().keys.clear();
 }
 
 void ConsoleAttach(bool callerOnStdio) {

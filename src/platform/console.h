@@ -17,8 +17,9 @@
 
 struct ScreenModel;
 ScreenModel& LocalScreen();
-// The local screen blank, its window whole and no sequence half read, as in
-// a fresh process; the sysop's terminal, when attached, stays attached.
+// The local screen blank, its window whole, no sequence half read and no
+// key of the local keyboard waiting, as in a fresh process; the sysop's
+// terminal, when attached, stays attached.
 void LocalScreenReset();
 
 // Attach the sysop's terminal (raw mode, alternate screen) when there is

@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "game/processstate.h"
 #include "harness/harness.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -32,9 +33,7 @@ class ConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ConsoleRestore();
-    LocalScreen() = ScreenModel{};
-    while (!LocalReadKey().empty()) {
-    }
+    ResetProcessState();
   }
   void TearDown() override {
     ConsoleRestore();

@@ -59,6 +59,7 @@ TEST(ProcessStateTest, ResetPutsEveryRecordBack) {
   FilesFailAfter(1, EIO);
   LocalScreen().windowTop = 5;
   LocalWrite("\x1b[");  // a sequence cut off
+  LocalPushKey("Q");  // sent by a sysop console, never read
 
   ResetProcessState();
 
@@ -69,6 +70,7 @@ TEST(ProcessStateTest, ResetPutsEveryRecordBack) {
   EXPECT_EQ(gameState.playerFile, "");
   EXPECT_EQ(gameState.gold, 0);
   EXPECT_FALSE(LocalKeyReady());
+  EXPECT_FALSE(LocalKeyWaiting()) << "a key of the local keyboard from before the reset";
   const std::string description = SysopConsoleDescription();
   EXPECT_NE(description.find("\tstart-up\t"), std::string::npos) << description;
   EXPECT_EQ(description.find("LEFT0001"), std::string::npos) << description;

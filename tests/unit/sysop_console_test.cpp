@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "game/processstate.h"
 #include "harness/harness.h"
 #include "platform/console.h"
 #include "platform/sysopconsole.h"
@@ -42,9 +43,8 @@ std::string ReadSome(int fd) {
 class SysopConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetProcessState();
     attachedCalls = detachedCalls = 0;
-    while (!LocalReadKey().empty()) {
-    }
   }
   void TearDown() override {
     SysopConsoleClose();
