@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "door/exit.h"
+#include "game/processstate.h"
 
 namespace {
 bool gCaught = false;
@@ -40,6 +41,7 @@ void CheckHandlers() {
 // Started with both blocked, as a board may start it: the door still hears
 // them during the call, and holds them off after it.
 TEST(HangUpSignals, AreCaughtBeforeTheDoorStartsUpAndHeldOffAfterTheCall) {
+  ResetProcessState();
   signal(SIGHUP, SIG_DFL);
   signal(SIGTERM, SIG_DFL);
   SetBlocked(true);
@@ -63,6 +65,7 @@ void Ends() {}
 // lets go of that terminal once the call is over: a hang-up then sends it
 // nothing (the hang-up's SIGCONT would cancel the leak check's stop).
 TEST(HangUpSignals, TheTerminalIsLetGoAfterTheCall) {
+  ResetProcessState();
   int master = -1, slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   const pid_t pid = fork();
