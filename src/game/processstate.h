@@ -5,6 +5,6 @@
 #pragma once
 
 // The door's state (ResetDoorState: session, runtime, the input queue, the
-// clock, the random generator, the local screen and keyboard, the file caches) and the
-// game's (gameState, the message window's picture).
+// clock, the random generator, the local screen and keyboard, the file
+// caches) and the game's (gameState, the message window's picture).
 void ResetProcessState();
