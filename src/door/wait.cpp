@@ -160,6 +160,14 @@ Pass Take(const WaitOptions& o, Sides sides) {
   return p;
 }
 
+// The key a pass hands over: a sysop's key goes to the table instead, and
+// the caller's character comes with it.
+WaitKey HandedKey(const Pass& p, bool sysopKey) {
+  if (!p.local.empty() && !sysopKey) return {p.local, true};
+  if (p.remote != 0) return {std::string(1, static_cast<char>(p.remote)), false};
+  return {};
+}
+
 // Every byte that waits is taken before the next sleep. A NUL reads as
 // nothing, and what the line has buffered no longer shows in poll(). When
 // the read of this pass has just asked the kernel and nothing ran since,
@@ -191,9 +199,7 @@ WaitEnd Wait(const WaitOptions& o, const KeyHandler& onKey) {
     }
     if (!p.local.empty() || p.remote != 0) session.lastActivity = SecondsSinceMidnight();
     const bool sysopKey = IsSysopKey(o, p.local);
-    WaitKey key;
-    if (!p.local.empty() && !sysopKey) key = {p.local, true};
-    else if (p.remote != 0) key = {std::string(1, static_cast<char>(p.remote)), false};
+    const WaitKey key = HandedKey(p, sysopKey);
     if (!key.text.empty() && (!onKey || onKey(key) == WaitStep::Done)) return WaitEnd::Done;
     // The caller's key is echoed before the line is asked for more, unless
     // more has already come: typed ahead, the echoes go out together.
