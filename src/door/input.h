@@ -1,4 +1,4 @@
-// Key input: InputField (the one place the door waits for the caller), the
+// Key input: InputField (a field over the door's one wait, wait.h), the
 // sysop keys and chat, single-key polling, and saving/restoring the screen.
 #pragma once
 
@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "door/wait.h"
 
 // What InputField asks for: a line of up to maxLen characters (0: no limit),
 // back without Enter once it is full when autoEnter is on; after timeout
@@ -24,30 +26,16 @@ struct InputOptions {
 // Returns the answer, which stays in session.answer too; ESC when the
 // sysop ended a chat.
 std::string InputField(const InputOptions& options);
+// One key from the caller's side without waiting (wait.h,
+// TakeCallerSideKey) into session.answer.
 void PollRemote();
 void PurgeInput(int mode);
 void FlushKeyboard();
 using ScreenBuffer = std::array<uint16_t, 2000>;  // char low byte, attribute high byte
 void ScrSave(ScreenBuffer& buffer, int page, int fast);
 void RestoreScreen(const ScreenBuffer& buffer);
-// For the game's own waits for a key: the 30-second status redraw (once per
-// such second), and a block until input may be there or the framework next
-// has something to check (status redraw, idle limit, re-open window, the
-// next minute), exactly as InputField waits between keys.
-void RedrawStatusOnBoundary();
-void WaitForNextInput();
 // First two bytes of a key text as a little-endian number.
 int KeyCode(const std::string& key);
-
-// The local keyboard as the framework reads it. Keys queued here (tests,
-// scripted sessions) come first, each once the clock reaches atMillis
-// (ClockMillis); then the sysop's terminal. An input wait wakes for them.
-void QueueLocalKey(const std::string& key, int64_t atMillis = 0);
-void ClearQueuedLocalKeys();
-// No key queued and the status line not yet redrawn, as in a fresh process.
-void ResetInputState();
-std::string ReadLocalKey();  // "" when none; "\0" + scan code for extended keys
-bool LocalKeyReady();
 
 namespace keycode {
 constexpr int kUp = 18432, kDown = 20480, kLeft = 19200, kRight = 19712, kHome = 18176;

@@ -1,6 +1,7 @@
-// The sysop key table, the shell (F5), the local display switch (F9) and the
-// chat (F10). Each saves the caller's screen, cursor and answer around what
-// it shows and puts them back, so the interrupted field goes on unchanged.
+// The sysop key table, the shell (F5), the local display switch (F9), the
+// chat (F10) and the lines for the sysop alone. The shell and the chat save
+// the caller's screen, cursor and answer around what they show and put them
+// back, so the interrupted field goes on unchanged.
 #include "door/sysop.h"
 
 #include <cstdint>
@@ -186,3 +187,15 @@ void SysopChat() {
   PressEnter();
   Restore(saved);
 }
+
+void ShowSysopLines(std::span<const char* const> lines) {
+  LocalSetWindow(1, kTextBottom);
+  LocalSetColor(7, 0);
+  LocalClearWindow();
+  for (const char* line : lines) {
+    LocalWrite(line);
+    LocalNewLine();
+  }
+}
+
+void SysopBeep() { LocalBeep(); }

@@ -1,8 +1,10 @@
 // The sysop's keys on the local keyboard while InputField waits: time and
-// level, the switches, the display, the shell, the chat, the PCBoard flags.
+// level, the switches, the display, the shell, the chat, the PCBoard flags;
+// and what the game shows the sysop alone.
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 enum class SysopKeyResult { None, EndField };
 
@@ -14,3 +16,8 @@ void SysopShell();
 void ToggleLocalDisplay();
 // -1 becomes 0, anything else -1.
 int16_t ToggledSwitch(int16_t value);
+// Lines for the sysop's eyes only: the local screen's text window cleared
+// and the lines written on it in grey; the caller's screen is left alone.
+void ShowSysopLines(std::span<const char* const> lines);
+// The local speaker's bell, for the sysop.
+void SysopBeep();

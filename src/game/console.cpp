@@ -5,11 +5,9 @@
 #include "door/input.h"
 #include "door/prompts.h"
 #include "door/session.h"
-#include "door/status.h"
+#include "door/wait.h"
 #include "game/player.h"
 #include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/line.h"
 
 
 void ShowText(std::string_view text, const TextOptions& o) {
@@ -41,25 +39,16 @@ void PrintGraphic(const std::string& text) {
   session.ansi = kSwitchOn;
 }
 
-// Waits for one key from either side without spinning; the time accounts,
-// the idle and time limits and carrier loss go on while it waits, as they do
-// in any input field, so a caller cannot hold the node for ever at a "press
-// a key".
+// Waits for one key from either side; the limits and carrier go on while it
+// waits, as they do in any input field, so a caller cannot hold the node for
+// ever at a "press a key". A local key ends it unread into answer.
 void WaitForKey() {
   PurgeInput(0);
   session.answer.clear();
-  for (;;) {
-    if (LocalKeyReady()) {
-      ReadLocalKey();
-      return;
-    }
-    PollRemote();
-    if (!session.answer.empty()) return;
-    UpdateTimeAccounts();
-    CheckTimeouts(session.lastActivity);
-    RedrawStatusOnBoundary();
-    WaitForNextInput();
-  }
+  Wait({.from = KeySource::Both}, [](const WaitKey& key) {
+    if (!key.local) session.answer = key.text;
+    return WaitStep::Done;
+  });
 }
 
 void ClearMenuArea() {
@@ -92,11 +81,8 @@ void ShowRip(const std::string& path) {
 }
 
 void PauseSeconds(int seconds) {
-  int64_t deadline = ClockMillis() + seconds * 1000LL;
-  for (int64_t now = ClockMillis(); now < deadline && !LocalKeyReady(); now = ClockMillis()) {
-    int fd = LocalKeyFd();
-    ClockWaitReadable(&fd, 1, deadline - now);
-  }
+  Wait({.from = KeySource::LocalPeek, .deadlineMs = ClockMillis() + seconds * 1000LL,
+        .limits = false});
 }
 
 void SettlePause(int milliseconds) { ClockSleepMs(milliseconds); }

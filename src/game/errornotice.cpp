@@ -3,9 +3,8 @@
 #include "game/errornotice.h"
 
 #include "door/exit.h"
+#include "door/sysop.h"
 #include "game/console.h"
-#include "platform/clock.h"
-#include "platform/console.h"
 
 namespace {
 const char* const kSysopLines[] = {
@@ -21,18 +20,12 @@ constexpr int kBeeps = 15;
 }  // namespace
 
 void GameErrorNotice(int errorNumber, int location) {
-  LocalSetWindow(1, 23);
-  LocalSetColor(7, 0);
-  LocalClearWindow();
-  for (const char* line : kSysopLines) {
-    LocalWrite(line);
-    LocalNewLine();
-  }
+  ShowSysopLines(kSysopLines);
   PrintText("There was an error trapped in the game. You will be returned to the BBS soon.", 10,
             13, 1);
   PrintText("Tell yer sysop dude please.", 10, 14, 1);
   for (int i = 0; i < kBeeps; ++i) {
-    LocalBeep();
+    SysopBeep();
     SettlePause(20);
   }
   PauseSeconds(10);

@@ -11,6 +11,7 @@
 #include "door/prompts.h"
 #include "door/session.h"
 #include "door/startup.h"
+#include "door/wait.h"
 #include "door/watch.h"
 #include "game/areas.h"
 #include "game/areatable.h"
@@ -22,12 +23,10 @@
 #include "game/player.h"
 #include "game/playerrename.h"
 #include "game/statusscreen.h"
-#include "platform/callerglyphs.h"
 #include "platform/clock.h"
 #include "platform/directory.h"
 #include "platform/error.h"
 #include "platform/files.h"
-#include "platform/line.h"
 #include "platform/text.h"
 
 namespace {
@@ -36,21 +35,15 @@ constexpr size_t kRipReplyLength = 14;     // "RIPSCRIP" + six digits
 constexpr int64_t kRipReplyMs = 4500;
 
 // The terminal's answer to the RIPscrip version query, collected until 14
-// characters are in or the time is up.
+// characters are in or the time is up; the terminal is not the caller
+// typing, so no limit runs.
 std::string CollectRipReply() {
   std::string reply;
-  int64_t deadline = ClockMillis() + kRipReplyMs;
-  while (reply.size() < kRipReplyLength) {
-    PollRemote();
-    if (!session.answer.empty()) {
-      reply += session.answer;
-      continue;
-    }
-    int64_t now = ClockMillis();
-    if (now >= deadline) break;
-    int fd = SerialPollFd();
-    ClockWaitReadable(&fd, 1, deadline - now);
-  }
+  Wait({.from = KeySource::CallerSide, .deadlineMs = ClockMillis() + kRipReplyMs, .limits = false},
+       [&reply](const WaitKey& key) {
+         reply += key.text;
+         return reply.size() < kRipReplyLength ? WaitStep::Continue : WaitStep::Done;
+       });
   return reply;
 }
 
@@ -61,7 +54,7 @@ void RipTest() {
   gameState.ripMode = kSwitchOff;
   if (RipVersion(CollectRipReply()) >= kRipMinimumVersion) {
     gameState.ripMode = kSwitchOn;
-    SetCallerGlyphs(CallerGlyphs::Cp437);  // RipTerm is a PC terminal; its scenes go as they are
+    SendCp437AsItIs();  // RipTerm is a PC terminal; its scenes go as they are
     PrintGraphic("!|*|*|#|#|#");
     PrintText("R^I^P ^G^R^A^P^H^I^C^S^ D^E^T^E^C^T^E^D^!^", 10, 0, 0);
     PrintGraphic("!|1\x1b" "0000$MUSIC$|1F000000dead.rip|1\x1b" "0000$SBAROFF$|#|#");

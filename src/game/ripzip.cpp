@@ -7,15 +7,13 @@
 #include "door/display/display.h"
 #include "door/input.h"
 #include "door/session.h"
+#include "door/wait.h"
 #include "game/console.h"
 #include "game/gamefiles.h"
 #include "game/mainflow.h"
 #include "game/player.h"
-#include "platform/console.h"
 #include "platform/directory.h"
 #include "platform/files.h"
-#include "platform/line.h"
-#include "platform/process.h"
 
 namespace {
 // Only the digits of the port speed; a local session's speed text has none
@@ -30,13 +28,8 @@ std::string SpeedDigits(const std::string& speed) {
 void SendPackage() {
   if (!PathExists("gsz")) return;
   ChangeDirectory("gsz");
-  SerialPurgeInput();
-  if (SerialIsOpen())
-    RunOnLine("./zup",
-              {SpeedDigits(session.lockedBaudText), NumberToText(session.commPort), "x",
-               HostPath(gamefile::FromSubdirectory(gamefile::kRipPackage))},
-              SerialPollFd(), SerialOutFd());
-  SerialPurgeInput();  // what the receiver still said after the transfer
+  RunOnCallerLine("./zup", {SpeedDigits(session.lockedBaudText), NumberToText(session.commPort),
+                            "x", HostPath(gamefile::FromSubdirectory(gamefile::kRipPackage))});
   ChangeDirectory("..");
 }
 }  // namespace
@@ -54,5 +47,5 @@ void OfferRipPackage() {
   PrintText("of your RipTerm main directory. Press enter twice when finished.", 11, 2, 0);
   WaitForKey();
   WaitForKey();
-  LocalClearWindow();
+  ClearLocalWindow();
 }

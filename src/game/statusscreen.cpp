@@ -10,7 +10,6 @@
 #include "game/gamefiles.h"
 #include "game/player.h"
 #include "platform/clock.h"
-#include "platform/console.h"
 
 namespace {
 constexpr int kPanelColumn = 58;     // the panel's left edge
@@ -50,7 +49,7 @@ std::string& AreaPicture() {
 void DrawFrame() {
   PrintGraphic("\r!|w0000270O10|#|#");
   PrintText("        ", 7, 1, 1);
-  LocalClearWindow();
+  ClearLocalWindow();
   ClearScreen(0);
   ShowFile(gamefile::kStatusScreen, 0, 1);
 }

@@ -12,8 +12,7 @@
 #include "door/input.h"
 #include "door/prompts.h"
 #include "door/session.h"
-#include "door/startup.h"
-#include "door/status.h"
+#include "door/wait.h"
 #include "game/areas.h"
 #include "game/areatable.h"
 #include "game/console.h"
@@ -22,10 +21,7 @@
 #include "game/progress.h"
 #include "game/statusscreen.h"
 #include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/line.h"
 #include "platform/random.h"
-#include "platform/screen.h"
 #include "platform/text.h"
 
 namespace {
@@ -128,28 +124,21 @@ void TravellersInn(const Inn& inn) {
 
 namespace {
 // --- the walk ---------------------------------------------------------------
-const ScreenModel& MapScreen() { return SerialIsOpen() ? CallerScreen() : LocalScreen(); }
-
 void DrawCell(WalkPos p, MapCell c) {
   ShowText(std::string(1, static_cast<char>(c.ch)),
            {.colour = AttrForeground(c.attr), .background = AttrBackground(c.attr), .row = p.row,
             .col = p.col, .blink = AttrBlink(c.attr), .colourCodes = false});
 }
 
-// One key of the walk, upper-cased. The walk reads the line itself, so it
-// keeps the idle and time limits running the way a field does.
+// One key of the walk, upper-cased, with the limits running as in a field.
+// It reads the caller's side only: a sysop's key beside a caller's line is
+// left for the next field and does not wake the walk.
 char WalkKey() {
   session.answer.clear();
-  for (;;) {
-    PollRemote();
-    if (!session.answer.empty()) break;
-    CheckTimeouts(session.lastActivity);
-    // PollRemote reads the local keyboard only in a local session: a
-    // sysop's key it leaves for the next field must not end every wait.
-    int fds[2] = {SerialPollFd(), session.localMode != 0 ? LocalKeyFd() : -1};
-    ClockWaitReadable(fds, 2, 1000);
-  }
-  session.lastActivity = SecondsSinceMidnight();
+  Wait({.from = KeySource::CallerSide}, [](const WaitKey& key) {
+    session.answer = key.text;
+    return WaitStep::Done;
+  });
   session.answer = Upper(session.answer);
   return session.answer[0];
 }
@@ -285,7 +274,7 @@ MapCell ShowMarker(WalkPos pos) {
 }  // namespace
 
 MapCell MapCellAt(WalkPos p) {
-  const Cell& c = MapScreen().at(p.row, p.col);
+  const ShownCell c = CellShown(p.row, p.col);
   return {c.ch, c.attr};
 }
 

@@ -430,6 +430,40 @@ TEST_F(WildernessTest, BridgeWithoutARopeIsRefused) {
   EXPECT_EQ(Area(), "4");
 }
 
+struct WalkLimitCase {
+  const char* name;
+  int16_t timeLeft;  // minutes
+  const char* said;
+};
+
+void PrintTo(const WalkLimitCase& c, std::ostream* os) { *os << c.name; }
+
+class WalkLimitTest : public WildernessTest, public ::testing::WithParamInterface<WalkLimitCase> {};
+
+// The walk's wait runs the limits as a field's does: a caller who stands on
+// the map is sent back at the idle limit, and one whose time runs out while
+// walking is told so at the next minute.
+TEST_P(WalkLimitTest, TheWalksWaitEndsTheCall) {
+  session.timeLeft = GetParam().timeLeft;
+  UpdateTimeAccounts();
+  session.lineHandle = doorFd_;  // the idle re-open attaches the same line again
+  ClockSetTest(ClockNow(), 0);   // nobody types: each wait jumps at once
+  EnterArea("2", "screens\\2.ans");
+  const int32_t start = ClockSecondsSinceMidnight();
+  const std::string seen = Play([] {
+    int room = 1;
+    MapWalk(WalkArea::Antigonia, room);
+  }, {});
+  EXPECT_NE(seen.find(GetParam().said), std::string::npos);
+  EXPECT_LE(ClockSecondsSinceMidnight() - start, 310);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, WalkLimitTest,
+    ::testing::Values(WalkLimitCase{"Idle", 60, "Keyboard timeout after 5.0 minutes . . ."},
+                      WalkLimitCase{"TimeUsedUp", 3, "Sorry, but your time has expired!"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A sysop's terminal beside a caller's line (a serial or socket session
 // started from one): the walk reads the caller only, so a key the sysop has
 // typed waits for the next field and does not wake every wait of the walk.

@@ -10,11 +10,19 @@
 #include <string_view>
 
 #include "door/session.h"
-#include "door/status.h"
+#include "platform/callerglyphs.h"
 #include "platform/console.h"
 #include "platform/line.h"
+#include "platform/screen.h"
 
 namespace {
+
+// Constant-initialised, so a door file may hand them over before main.
+DisplayChores chores;
+
+void CheckCarrier() {
+  if (chores.checkCarrier != nullptr) chores.checkCarrier();
+}
 
 constexpr int kLastRow = 23;
 constexpr int kLastCol = 80;
@@ -211,7 +219,7 @@ class OutputBuffer {
 
 void Send(std::string_view bytes) {
   SerialSend(bytes);
-  ServiceCarrierEvent();
+  CheckCarrier();
 }
 
 void Display(std::string_view text, int fg, int bg, int blink, int beep, int row, int col,
@@ -342,7 +350,7 @@ void ClearScreen(int background) {
     } else {
       LocalClearWindow();
     }
-    StatusLine();
+    if (chores.localScreenCleared != nullptr) chores.localScreenCleared();
   }
 }
 
@@ -356,7 +364,7 @@ void WriteClearing(int row, int col, std::string_view bytes) {
   if (!LocalSession()) {
     Display({}, 0, 0, 0, 0, row, col, 0, 0, 0, 0);
     SerialSend(bytes);
-    ServiceCarrierEvent();
+    CheckCarrier();
   } else {
     // No caller to position, but the engine's cursor ends at the cleared
     // cells all the same: the sysop's screen must not run a row apart.
@@ -366,3 +374,15 @@ void WriteClearing(int row, int col, std::string_view bytes) {
   Display({}, 0, 0, 0, 0, session.cursorRow, session.cursorCol, 0, 0, 0, 0);
   LocalLocate(session.cursorRow, session.cursorCol);
 }
+
+void SetDisplayChores(const DisplayChores& handed) { chores = handed; }
+
+void ClearLocalWindow() { LocalClearWindow(); }
+
+ShownCell CellShown(int row, int col) {
+  const ScreenModel& screen = SerialIsOpen() ? CallerScreen() : LocalScreen();
+  const Cell& c = screen.at(row, col);
+  return {c.ch, c.attr};
+}
+
+void SendCp437AsItIs() { SetCallerGlyphs(CallerGlyphs::Cp437); }

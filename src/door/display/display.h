@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,3 +41,26 @@ struct MarkedText {
   std::string plain;
 };
 MarkedText RenderMarkup(const std::string& text, int fg, int bg, int blink, int colourCodes);
+
+// What the display runs that belongs to the door above it: the carrier
+// checked after each piece sent (a hang-up is noticed in the middle of a
+// screen) and the status line drawn again once the local screen is
+// cleared. The status line hands both over (door/status.cpp); without them
+// the display only draws.
+struct DisplayChores {
+  void (*checkCarrier)() = nullptr;
+  void (*localScreenCleared)() = nullptr;
+};
+void SetDisplayChores(const DisplayChores& chores);
+
+// The local screen's text window cleared; the caller's screen is left as it is.
+void ClearLocalWindow();
+// A cell as the caller's screen shows it (the local screen's in a session
+// without a line): what a screen file drew there, for the map walks.
+struct ShownCell {
+  uint8_t ch, attr;
+};
+ShownCell CellShown(int row, int col);
+// A PC terminal (RipTerm) takes code page 437 as it is, whatever the glyph
+// probe made of its cursor report.
+void SendCp437AsItIs();
