@@ -62,19 +62,6 @@ constexpr Pair kKnownExceptions[] = {
     {"dropfile/textformats.h", "door/session.h"},
     {"dropfile/tribbs.cpp", "door/session.h"},
     {"dropfile/userinfo.cpp", "door/session.h"},
-    // The game's own waits still read the line and the consoles; they are to
-    // go through the door's one wait.
-    {"game/console.cpp", "platform/console.h"},
-    {"game/console.cpp", "platform/line.h"},
-    {"game/errornotice.cpp", "platform/console.h"},
-    {"game/mainflow.cpp", "platform/callerglyphs.h"},
-    {"game/mainflow.cpp", "platform/line.h"},
-    {"game/ripzip.cpp", "platform/console.h"},
-    {"game/ripzip.cpp", "platform/line.h"},
-    {"game/statusscreen.cpp", "platform/console.h"},
-    {"game/wilderness.cpp", "platform/console.h"},
-    {"game/wilderness.cpp", "platform/line.h"},
-    {"game/wilderness.cpp", "platform/screen.h"},
 };
 
 const fs::path kSrc = fs::path(MORROWVANE_SOURCE_DIR) / "src";
