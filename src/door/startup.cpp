@@ -392,7 +392,12 @@ void ShowReadError() {
 
 void ReadDropFileOrEnd(int dropType) {
   try {
-    GetSys(dropType);
+    // The reader starts from what start-up has set (the configuration's
+    // names, the start minute); only the drop file's part of the session is
+    // replaced, so the framework's own fields stay.
+    const DropInputs in{.path = session.dropFilePath, .configLines = runtime.configLines};
+    static_cast<DropRecord&>(session) = GetSys(dropType, in, session);
+    if (session.dropType == drop::kDoor32) ChooseDoor32Line(session);
   } catch (const DropFileMissing& e) {
     ShowReadError();
     TrapReport(e.number, e.location);
@@ -408,7 +413,7 @@ void ReadDropFileOrEnd(int dropType) {
 }
 
 void WriteDropFileBack() {
-  if (PutSys()) return;
+  if (PutSys(session)) return;
   LocalBeep();
   LocalClearWindow();
   BigBanner("ERROR!", "#", kDropBannerRow, kDropBannerCol, kBannerAttribute);
