@@ -26,7 +26,6 @@
 #include "platform/screen.h"
 
 namespace {
-constexpr int kBannerAttribute = 4 * 16 + 15 + 128;  // fg 31 (blinking white) on red
 constexpr int kProbeSeconds = 2;
 constexpr int kProbeAttempts = 2;
 constexpr int64_t kReportRestMs = 250;
@@ -35,7 +34,6 @@ constexpr size_t kConfigLines = 4;
 constexpr int kDropFailureSeconds = 4;
 constexpr int kReadErrorRow = 19, kReadErrorCol = 20;
 constexpr int kWriteErrorRow = 20, kWriteErrorCol = 20;
-constexpr int kDropBannerRow = 8, kDropBannerCol = 20;
 constexpr int kBrightRed = 12, kBlack = 0;
 
 // The command tail as the door reads it: leading blanks gone, a-z upper-cased.
@@ -106,7 +104,7 @@ void AttachForEarlyReport() { ConsoleAttach(session.useFossil == 1); }
   AttachForEarlyReport();
   LocalClearAll();
   LocalBeep();
-  BigBanner("ERROR!", "#", 8, 20, kBannerAttribute);
+  ErrorBanner();
   LocalLocate(20, 20);
   LocalWrite("No Configuration file has been specified!");
   DelaySeconds(3);
@@ -380,6 +378,11 @@ void BigBanner(const std::string& text, const std::string& pixel, int row, int c
   }
 }
 
+void ErrorBanner() {
+  constexpr int kBlinkingBrightWhiteOnRed = 4 * 16 + 15 + 128;
+  BigBanner("ERROR!", "#", 8, 20, kBlinkingBrightWhiteOnRed);
+}
+
 void ShowReadError() {
   LocalClearWindow();
   LocalBeep();
@@ -416,7 +419,7 @@ void WriteDropFileBack() {
   if (PutSys(session)) return;
   LocalBeep();
   LocalClearWindow();
-  BigBanner("ERROR!", "#", kDropBannerRow, kDropBannerCol, kBannerAttribute);
+  ErrorBanner();
   LocalLocate(kWriteErrorRow, kWriteErrorCol);
   LocalWrite("Error writing System File!!");
   LocalFlush();

@@ -16,6 +16,8 @@ void DosVersion(int16_t& major, int16_t& minor);
 void DelaySeconds(int n);  // n x 18 ticks of 1/18.2 s
 // Local screen only; attribute = background * 16 + (fg & 15), + 128 when fg & 16.
 void BigBanner(const std::string& text, const std::string& pixel, int row, int col, int attribute);
+// The "ERROR!" of every error screen: "#" from row 8, column 20, blinking bright white on red.
+void ErrorBanner();
 
 // The drop file as the door takes it: GetSys's record placed into the
 // session (DOOR32.SYS: and its line chosen), or a refusal shown and ended
