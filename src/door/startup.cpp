@@ -36,6 +36,9 @@ constexpr int kReadErrorRow = 19, kReadErrorCol = 20;
 constexpr int kWriteErrorRow = 20, kWriteErrorCol = 20;
 constexpr int kBrightRed = 12, kBlack = 0;
 
+// n seconds as the door waits them: n x 18 ticks of the 18.2 Hz BIOS clock.
+constexpr int64_t TickSecondsMs(int n) { return static_cast<int64_t>(n) * 18 * 1000 * 10 / 182; }
+
 // The command tail as the door reads it: leading blanks gone, a-z upper-cased.
 std::string NormalisedCommandLine(const std::string& line) {
   size_t first = line.find_first_not_of(' ');
@@ -215,7 +218,7 @@ void OpenLine() {
 bool ProbeAnswered() {
   SerialPurgeInput();
   SerialSend(GlyphProbe());
-  int64_t deadline = ClockMillis() + kProbeSeconds * 18 * 1000 * 10 / 182;
+  int64_t deadline = ClockMillis() + TickSecondsMs(kProbeSeconds);
   ProbeReport report;
   for (;;) {
     bool readAny = false;
@@ -357,8 +360,7 @@ void DosVersion(int16_t& major, int16_t& minor) {
 void DelaySeconds(int n) {
   if (n <= 0) return;
   LocalFlush();
-  // n x 18 ticks of the 18.2 Hz BIOS clock.
-  ClockSleepMs(static_cast<int64_t>(n) * 18 * 1000 * 10 / 182);
+  ClockSleepMs(TickSecondsMs(n));
 }
 
 void BigBanner(const std::string& text, const std::string& pixel, int row, int col,
