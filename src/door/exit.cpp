@@ -26,7 +26,6 @@
 
 namespace {
 constexpr const char* kErrorLog = "LINTEL.ERR";
-constexpr int kBannerAttribute = 4 * 16 + 15 + 128;  // blinking bright white on red
 constexpr int kBlinkingLightRed = 12 + 16;
 // The longest the last output is given to leave the line before the door ends.
 constexpr int kLastOutputDrainMs = 2000;
@@ -190,7 +189,7 @@ void TrapReport(int errorNumber, int location) {
   LocalSetColor(7, 0);
   LocalClearWindow();
   LocalBeep();
-  BigBanner("ERROR!", "#", 8, 20, kBannerAttribute);
+  ErrorBanner();
   LocalLocate(20, 20);
   LocalSetColor(kBlinkingLightRed, 0);
   LocalWrite(name);

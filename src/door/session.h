@@ -1,9 +1,10 @@
 // The door's process-wide state, grouped by lifetime:
 //  - DoorSession `session`: the one record of caller, line and session
 //    (the drop file's part is DropRecord, dropfile/record.h).
-//    Starts empty, is filled once by DoorStartup and one drop-file reader,
-//    changed by the time accounts, the sysop keys and the game, and written
-//    back by PutSys at exit. Fields are read and written directly.
+//    Starts empty, is filled once by DoorStartup (which places the record a
+//    drop-file reader returns), changed by the time accounts, the sysop keys
+//    and the game, and written back by PutSys at exit. Fields are read and
+//    written directly.
 //  - DoorRuntime `runtime`: the framework's own bookkeeping for this process
 //    (command line, carrier handling, pending error); never written back.
 #pragma once

@@ -26,7 +26,6 @@
 #include "platform/screen.h"
 
 namespace {
-constexpr int kBannerAttribute = 4 * 16 + 15 + 128;  // fg 31 (blinking white) on red
 constexpr int kProbeSeconds = 2;
 constexpr int kProbeAttempts = 2;
 constexpr int64_t kReportRestMs = 250;
@@ -35,8 +34,10 @@ constexpr size_t kConfigLines = 4;
 constexpr int kDropFailureSeconds = 4;
 constexpr int kReadErrorRow = 19, kReadErrorCol = 20;
 constexpr int kWriteErrorRow = 20, kWriteErrorCol = 20;
-constexpr int kDropBannerRow = 8, kDropBannerCol = 20;
 constexpr int kBrightRed = 12, kBlack = 0;
+
+// n seconds as the door waits them: n x 18 ticks of the 18.2 Hz BIOS clock.
+constexpr int64_t TickSecondsMs(int n) { return static_cast<int64_t>(n) * 18 * 1000 * 10 / 182; }
 
 // The command tail as the door reads it: leading blanks gone, a-z upper-cased.
 std::string NormalisedCommandLine(const std::string& line) {
@@ -106,7 +107,7 @@ void AttachForEarlyReport() { ConsoleAttach(session.useFossil == 1); }
   AttachForEarlyReport();
   LocalClearAll();
   LocalBeep();
-  BigBanner("ERROR!", "#", 8, 20, kBannerAttribute);
+  ErrorBanner();
   LocalLocate(20, 20);
   LocalWrite("No Configuration file has been specified!");
   DelaySeconds(3);
@@ -217,7 +218,7 @@ void OpenLine() {
 bool ProbeAnswered() {
   SerialPurgeInput();
   SerialSend(GlyphProbe());
-  int64_t deadline = ClockMillis() + kProbeSeconds * 18 * 1000 * 10 / 182;
+  int64_t deadline = ClockMillis() + TickSecondsMs(kProbeSeconds);
   ProbeReport report;
   for (;;) {
     bool readAny = false;
@@ -359,8 +360,7 @@ void DosVersion(int16_t& major, int16_t& minor) {
 void DelaySeconds(int n) {
   if (n <= 0) return;
   LocalFlush();
-  // n x 18 ticks of the 18.2 Hz BIOS clock.
-  ClockSleepMs(static_cast<int64_t>(n) * 18 * 1000 * 10 / 182);
+  ClockSleepMs(TickSecondsMs(n));
 }
 
 void BigBanner(const std::string& text, const std::string& pixel, int row, int col,
@@ -380,6 +380,11 @@ void BigBanner(const std::string& text, const std::string& pixel, int row, int c
   }
 }
 
+void ErrorBanner() {
+  constexpr int kBlinkingBrightWhiteOnRed = 4 * 16 + 15 + 128;
+  BigBanner("ERROR!", "#", 8, 20, kBlinkingBrightWhiteOnRed);
+}
+
 void ShowReadError() {
   LocalClearWindow();
   LocalBeep();
@@ -392,7 +397,12 @@ void ShowReadError() {
 
 void ReadDropFileOrEnd(int dropType) {
   try {
-    GetSys(dropType);
+    // The reader starts from what start-up has set (the configuration's
+    // names, the start minute); only the drop file's part of the session is
+    // replaced, so the framework's own fields stay.
+    const DropInputs in{.path = session.dropFilePath, .configLines = runtime.configLines};
+    static_cast<DropRecord&>(session) = GetSys(dropType, in, session);
+    if (session.dropType == drop::kDoor32) ChooseDoor32Line(session);
   } catch (const DropFileMissing& e) {
     ShowReadError();
     TrapReport(e.number, e.location);
@@ -408,10 +418,10 @@ void ReadDropFileOrEnd(int dropType) {
 }
 
 void WriteDropFileBack() {
-  if (PutSys()) return;
+  if (PutSys(session)) return;
   LocalBeep();
   LocalClearWindow();
-  BigBanner("ERROR!", "#", kDropBannerRow, kDropBannerCol, kBannerAttribute);
+  ErrorBanner();
   LocalLocate(kWriteErrorRow, kWriteErrorCol);
   LocalWrite("Error writing System File!!");
   LocalFlush();

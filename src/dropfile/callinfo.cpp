@@ -4,7 +4,6 @@
 #include <array>
 #include <utility>
 
-#include "door/session.h"
 #include "dropfile/convert.h"
 #include "dropfile/dropfile.h"
 #include "dropfile/record.h"
@@ -101,11 +100,13 @@ DropLines CallinfoLines(const DropRecord& s) {
           NumberText(s.node), k[36]};
 }
 
-void ReadCallinfo() {
+DropRecord ReadCallinfo(const DropInputs& in, DropRecord s) {
   ErrorLocation at(droploc::kCallinfo);
-  session.dropType = drop::kCallinfo;
-  DropLines lines = ReadDropLines(session.dropFilePath, droploc::kCallinfo, droplines::kCallinfo, true);
-  CallinfoFromLines(lines, session);
+  s.dropType = drop::kCallinfo;
+  s.dropFilePath = in.path;
+  DropLines lines = ReadDropLines(in.path, droploc::kCallinfo, droplines::kCallinfo, true);
+  CallinfoFromLines(lines, s);
+  return s;
 }
 
-void WriteCallinfo() { WriteDropLines(session.dropFilePath, CallinfoLines(session)); }
+void WriteCallinfo(const DropRecord& s) { WriteDropLines(s.dropFilePath, CallinfoLines(s)); }

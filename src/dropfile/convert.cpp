@@ -5,7 +5,6 @@
 #include <limits>
 #include <map>
 
-#include "door/session.h"
 #include "dropfile/dropfile.h"
 #include "platform/error.h"
 #include "platform/files.h"

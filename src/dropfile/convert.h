@@ -38,8 +38,7 @@ std::vector<std::string> ReadDropLines(const std::string& path, int location, si
                                        bool trim);
 // lines grown to maxLines + 1 entries, so every line of a format can be named.
 std::vector<std::string> PadLines(std::vector<std::string> lines, size_t maxLines);
-// Writes a text drop file to session.dropFilePath (or path), with the line
-// end the file came with.
+// Writes a text drop file to path, with the line end the file came with.
 void WriteDropLines(const std::string& path, const std::vector<std::string>& lines);
 // Forgets the line ends read so far (a fresh process's state).
 void ForgetDropLineEnds();

@@ -1,14 +1,8 @@
 // DOOR32.SYS (format 11), as today's boards write it: 11 lines naming the
 // connection (local, serial or an inherited socket), the caller and the
 // terminal. Boards never read it back, so there is no writer.
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 
-#include "door/session.h"
 #include "dropfile/convert.h"
 #include "dropfile/dropfile.h"
 #include "dropfile/record.h"
@@ -36,31 +30,14 @@ long StrictNumber(const std::string& text, const char* what) {
                                        Trim(text) + "\"");
   return value;
 }
+}  // namespace
 
-bool IsOpenSocket(int fd) {
-  struct stat st;
-  return fd >= 0 && fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
-}
-
-// A board that writes comm type 0 may still hand the caller over this way.
-bool IsConnectedSocket(int fd) {
-  sockaddr_storage peer;
-  socklen_t size = sizeof peer;
-  return IsOpenSocket(fd) && getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) == 0;
-}
-
-// The remote fields, for line 3's speed.
-void RemoteLine(DropRecord& s, const std::string& speed) {
+void Door32RemoteLine(DropRecord& s) {
   s.commPort = 1;
   s.commPortText = "COM1:";
-  s.baudText = speed.empty() ? "38400" : speed;
+  s.baudText = s.keptLines[3].empty() ? "38400" : s.keptLines[3];
   s.lockedBaudText = s.baudText;
 }
-
-bool IsOpenTerminal(int fd) {
-  return fd >= 0 && fcntl(fd, F_GETFD) >= 0 && isatty(fd);
-}
-}  // namespace
 
 void Door32FromLines(const DropLines& read, const DropClock& now, DropRecord& s) {
   const DropLines l = PadLines(read, droplines::kDoor32);
@@ -73,14 +50,14 @@ void Door32FromLines(const DropLines& read, const DropClock& now, DropRecord& s)
   s.door32CommType = static_cast<int16_t>(commType);
   s.door32Handle = static_cast<int32_t>(handle);
   s.lineHandle = -1;
-  s.keptLines[3] = Trim(l[3]);  // for ChooseDoor32Line
+  s.keptLines[3] = Trim(l[3]);  // the speed, should start-up find a local logon remote
   if (commType == door32::kLocal) {
     s.commPort = 0;
     s.commPortText = "COM0:";
     s.baudText = "LOCAL";
     s.lockedBaudText = s.baudText;
   } else {
-    RemoteLine(s, s.keptLines[3]);
+    Door32RemoteLine(s);
   }
   s.dropBbsName = Trim(l[4]);
   s.userRecord = ToUserNumber(l[5], "DOOR32.SYS line 5");
@@ -106,36 +83,16 @@ void Door32FromLines(const DropLines& read, const DropClock& now, DropRecord& s)
   s.lastCallDate = "01-01-80";
 }
 
-void ChooseDoor32Line(DoorSession& s) {
-  s.lineHandle = -1;
-  const int handle = static_cast<int>(s.door32Handle);
-  if (s.door32CommType == door32::kLocal) {
-    // WWIV's socket chains on Linux write comm type 0 with the caller's socket.
-    if (handle <= 0 || !IsConnectedSocket(handle)) return;
-    s.door32CommType = door32::kTelnet;
-    RemoteLine(s, s.keptLines[3]);
-  }
-  // Handle 0 (or -1) is how stdio boards write it; fd 0 is then the caller anyway.
-  const bool usable = handle > 0 && (s.door32CommType == door32::kTelnet ? IsOpenSocket(handle)
-                                                                          : IsOpenTerminal(handle));
-  if (usable) {
-    s.lineHandle = handle;
-    s.useFossil = 0;
-  } else {
-    s.useFossil = 1;  // the caller is on standard input/output
-  }
-}
-
-void ReadDoor32() {
+DropRecord ReadDoor32(const DropInputs& in, DropRecord s) {
   ErrorLocation at(droploc::kDoor32);
-  session.dropType = drop::kDoor32;
-  TextFile file =
-      ReadCheckedDropFile(session.dropFilePath, droploc::kDoor32, droplines::kDoor32);
+  s.dropType = drop::kDoor32;
+  s.dropFilePath = in.path;
+  TextFile file = ReadCheckedDropFile(in.path, droploc::kDoor32, droplines::kDoor32);
   if (file.lines.size() < droplines::kDoor32)
     RaiseError(err::kInputPastEnd, "DOOR32.SYS has " + std::to_string(file.lines.size()) +
                                        " lines, 11 are needed");
   DropLines lines(droplines::kDoor32 + 1);
   for (size_t n = 0; n < droplines::kDoor32; ++n) lines[n + 1] = file.lines[n];
-  Door32FromLines(lines, DropClockNow(), session);
-  ChooseDoor32Line(session);
+  Door32FromLines(lines, in.now, s);
+  return s;
 }

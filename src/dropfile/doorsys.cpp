@@ -1,9 +1,8 @@
 // DOOR.SYS (format 3, and the first half of USERINFO.DAT): up to 52 trimmed
-// lines read into the session; written back with 32, 33 or 52 lines, the
+// lines read into the record; written back with 32, 33 or 52 lines, the
 // caller's time left and the sysop switches as they stand now.
 #include <algorithm>
 
-#include "door/session.h"
 #include "dropfile/convert.h"
 #include "dropfile/dropfile.h"
 #include "dropfile/record.h"
@@ -139,11 +138,13 @@ DropLines DoorSysLines(const DropRecord& s) {
   return out;
 }
 
-void ReadDoorSys() {
+DropRecord ReadDoorSys(const DropInputs& in, DropRecord s) {
   ErrorLocation at(droploc::kDoorSys);
-  session.dropType = drop::kDoorSys;
-  DropLines lines = ReadDropLines(session.dropFilePath, droploc::kDoorSys, droplines::kDoorSys, true);
-  DoorSysFromLines(lines, DropClockNow(), session);
+  s.dropType = drop::kDoorSys;
+  s.dropFilePath = in.path;
+  DropLines lines = ReadDropLines(in.path, droploc::kDoorSys, droplines::kDoorSys, true);
+  DoorSysFromLines(lines, in.now, s);
+  return s;
 }
 
-void WriteDoorSys() { WriteDropLines(session.dropFilePath, DoorSysLines(session)); }
+void WriteDoorSys(const DropRecord& s) { WriteDropLines(s.dropFilePath, DoorSysLines(s)); }

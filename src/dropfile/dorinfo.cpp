@@ -1,7 +1,6 @@
 // DORINFOx.DEF (format 6): 13 trimmed lines, the node taken from the x of
 // the file name, a local logon marked by an unusable port; written back with
 // the security level and time left as numbers with their leading blank.
-#include "door/session.h"
 #include "dropfile/convert.h"
 #include "dropfile/dropfile.h"
 #include "dropfile/record.h"
@@ -59,11 +58,13 @@ DropLines DorinfoLines(const DropRecord& s) {
   return out;
 }
 
-void ReadDorinfo() {
+DropRecord ReadDorinfo(const DropInputs& in, DropRecord s) {
   ErrorLocation at(droploc::kDorinfo);
-  session.dropType = drop::kDorinfo;
-  DropLines lines = ReadDropLines(session.dropFilePath, droploc::kDorinfo, droplines::kDorinfo, true);
-  DorinfoFromLines(lines, session.dropFilePath, DropClockNow(), session);
+  s.dropType = drop::kDorinfo;
+  s.dropFilePath = in.path;
+  DropLines lines = ReadDropLines(in.path, droploc::kDorinfo, droplines::kDorinfo, true);
+  DorinfoFromLines(lines, in.path, in.now, s);
+  return s;
 }
 
-void WriteDorinfo() { WriteDropLines(session.dropFilePath, DorinfoLines(session)); }
+void WriteDorinfo(const DropRecord& s) { WriteDropLines(s.dropFilePath, DorinfoLines(s)); }

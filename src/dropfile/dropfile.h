@@ -1,22 +1,39 @@
-// The drop-file exchange: GetSys reads the BBS's drop file into the session
-// by the format that start-up chose, PutSys writes it back in the same
+// The drop-file exchange: GetSys reads the BBS's drop file into a record by
+// the format that start-up chose, PutSys writes a record back in the same
 // format at exit. One reader/writer pair per format, one source file each;
-// formats.h holds the table that ties them to their codes and names.
+// formats.h holds the table that ties them to their codes and names. Nothing
+// here knows the door's session: start-up places the record and reports.
 #pragma once
 
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "dropfile/record.h"
 #include "platform/error.h"
 #include "platform/files.h"
 
-// Format codes (session.dropType).
+// Format codes (DropRecord::dropType).
 namespace drop {
 constexpr int kPcboardSys = 1, kUsersSys = 2, kDoorSys = 3, kCallinfo = 4, kNone = 5,
               kDorinfo = 6, kSfdoors = 7, kUserinfo = 8, kGtuser = 9, kTribbs = 10,
               kDoor32 = 11;
 }
+
+// The clock as the readers need it: "MM-DD-YYYY" and "HH:MM:SS".
+struct DropClock {
+  std::string date;
+  std::string time;
+};
+DropClock DropClockNow();
+
+// What a reader takes besides the file's bytes.
+struct DropInputs {
+  std::string path;                      // the drop file, as start-up holds it
+  std::vector<std::string> configLines;  // the configuration file (GTUSER.BBS: lines 5 and 6)
+  DropClock now = DropClockNow();
+};
 
 // What the readers raise besides the data errors; start-up reports both.
 // A drop file that cannot be opened: error 53 at its reader's location.
@@ -34,37 +51,46 @@ struct NoDropSession : std::runtime_error {
   std::string notice;
 };
 
-void GetSys(int dropType);  // runs the chosen format's reader
-// By session.dropType; false when no format has that code, so nothing could
+// Runs the chosen format's reader on `record`, which is what start-up knows
+// before the read (a format that names no sysop keeps the configured one),
+// and returns it with dropType and dropFilePath (in.path) set.
+DropRecord GetSys(int dropType, const DropInputs& in, DropRecord record = {});
+// By record.dropType; false when no format has that code, so nothing could
 // be written back (a format without a writer writes nothing and is no fault).
-bool PutSys();
+bool PutSys(const DropRecord& record);
 // Raises DropFileMissing when path cannot be opened.
 void CheckDropFile(const std::string& path, int location);
 // CheckDropFile and the read in one open: the file's lines (at most maxLines).
 TextFile ReadCheckedDropFile(const std::string& path, int location, size_t maxLines);
 bool CanOpenFile(const std::string& path);
 
-// Readers and writers; each works on `session` alone.
-void ReadDoorSys();
-void WriteDoorSys();
-void ReadDorinfo();
-void WriteDorinfo();
-void ReadPcboardSys();
-void WritePcboardSys();
-void ReadUsersSys();
-void WriteUsersSys();
-void ReadPcboardDat();
-void ReadCallinfo();
-void WriteCallinfo();
-void ReadSfdoors();
-void WriteSfdoors();
-void ReadUserinfo();
+// Readers and writers: each reader fills the record it is given from the
+// file at in.path and returns it with its dropType and dropFilePath; each
+// writer writes its record to record.dropFilePath (PCBoard's: and the files
+// beside it).
+using DropReader = DropRecord (*)(const DropInputs& in, DropRecord record);
+using DropWriter = void (*)(const DropRecord& record);
+DropRecord ReadDoorSys(const DropInputs& in, DropRecord record = {});
+void WriteDoorSys(const DropRecord& record);
+DropRecord ReadDorinfo(const DropInputs& in, DropRecord record = {});
+void WriteDorinfo(const DropRecord& record);
+DropRecord ReadPcboardSys(const DropInputs& in, DropRecord record = {});
+void WritePcboardSys(const DropRecord& record);
+DropRecord ReadUsersSys(const DropInputs& in, DropRecord record = {});
+void WriteUsersSys(const DropRecord& record);
+DropRecord ReadCallinfo(const DropInputs& in, DropRecord record = {});
+void WriteCallinfo(const DropRecord& record);
+DropRecord ReadSfdoors(const DropInputs& in, DropRecord record = {});
+void WriteSfdoors(const DropRecord& record);
+DropRecord ReadUserinfo(const DropInputs& in, DropRecord record = {});
 // USERINFO.DAT as GetSys reads it: the DOOR.SYS beside it first.
-void ReadUserinfoBesideDoorSys();
-void WriteUserinfo();
-void ReadGtuser();
+DropRecord ReadUserinfoBesideDoorSys(const DropInputs& in, DropRecord record = {});
+void WriteUserinfo(const DropRecord& record);
+DropRecord ReadGtuser(const DropInputs& in, DropRecord record = {});
 // GTUSER.BBS as GetSys reads it: port and node from configuration lines 5 and 6 first.
-void ReadGtuserWithPortAndNode();
-void ReadTribbs();
-void WriteTribbs();
-void ReadDoor32();  // never written back: boards do not read it
+DropRecord ReadGtuserWithPortAndNode(const DropInputs& in, DropRecord record = {});
+DropRecord ReadTribbs(const DropInputs& in, DropRecord record = {});
+void WriteTribbs(const DropRecord& record);
+// Never written back: boards do not read it. Says what the file says; which
+// descriptor is the caller's line is start-up's choice (ChooseDoor32Line).
+DropRecord ReadDoor32(const DropInputs& in, DropRecord record = {});

@@ -10,8 +10,10 @@
 #include <span>
 #include <string>
 
+#include "dropfile/dropfile.h"
+
 struct DropFormat {
-  int code;             // session.dropType (drop::k*)
+  int code;             // DropRecord::dropType (drop::k*)
   const char* name;     // as sysops know it; the configuration error lists it
   const char* key;      // short lower-case name for tools and tests
   // The drop-file path names this format when `match` occurs within its
@@ -22,8 +24,8 @@ struct DropFormat {
   const char* example;  // a file name the format is known by
   int location;         // the error location its reader reports (0: none of its own)
   size_t lines;         // most lines its reader reads; 0 for a binary record
-  void (*read)();
-  void (*write)();      // nullptr: nothing is written back
+  DropReader read;
+  DropWriter write;     // nullptr: nothing is written back
   bool readBack;        // the board reads the file again after the door, so it needs a writer
   int listed;           // place in the configuration error's list, from 1
 };

@@ -1,10 +1,10 @@
 // The drop-file exchange's entry points: GetSys runs the reader for the
-// format start-up chose, PutSys the writer for session.dropType (both by
+// format start-up chose, PutSys the writer for the record's dropType (both by
 // the table in formats.cpp), and the shared check that refuses a drop file
 // that cannot be opened.
 #include <string>
+#include <utility>
 
-#include "door/session.h"
 #include "dropfile/convert.h"
 #include "dropfile/dropfile.h"
 #include "dropfile/formats.h"
@@ -15,20 +15,20 @@
 
 DropClock DropClockNow() { return {ClockDateText(), ClockTimeText()}; }
 
-void GetSys(int dropType) {
+DropRecord GetSys(int dropType, const DropInputs& in, DropRecord record) {
   const DropFormat* format = DropFormatForCode(dropType);
   if (format == nullptr)
     RaiseError(err::kIllegalFunctionCall,
                "no drop-file reader for format " + std::to_string(dropType));
-  format->read();
+  return format->read(in, std::move(record));
 }
 
-bool PutSys() {
+bool PutSys(const DropRecord& record) {
   // No reader produces drop::kNone: a session without a drop file writes nothing.
-  if (session.dropType == drop::kNone) return true;
-  const DropFormat* format = DropFormatForCode(session.dropType);
+  if (record.dropType == drop::kNone) return true;
+  const DropFormat* format = DropFormatForCode(record.dropType);
   if (format == nullptr) return false;
-  if (format->write != nullptr) format->write();
+  if (format->write != nullptr) format->write(record);
   return true;
 }
 

@@ -3,8 +3,10 @@
 // two limits less the minutes since logon. Never written back.
 #include <algorithm>
 #include <array>
+#include <string>
+#include <utility>
+#include <vector>
 
-#include "door/session.h"
 #include "dropfile/convert.h"
 #include "dropfile/dropfile.h"
 #include "dropfile/record.h"
@@ -69,17 +71,18 @@ void GtuserFromLine(const std::string& read, const DropClock& now, DropRecord& s
   s.localDisplay = kSwitchOn;
 }
 
-void ReadGtuser() {
+DropRecord ReadGtuser(const DropInputs& in, DropRecord s) {
   ErrorLocation at(droploc::kGtuser);
-  session.dropType = drop::kGtuser;
-  DropLines lines = ReadDropLines(session.dropFilePath, droploc::kGtuser, droplines::kGtuser, false);
-  GtuserFromLine(lines[1], DropClockNow(), session);
+  s.dropType = drop::kGtuser;
+  s.dropFilePath = in.path;
+  DropLines lines = ReadDropLines(in.path, droploc::kGtuser, droplines::kGtuser, false);
+  GtuserFromLine(lines[1], in.now, s);
+  return s;
 }
 
 namespace {
 // Configuration lines 5 and 6: missing, 0 or less give 1.
-int16_t ConfigNumber(size_t lineNumber) {
-  const auto& lines = runtime.configLines;
+int16_t ConfigNumber(const std::vector<std::string>& lines, size_t lineNumber) {
   if (lines.size() < lineNumber) return 1;
   int16_t value = ToInt16(Trim(lines[lineNumber - 1]));
   return value <= 0 ? 1 : value;
@@ -87,8 +90,8 @@ int16_t ConfigNumber(size_t lineNumber) {
 }  // namespace
 
 // GTUSER.BBS names neither the port nor the node; the configuration does.
-void ReadGtuserWithPortAndNode() {
-  session.commPort = ConfigNumber(5);
-  session.node = ConfigNumber(6);
-  ReadGtuser();
+DropRecord ReadGtuserWithPortAndNode(const DropInputs& in, DropRecord s) {
+  s.commPort = ConfigNumber(in.configLines, 5);
+  s.node = ConfigNumber(in.configLines, 6);
+  return ReadGtuser(in, std::move(s));
 }

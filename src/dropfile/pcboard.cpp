@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <span>
 
-#include "door/session.h"
 #include "dropfile/convert.h"
 #include "dropfile/dropfile.h"
+#include "dropfile/record.h"
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/files.h"
@@ -96,7 +96,7 @@ void PutByte(Bytes r, size_t at, uint8_t value) {
   r[at] = value;
 }
 
-// The low 16 bits, whatever the session field's width.
+// The low 16 bits, whatever the record field's width.
 void PutInt16(Bytes r, size_t at, int64_t value) {
   CheckField(r.size(), at, 2);
   auto v = static_cast<uint16_t>(value & 0xFFFF);
@@ -129,12 +129,12 @@ void CopyInto(Bytes r, const std::string& bytes) {
 [[noreturn]] void PcboardSysMissing() { throw NoDropSession("Error reading PCBOARD.SYS"); }
 
 // Code 2 finds PCBOARD.SYS beside USERS.SYS.
-std::string PcboardSysPath(bool code1) {
-  return code1 ? session.dropFilePath : ReplaceTail(session.dropFilePath, 9, "PCBOARD.SYS");
+std::string PcboardSysPath(const std::string& dropFilePath, bool code1) {
+  return code1 ? dropFilePath : ReplaceTail(dropFilePath, 9, "PCBOARD.SYS");
 }
 
 // Record 1 of PCBOARD.SYS; false when the file is missing, unreadable or short.
-bool LoadSysRecord(const std::string& path) {
+bool LoadSysRecord(const std::string& path, DropRecord& s) {
   std::string bytes;
   try {
     bytes = ReadFileBytes(path, 0, pcb::kSysRecordSize);
@@ -142,77 +142,77 @@ bool LoadSysRecord(const std::string& path) {
     return false;
   }
   if (bytes.size() < pcb::kSysRecordSize) return false;
-  CopyInto(session.pcbSysRecord, bytes);
+  CopyInto(s.pcbSysRecord, bytes);
   return true;
 }
 
 // A blank connect speed means PCBoard has no caller for us: end at once.
-void TakeSpeeds() {
-  ConstBytes r(session.pcbSysRecord);
-  session.lockedBaudText = GetTrimmed(r, sys::kPortSpeed, sys::kSpeedWidth);
-  session.baudText = Upper(GetTrimmed(r, sys::kConnectSpeed, sys::kSpeedWidth));
-  if (session.baudText.empty()) throw NoDropSession();
+void TakeSpeeds(DropRecord& s) {
+  ConstBytes r(s.pcbSysRecord);
+  s.lockedBaudText = GetTrimmed(r, sys::kPortSpeed, sys::kSpeedWidth);
+  s.baudText = Upper(GetTrimmed(r, sys::kConnectSpeed, sys::kSpeedWidth));
+  if (s.baudText.empty()) throw NoDropSession();
 }
 
-void TakeSysFields(bool code1) {
-  ConstBytes r(session.pcbSysRecord);
-  session.localDisplay = GetFlag(r, sys::kDisplay);
-  session.printerOn = GetFlag(r, sys::kPrinter);
-  session.pageBell = GetFlag(r, sys::kPageBell);
-  session.callerAlarm = GetFlag(r, sys::kCallerAlarm);
-  session.sysopNextFlag = GetText(r, sys::kSysopNext, 1);
-  session.errorCorrected = GetFlag(r, sys::kErrorCorrected);
+void TakeSysFields(bool code1, DropRecord& s) {
+  ConstBytes r(s.pcbSysRecord);
+  s.localDisplay = GetFlag(r, sys::kDisplay);
+  s.printerOn = GetFlag(r, sys::kPrinter);
+  s.pageBell = GetFlag(r, sys::kPageBell);
+  s.callerAlarm = GetFlag(r, sys::kCallerAlarm);
+  s.sysopNextFlag = GetText(r, sys::kSysopNext, 1);
+  s.errorCorrected = GetFlag(r, sys::kErrorCorrected);
   bool graphics = GetByte(r, sys::kGraphics) == 'Y';
-  session.graphicsText = graphics ? "Y" : "N";
-  session.color = graphics ? -1 : 0;
-  session.userRecord = GetInt16(r, sys::kUserRecord);
-  session.firstName = GetTrimmed(r, sys::kFirstName, sys::kFirstNameWidth);
-  session.loginMinute = GetInt16(r, sys::kLoginMinute);
-  session.loginTime = GetText(r, sys::kLoginTime, sys::kLoginTimeWidth);
-  session.timeLeft = GetInt16(r, sys::kTimeLeft);
-  session.node = GetByte(r, sys::kNode);
-  session.commPort = ToInt16(GetText(r, sys::kCommPort, 1));
+  s.graphicsText = graphics ? "Y" : "N";
+  s.color = graphics ? -1 : 0;
+  s.userRecord = GetInt16(r, sys::kUserRecord);
+  s.firstName = GetTrimmed(r, sys::kFirstName, sys::kFirstNameWidth);
+  s.loginMinute = GetInt16(r, sys::kLoginMinute);
+  s.loginTime = GetText(r, sys::kLoginTime, sys::kLoginTimeWidth);
+  s.timeLeft = GetInt16(r, sys::kTimeLeft);
+  s.node = GetByte(r, sys::kNode);
+  s.commPort = ToInt16(GetText(r, sys::kCommPort, 1));
   if (!code1) return;
-  session.password = GetTrimmed(r, sys::kPassword, sys::kPasswordWidth);
-  session.minutesUsed = GetInt16(r, sys::kMinutesUsed);
-  session.userName = GetTrimmed(r, sys::kUserName, sys::kUserNameWidth);
+  s.password = GetTrimmed(r, sys::kPassword, sys::kPasswordWidth);
+  s.minutesUsed = GetInt16(r, sys::kMinutesUsed);
+  s.userName = GetTrimmed(r, sys::kUserName, sys::kUserNameWidth);
 }
 
 // Byte offset of the caller's record; record numbers count from 1.
-int64_t UserRecordOffset() {
-  if (session.userRecord < 1)
+int64_t UserRecordOffset(const DropRecord& s) {
+  if (s.userRecord < 1)
     RaiseError(err::kBadRecordNumber,
-               "users file record " + std::to_string(session.userRecord));
-  return static_cast<int64_t>(session.userRecord - 1) * pcb::kUserRecordSize;
+               "users file record " + std::to_string(s.userRecord));
+  return static_cast<int64_t>(s.userRecord - 1) * pcb::kUserRecordSize;
 }
 
-void LoadUserRecord() {
-  int64_t offset = UserRecordOffset();
-  std::string bytes = ReadFileBytes(session.usersFilePath, offset, pcb::kUserRecordSize);
+void LoadUserRecord(DropRecord& s) {
+  int64_t offset = UserRecordOffset(s);
+  std::string bytes = ReadFileBytes(s.usersFilePath, offset, pcb::kUserRecordSize);
   if (bytes.size() < pcb::kUserRecordSize)
     RaiseError(err::kInputPastEnd,
-               "users file has no record " + std::to_string(session.userRecord));
-  CopyInto(session.pcbUserRecord, bytes);
+               "users file has no record " + std::to_string(s.userRecord));
+  CopyInto(s.pcbUserRecord, bytes);
 }
 
-void TakeUserFields(bool code1) {
-  ConstBytes r(session.pcbUserRecord);
-  session.lastCallDate = PcbDateToMmDdYy(GetTrimmed(r, user::kLastCall, user::kDateWidth));
-  session.lastScanDate = GetText(r, user::kLastScan, user::kDateWidth);
-  session.expirationDate = GetText(r, user::kExpiration, user::kDateWidth);
+void TakeUserFields(bool code1, DropRecord& s) {
+  ConstBytes r(s.pcbUserRecord);
+  s.lastCallDate = PcbDateToMmDdYy(GetTrimmed(r, user::kLastCall, user::kDateWidth));
+  s.lastScanDate = GetText(r, user::kLastScan, user::kDateWidth);
+  s.expirationDate = GetText(r, user::kExpiration, user::kDateWidth);
   if (!code1) return;
-  session.city = GetTrimmed(r, user::kCity, user::kCityWidth);
-  session.dataPhone = GetTrimmed(r, user::kDataPhone, user::kPhoneWidth);
-  session.homePhone = GetTrimmed(r, user::kHomePhone, user::kPhoneWidth);
-  session.expertMode = GetText(r, user::kExpert, 1);
-  session.protocol = GetText(r, user::kProtocol, 1);
-  session.securityLevel = GetByte(r, user::kSecurity);
-  session.timesOn = GetInt16(r, user::kTimesOn);
-  session.pageLength = GetByte(r, user::kPageLength);
-  session.uploads = GetInt16(r, user::kUploads);
-  session.downloads = GetInt16(r, user::kDownloads);
-  session.comment = GetText(r, user::kComment, user::kCommentWidth);
-  session.elapsedToday = GetInt16(r, user::kElapsedToday);
+  s.city = GetTrimmed(r, user::kCity, user::kCityWidth);
+  s.dataPhone = GetTrimmed(r, user::kDataPhone, user::kPhoneWidth);
+  s.homePhone = GetTrimmed(r, user::kHomePhone, user::kPhoneWidth);
+  s.expertMode = GetText(r, user::kExpert, 1);
+  s.protocol = GetText(r, user::kProtocol, 1);
+  s.securityLevel = GetByte(r, user::kSecurity);
+  s.timesOn = GetInt16(r, user::kTimesOn);
+  s.pageLength = GetByte(r, user::kPageLength);
+  s.uploads = GetInt16(r, user::kUploads);
+  s.downloads = GetInt16(r, user::kDownloads);
+  s.comment = GetText(r, user::kComment, user::kCommentWidth);
+  s.elapsedToday = GetInt16(r, user::kElapsedToday);
 }
 
 // The size the header gives, or 0 when its word is no size we can read.
@@ -222,16 +222,16 @@ size_t UsersSysSizeFromHeader(ConstBytes header) {
   return total >= pcb::kUsersSysShortSize && total <= pcb::kUsersSysLongSize ? total : 0;
 }
 
-void LoadUsersSys() {
-  const std::string& path = session.dropFilePath;
+void LoadUsersSys(DropRecord& s) {
+  const std::string& path = s.dropFilePath;
   std::string bytes = ReadFileBytes(path, 0, pcb::kUsersSysShortSize);
   if (bytes.size() < pcb::kUsersSysShortSize) RaiseError(err::kInputPastEnd, "USERS.SYS too short");
-  session.usersSysRecord.assign(bytes.begin(), bytes.end());
-  ConstBytes header(session.usersSysRecord);
-  session.usersSysVersion = GetInt16(header, usys::kVersion);
+  s.usersSysRecord.assign(bytes.begin(), bytes.end());
+  ConstBytes header(s.usersSysRecord);
+  s.usersSysVersion = GetInt16(header, usys::kVersion);
   size_t size = UsersSysSizeFromHeader(header);
   if (size == 0)
-    size = session.usersSysVersion >= pcb::kUsersSysAliasVersion ? pcb::kUsersSysLongSize
+    size = s.usersSysVersion >= pcb::kUsersSysAliasVersion ? pcb::kUsersSysLongSize
                                                                  : pcb::kUsersSysShortSize;
   if (size > bytes.size()) {
     bytes = ReadFileBytes(path, 0, size);
@@ -242,99 +242,99 @@ void LoadUsersSys() {
   } else {
     bytes.resize(size);
   }
-  session.usersSysRecord.assign(bytes.begin(), bytes.end());
+  s.usersSysRecord.assign(bytes.begin(), bytes.end());
 }
 
-void TakeUsersSysFields() {
-  ConstBytes r(session.usersSysRecord);
-  session.userName = GetNulText(r, usys::kUserName, usys::kUserNameWidth);
-  session.city = GetNulText(r, usys::kCity, usys::kCityWidth);
-  session.password = GetNulText(r, usys::kPassword, usys::kPasswordWidth);
+void TakeUsersSysFields(DropRecord& s) {
+  ConstBytes r(s.usersSysRecord);
+  s.userName = GetNulText(r, usys::kUserName, usys::kUserNameWidth);
+  s.city = GetNulText(r, usys::kCity, usys::kCityWidth);
+  s.password = GetNulText(r, usys::kPassword, usys::kPasswordWidth);
   // Boards that zero the record first leave NULs after the phones too.
-  session.dataPhone = GetNulText(r, usys::kDataPhone, usys::kPhoneWidth);
-  session.homePhone = GetNulText(r, usys::kHomePhone, usys::kPhoneWidth);
-  session.expertMode = GetByte(r, usys::kExpert) == 1 ? "Y" : "N";
-  session.protocol = GetText(r, usys::kProtocol, 1);
-  session.securityLevel = GetInt16(r, usys::kSecurity);
-  session.timesOn = GetInt16(r, usys::kTimesOn);
-  session.pageLength = GetByte(r, usys::kPageLength);
-  session.uploads = GetInt16(r, usys::kUploads);
-  session.downloads = GetInt16(r, usys::kDownloads);
-  session.comment = GetNulText(r, usys::kComment, usys::kCommentWidth);
-  session.elapsedToday = GetInt16(r, usys::kElapsedToday);
-  session.messagesLeft = GetInt32(r, usys::kMessagesLeft);
-  session.alias = "";
+  s.dataPhone = GetNulText(r, usys::kDataPhone, usys::kPhoneWidth);
+  s.homePhone = GetNulText(r, usys::kHomePhone, usys::kPhoneWidth);
+  s.expertMode = GetByte(r, usys::kExpert) == 1 ? "Y" : "N";
+  s.protocol = GetText(r, usys::kProtocol, 1);
+  s.securityLevel = GetInt16(r, usys::kSecurity);
+  s.timesOn = GetInt16(r, usys::kTimesOn);
+  s.pageLength = GetByte(r, usys::kPageLength);
+  s.uploads = GetInt16(r, usys::kUploads);
+  s.downloads = GetInt16(r, usys::kDownloads);
+  s.comment = GetNulText(r, usys::kComment, usys::kCommentWidth);
+  s.elapsedToday = GetInt16(r, usys::kElapsedToday);
+  s.messagesLeft = GetInt32(r, usys::kMessagesLeft);
+  s.alias = "";
   if (r.size() < pcb::kUsersSysLongSize) return;
   bool noAlias = GetByte(r, usys::kAliasFlag) == '0';
-  session.alias = noAlias ? "" : GetNulText(r, usys::kAlias, usys::kAliasWidth);
+  s.alias = noAlias ? "" : GetNulText(r, usys::kAlias, usys::kAliasWidth);
 }
 
 // The caller's users-file record, patched and written back in place. The
 // reader checked the record exists; the file is checked again so that a
 // users file that shrank meanwhile is never written past its end.
-void StoreUserRecord() {
-  std::array<uint8_t, pcb::kUserRecordSize> bytes = session.pcbUserRecord;
+void StoreUserRecord(const DropRecord& s) {
+  std::array<uint8_t, pcb::kUserRecordSize> bytes = s.pcbUserRecord;
   Bytes r(bytes);
-  PutText(r, user::kCity, user::kCityWidth, session.city);
-  PutText(r, user::kDataPhone, user::kPhoneWidth, session.dataPhone);
-  PutText(r, user::kHomePhone, user::kPhoneWidth, session.homePhone);
-  PutText(r, user::kLastCall, user::kDateWidth, MmDdYyToPcbDate(session.lastCallDate));
-  PutText(r, user::kExpert, 1, session.expertMode);
-  PutText(r, user::kProtocol, 1, session.protocol);
-  PutText(r, user::kLastScan, user::kDateWidth, session.lastScanDate);
-  PutByte(r, user::kSecurity, ClampToByte(session.securityLevel));
-  PutInt16(r, user::kTimesOn, session.timesOn);
-  PutByte(r, user::kPageLength, ClampToByte(session.pageLength));
-  PutInt16(r, user::kUploads, session.uploads);
-  PutInt16(r, user::kDownloads, session.downloads);
-  PutText(r, user::kComment, user::kCommentWidth, session.comment);
-  PutText(r, user::kExpiration, user::kDateWidth, session.expirationDate);
+  PutText(r, user::kCity, user::kCityWidth, s.city);
+  PutText(r, user::kDataPhone, user::kPhoneWidth, s.dataPhone);
+  PutText(r, user::kHomePhone, user::kPhoneWidth, s.homePhone);
+  PutText(r, user::kLastCall, user::kDateWidth, MmDdYyToPcbDate(s.lastCallDate));
+  PutText(r, user::kExpert, 1, s.expertMode);
+  PutText(r, user::kProtocol, 1, s.protocol);
+  PutText(r, user::kLastScan, user::kDateWidth, s.lastScanDate);
+  PutByte(r, user::kSecurity, ClampToByte(s.securityLevel));
+  PutInt16(r, user::kTimesOn, s.timesOn);
+  PutByte(r, user::kPageLength, ClampToByte(s.pageLength));
+  PutInt16(r, user::kUploads, s.uploads);
+  PutInt16(r, user::kDownloads, s.downloads);
+  PutText(r, user::kComment, user::kCommentWidth, s.comment);
+  PutText(r, user::kExpiration, user::kDateWidth, s.expirationDate);
 
-  int64_t offset = UserRecordOffset();
-  if (FileSize(session.usersFilePath) < offset + static_cast<int64_t>(bytes.size()))
+  int64_t offset = UserRecordOffset(s);
+  if (FileSize(s.usersFilePath) < offset + static_cast<int64_t>(bytes.size()))
     RaiseError(err::kInputPastEnd,
-               "users file has no record " + std::to_string(session.userRecord));
-  WriteFileBytes(session.usersFilePath, offset, BytesText(r));
+               "users file has no record " + std::to_string(s.userRecord));
+  WriteFileBytes(s.usersFilePath, offset, BytesText(r));
 }
 
-void StoreSysRecord(bool code1) {
-  std::array<uint8_t, pcb::kSysRecordSize> bytes = session.pcbSysRecord;
+void StoreSysRecord(bool code1, const DropRecord& s) {
+  std::array<uint8_t, pcb::kSysRecordSize> bytes = s.pcbSysRecord;
   Bytes r(bytes);
-  PutFlag(r, sys::kDisplay, session.localDisplay);
-  PutFlag(r, sys::kPrinter, session.printerOn);
-  PutFlag(r, sys::kPageBell, session.pageBell);
-  PutFlag(r, sys::kCallerAlarm, session.callerAlarm);
-  PutText(r, sys::kSysopNext, 1, session.sysopNextFlag);
-  PutText(r, sys::kGraphics, 1, session.graphicsText);
-  PutInt16(r, sys::kMinutesUsed, session.minutesUsed);
+  PutFlag(r, sys::kDisplay, s.localDisplay);
+  PutFlag(r, sys::kPrinter, s.printerOn);
+  PutFlag(r, sys::kPageBell, s.pageBell);
+  PutFlag(r, sys::kCallerAlarm, s.callerAlarm);
+  PutText(r, sys::kSysopNext, 1, s.sysopNextFlag);
+  PutText(r, sys::kGraphics, 1, s.graphicsText);
+  PutInt16(r, sys::kMinutesUsed, s.minutesUsed);
   if (code1)
     PutText(r, sys::kLanguage, sys::kLanguageWidth,
             Trim(GetText(r, sys::kLanguage, sys::kLanguageWidth)));
-  PutInt16(r, sys::kTimeLeft, session.timeLeftNow);
-  WriteFileBytes(PcboardSysPath(code1), 0, BytesText(r));
+  PutInt16(r, sys::kTimeLeft, s.timeLeftNow);
+  WriteFileBytes(PcboardSysPath(s.dropFilePath, code1), 0, BytesText(r));
 }
 
-void StoreUsersSys() {
-  std::vector<uint8_t> bytes = session.usersSysRecord;
+void StoreUsersSys(const DropRecord& s) {
+  std::vector<uint8_t> bytes = s.usersSysRecord;
   Bytes r(bytes);
   PutByte(r, usys::kHeader, 1);
   PutText(r, usys::kLastCallTime, usys::kTimeWidth, ClockTimeText().substr(0, 5) + " ");
-  PutText(r, usys::kProtocol, 1, session.protocol);
-  PutInt16(r, usys::kSecurity, session.securityLevel);
-  PutByte(r, usys::kPageLength, ClampToByte(session.pageLength));
-  PutInt16(r, usys::kUploads, session.uploads);
-  PutInt16(r, usys::kDownloads, session.downloads);
-  PutInt16(r, usys::kElapsedToday, session.timeAdjust + session.elapsedToday);
-  PutInt16(r, usys::kExpiration, PcbJulianDate(session.expirationDate));
+  PutText(r, usys::kProtocol, 1, s.protocol);
+  PutInt16(r, usys::kSecurity, s.securityLevel);
+  PutByte(r, usys::kPageLength, ClampToByte(s.pageLength));
+  PutInt16(r, usys::kUploads, s.uploads);
+  PutInt16(r, usys::kDownloads, s.downloads);
+  PutInt16(r, usys::kElapsedToday, s.timeAdjust + s.elapsedToday);
+  PutInt16(r, usys::kExpiration, PcbJulianDate(s.expirationDate));
   if (r.size() >= pcb::kUsersSysLongSize)
-    PutText(r, usys::kAlias, usys::kAliasWidth, session.alias);
-  WriteFileBytes(session.dropFilePath, 0, BytesText(r));
+    PutText(r, usys::kAlias, usys::kAliasWidth, s.alias);
+  WriteFileBytes(s.dropFilePath, 0, BytesText(r));
 }
 
 // Steps shared by both formats: the users file, then PCBOARD.SYS.
-void StorePcbRecords(bool code1) {
-  StoreUserRecord();
-  StoreSysRecord(code1);
+void StorePcbRecords(bool code1, const DropRecord& s) {
+  StoreUserRecord(s);
+  StoreSysRecord(code1, s);
 }
 }  // namespace
 
@@ -374,55 +374,60 @@ std::string ReplaceTail(const std::string& path, size_t count, const std::string
   return path.substr(0, path.size() > count ? path.size() - count : 0) + tail;
 }
 
-std::string PcboardDatPath() {
+std::string PcboardDatPath(int dropType, const std::string& dropFilePath) {
   const char* env = std::getenv("PCBDAT");
   if (env != nullptr && *env != '\0') return env;
-  if (session.dropType == drop::kUsersSys)
-    return ReplaceTail(session.dropFilePath, 9, "PCBOARD.DAT");
-  return ReplaceTail(Trim(session.dropFilePath), 3, "DAT");
+  if (dropType == drop::kUsersSys) return ReplaceTail(dropFilePath, 9, "PCBOARD.DAT");
+  return ReplaceTail(Trim(dropFilePath), 3, "DAT");
 }
 
-void ReadPcboardDat() {
-  TextFile dat = ReadTextFile(PcboardDatPath(), pcb::kPcboardDatLines);
+namespace {
+// The users file's path and PCBoard's exit setting.
+void ReadPcboardDat(DropRecord& s) {
+  TextFile dat = ReadTextFile(PcboardDatPath(s.dropType, s.dropFilePath), pcb::kPcboardDatLines);
   if (dat.lines.size() < pcb::kPcboardDatLines)
     RaiseError(err::kInputPastEnd, "PCBOARD.DAT has fewer than 119 lines");
-  session.usersFilePath = dat.lines[pcb::kPcboardDatUsersFileLine - 1];
+  s.usersFilePath = dat.lines[pcb::kPcboardDatUsersFileLine - 1];
   // PCBoard's "exit to DOS after this caller" setting.
-  if (IsOn(ToInt16(dat.lines[pcb::kPcboardDatExitLine - 1])) && session.sysopNextFlag == " ")
-    session.sysopNextFlag = "X";
+  if (IsOn(ToInt16(dat.lines[pcb::kPcboardDatExitLine - 1])) && s.sysopNextFlag == " ")
+    s.sysopNextFlag = "X";
+}
+}  // namespace
+
+DropRecord ReadPcboardSys(const DropInputs& in, DropRecord s) {
+  s.dropType = drop::kPcboardSys;
+  s.dropFilePath = in.path;
+  ErrorLocation at(pcb::kReadLocation);
+  CheckDropFile(in.path, pcb::kReadLocation);
+  if (!LoadSysRecord(in.path, s)) RaiseError(err::kInputPastEnd, "PCBOARD.SYS shorter than 128 bytes");
+  TakeSpeeds(s);
+  TakeSysFields(true, s);
+  ReadPcboardDat(s);
+  LoadUserRecord(s);
+  TakeUserFields(true, s);
+  return s;
 }
 
-void ReadPcboardSys() {
-  session.dropType = drop::kPcboardSys;
+DropRecord ReadUsersSys(const DropInputs& in, DropRecord s) {
+  s.dropType = drop::kUsersSys;
+  s.dropFilePath = in.path;
   ErrorLocation at(pcb::kReadLocation);
-  CheckDropFile(session.dropFilePath, pcb::kReadLocation);
-  if (!LoadSysRecord(session.dropFilePath))
-    RaiseError(err::kInputPastEnd, "PCBOARD.SYS shorter than 128 bytes");
-  TakeSpeeds();
-  TakeSysFields(true);
-  ReadPcboardDat();
-  LoadUserRecord();
-  TakeUserFields(true);
-}
-
-void ReadUsersSys() {
-  session.dropType = drop::kUsersSys;
-  ErrorLocation at(pcb::kReadLocation);
-  if (!LoadSysRecord(PcboardSysPath(false))) PcboardSysMissing();
-  TakeSpeeds();
-  TakeSysFields(false);
-  ReadPcboardDat();
-  LoadUserRecord();
-  TakeUserFields(false);
+  if (!LoadSysRecord(PcboardSysPath(in.path, false), s)) PcboardSysMissing();
+  TakeSpeeds(s);
+  TakeSysFields(false, s);
+  ReadPcboardDat(s);
+  LoadUserRecord(s);
+  TakeUserFields(false, s);
   // Not checked by PCBoard's own flow; a missing USERS.SYS is a missing drop file.
-  CheckDropFile(session.dropFilePath, pcb::kReadLocation);
-  LoadUsersSys();
-  TakeUsersSysFields();
+  CheckDropFile(in.path, pcb::kReadLocation);
+  LoadUsersSys(s);
+  TakeUsersSysFields(s);
+  return s;
 }
 
-void WritePcboardSys() { StorePcbRecords(true); }
+void WritePcboardSys(const DropRecord& s) { StorePcbRecords(true, s); }
 
-void WriteUsersSys() {
-  StorePcbRecords(false);
-  StoreUsersSys();
+void WriteUsersSys(const DropRecord& s) {
+  StorePcbRecords(false, s);
+  StoreUsersSys(s);
 }

@@ -39,6 +39,6 @@ std::string MmDdYyToPcbDate(const std::string& mmddyy);
 
 // The neighbour paths: the last nine characters of a USERS.SYS path
 // replaced ("...USERS.SYS" -> "...PCBOARD.SYS"), and PCBOARD.DAT's path for
-// the session's format (PCBDAT when set and not empty).
+// the drop file of that format (PCBDAT when set and not empty).
 std::string ReplaceTail(const std::string& path, size_t count, const std::string& tail);
-std::string PcboardDatPath();
+std::string PcboardDatPath(int dropType, const std::string& dropFilePath);

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "door/session.h"
 #include "dropfile/convert.h"
 #include "dropfile/dropfile.h"
 #include "dropfile/record.h"
@@ -94,11 +93,13 @@ DropLines SfdoorsLines(const DropRecord& s) {
   return out;
 }
 
-void ReadSfdoors() {
+DropRecord ReadSfdoors(const DropInputs& in, DropRecord s) {
   ErrorLocation at(droploc::kSfdoors);
-  session.dropType = drop::kSfdoors;
-  DropLines lines = ReadDropLines(session.dropFilePath, droploc::kSfdoors, droplines::kSfdoors, true);
-  SfdoorsFromLines(lines, DropClockNow(), session);
+  s.dropType = drop::kSfdoors;
+  s.dropFilePath = in.path;
+  DropLines lines = ReadDropLines(in.path, droploc::kSfdoors, droplines::kSfdoors, true);
+  SfdoorsFromLines(lines, in.now, s);
+  return s;
 }
 
-void WriteSfdoors() { WriteDropLines(session.dropFilePath, SfdoorsLines(session)); }
+void WriteSfdoors(const DropRecord& s) { WriteDropLines(s.dropFilePath, SfdoorsLines(s)); }

@@ -1,25 +1,17 @@
 // The text drop-file formats as pure conversions between a file's lines and
 // the drop file's record, so each format is tested without files, a clock or
-// the session. ReadX/WriteX (dropfile.h) wrap them with the file, the clock
-// and `session`.
+// the session. ReadX/WriteX (dropfile.h) wrap them with the file.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "door/session.h"  // for ChooseDoor32Line alone
+#include "dropfile/dropfile.h"
 #include "dropfile/record.h"
 
 // Lines as read: lines[n] is line n, lines[0] unused, missing lines empty
 // (ReadDropLines). The Lines functions return what is written, in order.
 using DropLines = std::vector<std::string>;
-
-// The clock as the readers need it: "MM-DD-YYYY" and "HH:MM:SS".
-struct DropClock {
-  std::string date;
-  std::string time;
-};
-DropClock DropClockNow();
 
 // Location numbers of the readers: CheckDropFile and every error they raise.
 namespace droploc {
@@ -64,11 +56,9 @@ namespace door32 {
 constexpr int kLocal = 0, kSerial = 1, kTelnet = 2;
 }
 // All 11 lines as read; lines 1 and 2 must be whole numbers, comm type 0-2.
+// Comm type and handle as the file gives them, lineHandle -1: which
+// descriptor is the caller's line is start-up's choice (ChooseDoor32Line).
 void Door32FromLines(const DropLines& lines, const DropClock& now, DropRecord& s);
-// Where the caller is: a remote handle that is an open socket (telnet) or
-// terminal (serial) becomes s.lineHandle; any other remote handle falls
-// back to standard input/output (useFossil 1). A local logon (comm type 0)
-// whose handle is a connected socket is a telnet caller on that socket.
-// Never closes anything. Not a conversion: it looks at open descriptors and
-// sets the session's line, so it takes the session.
-void ChooseDoor32Line(DoorSession& s);
+// The line fields of a remote caller at line 3's speed (38400 when blank),
+// for a local logon that start-up finds on a connected socket.
+void Door32RemoteLine(DropRecord& s);

@@ -1,7 +1,6 @@
 // TRIBBS.SYS (format 10): 18 lines read as they stand (trimmed only where a
 // line's meaning asks for it); the sysop's name replaces the configured one.
 // Written back with the time left, security level and ANSI flag as they stand.
-#include "door/session.h"
 #include "dropfile/convert.h"
 #include "dropfile/dropfile.h"
 #include "dropfile/record.h"
@@ -57,11 +56,13 @@ DropLines TribbsLines(const DropRecord& s) {
           s.dropBbsName, s.sysopName};
 }
 
-void ReadTribbs() {
+DropRecord ReadTribbs(const DropInputs& in, DropRecord s) {
   ErrorLocation at(droploc::kTribbs);
-  session.dropType = drop::kTribbs;
-  DropLines lines = ReadDropLines(session.dropFilePath, droploc::kTribbs, droplines::kTribbs, false);
-  TribbsFromLines(lines, DropClockNow(), session);
+  s.dropType = drop::kTribbs;
+  s.dropFilePath = in.path;
+  DropLines lines = ReadDropLines(in.path, droploc::kTribbs, droplines::kTribbs, false);
+  TribbsFromLines(lines, in.now, s);
+  return s;
 }
 
-void WriteTribbs() { WriteDropLines(session.dropFilePath, TribbsLines(session)); }
+void WriteTribbs(const DropRecord& s) { WriteDropLines(s.dropFilePath, TribbsLines(s)); }

@@ -1,7 +1,8 @@
 // USERINFO.DAT (format 8): 19 trimmed lines read after the DOOR.SYS beside
 // it (ReadUserinfoBesideDoorSys runs both), replacing what they carry; only
 // USERINFO.DAT is written back, DOOR.SYS stays as the BBS wrote it.
-#include "door/session.h"
+#include <utility>
+
 #include "dropfile/convert.h"
 #include "dropfile/dropfile.h"
 #include "dropfile/record.h"
@@ -31,26 +32,21 @@ DropLines UserinfoLines(const DropRecord& s) {
           k[17], k[18], s.lastScanDate};
 }
 
-void ReadUserinfo() {
+DropRecord ReadUserinfo(const DropInputs& in, DropRecord s) {
   ErrorLocation at(droploc::kUserinfo);
-  session.dropType = drop::kUserinfo;
-  DropLines lines = ReadDropLines(session.dropFilePath, droploc::kUserinfo, droplines::kUserinfo, true);
-  UserinfoFromLines(lines, session);
+  s.dropType = drop::kUserinfo;
+  s.dropFilePath = in.path;
+  DropLines lines = ReadDropLines(in.path, droploc::kUserinfo, droplines::kUserinfo, true);
+  UserinfoFromLines(lines, s);
+  return s;
 }
 
-void WriteUserinfo() { WriteDropLines(session.dropFilePath, UserinfoLines(session)); }
+void WriteUserinfo(const DropRecord& s) { WriteDropLines(s.dropFilePath, UserinfoLines(s)); }
 
 // USERINFO.DAT always comes with the BBS's DOOR.SYS beside it, which
 // carries most of the caller; USERINFO.DAT then replaces what it holds.
-void ReadUserinfoBesideDoorSys() {
-  const std::string path = session.dropFilePath;
-  session.dropFilePath = Left(path, path.size() >= 12 ? path.size() - 12 : 0) + "DOOR.SYS";
-  try {
-    ReadDoorSys();
-  } catch (...) {
-    session.dropFilePath = path;
-    throw;
-  }
-  session.dropFilePath = path;
-  ReadUserinfo();
+DropRecord ReadUserinfoBesideDoorSys(const DropInputs& in, DropRecord s) {
+  DropInputs doorSys = in;
+  doorSys.path = Left(in.path, in.path.size() >= 12 ? in.path.size() - 12 : 0) + "DOOR.SYS";
+  return ReadUserinfo(in, ReadDoorSys(doorSys, std::move(s)));
 }

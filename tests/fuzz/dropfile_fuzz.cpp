@@ -221,7 +221,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PrepareRun(format, data + 1, size - 1);
   if (!RunStep(format, "read", [&] { ReadDropFileOrEnd(format.dropType); })) return 0;
   session.timeLeftNow = session.timeLeft > 0 ? session.timeLeft : 0;
-  RunStep(format, "write", [] { PutSys(); });
+  RunStep(format, "write", [] { PutSys(session); });
   return 0;
 }
 

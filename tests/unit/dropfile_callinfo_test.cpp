@@ -8,8 +8,8 @@
 namespace {
 using droptest::LinesWith;
 
-DoorSession Read(const std::map<int, std::string>& entries) {
-  DoorSession s;
+DropRecord Read(const std::map<int, std::string>& entries) {
+  DropRecord s;
   CallinfoFromLines(LinesWith(droplines::kCallinfo, entries), s);
   return s;
 }
@@ -19,7 +19,7 @@ TEST(Callinfo, SpeedCodesBothWays) {
       {"0", "2400"}, {"1", "300"}, {"2", "1200"}, {"3", "9600"},
       {"4", "19200"}, {"5", "LOCAL"}, {"7", "7"}};  // unknown: back as line 2 held it
   for (const auto& [code, speed] : cases) {
-    DoorSession s = Read({{2, code}, {29, "COM1"}});
+    DropRecord s = Read({{2, code}, {29, "COM1"}});
     EXPECT_EQ(s.baudText, speed) << code;
     EXPECT_EQ(CallinfoLines(s)[1], code);
   }
@@ -30,7 +30,7 @@ TEST(Callinfo, LocalFromLine28OrAnUnusablePort) {
       {"local", "COM1", "LOCAL", 1}, {"REMOTE", "COM0", "LOCAL", 0},
       {"", "", "LOCAL", 0},          {"REMOTE", "COM3", "9600", 3}};
   for (const auto& [line28, line29, baud, port] : cases) {
-    DoorSession s = Read({{2, "3"}, {28, line28}, {29, line29}});
+    DropRecord s = Read({{2, "3"}, {28, line28}, {29, line29}});
     EXPECT_EQ(s.baudText, baud) << line28 << "|" << line29;
     EXPECT_EQ(s.commPort, port);
     DropLines out = CallinfoLines(s);
@@ -41,7 +41,7 @@ TEST(Callinfo, LocalFromLine28OrAnUnusablePort) {
 }
 
 TEST(Callinfo, DatesAndLogonTime) {
-  DoorSession s = Read({{11, "09:30:15"}, {18, "01/31/94 extra"}});
+  DropRecord s = Read({{11, "09:30:15"}, {18, "01/31/94 extra"}});
   EXPECT_EQ(s.loginTime, "09:30");
   EXPECT_EQ(s.loginMinute, 570);
   EXPECT_EQ(s.lastCallDate, "01-31-94");
@@ -63,14 +63,14 @@ TEST(Callinfo, MnpAnywhereInLine33MeansErrorCorrection) {
 TEST(Callinfo, NodeLineDefaultsToOne) {
   for (const auto& [line, node] : {std::pair<std::string, int>{"", 1}, {"0", 1}, {"-4", 1},
                                    {"7", 7}}) {
-    DoorSession s = Read({{35, line}});
+    DropRecord s = Read({{35, line}});
     EXPECT_EQ(s.node, node) << line;
     EXPECT_EQ(CallinfoLines(s)[34], std::to_string(node));
   }
 }
 
 TEST(Callinfo, AlwaysWrites36LinesWithTimeAndMinutesAsTheyStand) {
-  DoorSession s = Read({{5, "60"}, {9, "5"}, {16, "007"}});
+  DropRecord s = Read({{5, "60"}, {9, "5"}, {16, "007"}});
   s.timeLeftNow = 50;
   s.minutesUsed = 15;
   DropLines out = CallinfoLines(s);

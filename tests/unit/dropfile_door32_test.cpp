@@ -1,11 +1,13 @@
-// DOOR32.SYS: the 11 lines into the session, the strict comm type and
-// handle, and the choice of line: an open socket is the caller's line,
-// anything else falls back to standard input/output, nothing is closed.
+// DOOR32.SYS: the 11 lines into the record, the strict comm type and
+// handle, and start-up's choice of line: an open socket is the caller's
+// line, anything else falls back to standard input/output, nothing is closed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "door/session.h"
+#include "door/startup.h"
 #include "dropfile/dropfile.h"
 #include "dropfile/textformats.h"
 #include "dropfile_testing.h"
@@ -24,15 +26,15 @@ const std::vector<std::string> kTelnet = {"2",  "7",          "38400", "Mystic 1
                                           "17", "John Smith", "Johnny", "100",
                                           "45", "1",          "3"};
 
-DoorSession Read(std::vector<std::string> eleven, int line = 0, const std::string& text = "") {
+DropRecord Read(std::vector<std::string> eleven, int line = 0, const std::string& text = "") {
   if (line > 0) eleven[line - 1] = text;
-  DoorSession s;
+  DropRecord s;
   Door32FromLines(Lines(eleven), kNoon, s);
   return s;
 }
 
 TEST(Door32, CallerFieldsOfATelnetLogon) {
-  DoorSession s = Read(kTelnet);
+  DropRecord s = Read(kTelnet);
   EXPECT_EQ(s.door32CommType, door32::kTelnet);
   EXPECT_EQ(s.door32Handle, 7);
   EXPECT_EQ(s.baudText, "38400");
@@ -57,7 +59,7 @@ TEST(Door32, CallerFieldsOfATelnetLogon) {
 }
 
 TEST(Door32, CommTypeZeroIsALocalLogon) {
-  DoorSession s = Read(kTelnet, 1, "0");
+  DropRecord s = Read(kTelnet, 1, "0");
   EXPECT_EQ(s.baudText, "LOCAL");
   EXPECT_EQ(s.commPort, 0);
   EXPECT_EQ(s.commPortText, "COM0:");
@@ -67,7 +69,7 @@ TEST(Door32, EmulationGivesAnsiForAllButAscii) {
   const std::pair<const char*, int16_t> cases[] = {
       {"0", 0}, {"1", -1}, {"2", -1}, {"3", -1}, {"4", -1}, {"", 0}, {"x", 0}};
   for (const auto& [line, ansi] : cases) {
-    DoorSession s = Read(kTelnet, 10, line);
+    DropRecord s = Read(kTelnet, 10, line);
     EXPECT_EQ(s.ansi, ansi) << line;
     EXPECT_EQ(s.graphicsText, line);
   }
@@ -173,7 +175,8 @@ TEST_F(Door32LineTest, OpenSocketIsTheLineAnythingElseIsStdio) {
 
 // WWIV's "DOOR32 (Socket)" chains on Linux: comm type 0, the caller's socket.
 TEST_F(Door32LineTest, LocalLogonOnAConnectedSocketIsTheCaller) {
-  DoorSession s = Read(kTelnet, 1, "0");
+  DoorSession s;
+  static_cast<DropRecord&>(s) = Read(kTelnet, 1, "0");
   s.door32Handle = sockets_[1];
   ChooseDoor32Line(s);
   EXPECT_EQ(s.lineHandle, sockets_[1]);
@@ -183,7 +186,8 @@ TEST_F(Door32LineTest, LocalLogonOnAConnectedSocketIsTheCaller) {
   EXPECT_EQ(s.baudText, "38400");
   EXPECT_EQ(s.lockedBaudText, "38400");
 
-  DoorSession local = Read(kTelnet, 1, "0");
+  DoorSession local;
+  static_cast<DropRecord&>(local) = Read(kTelnet, 1, "0");
   local.door32Handle = unconnected_;
   ChooseDoor32Line(local);
   EXPECT_EQ(local.lineHandle, -1);
@@ -201,9 +205,9 @@ TEST_F(Door32FileTest, BoardFilesReadWithEitherLineEnd) {
   };
   for (const auto& [fixture, commType, name, baud] : cases) {
     SCOPED_TRACE(fixture);
-    session = DoorSession{};
     session.dropFilePath = Install(fixture, "DOOR32.SYS");
-    GetSys(drop::kDoor32);
+    session.useFossil = 0;
+    ReadDropFileOrEnd(drop::kDoor32);
     EXPECT_EQ(session.dropType, drop::kDoor32);
     EXPECT_EQ(session.door32CommType, commType);
     EXPECT_EQ(session.userName, name);
@@ -218,10 +222,8 @@ TEST_F(Door32FileTest, ShortFileIsInputPastEnd) {
   for (const char* text : {"", "2\r\n7\r\n38400\r\n", "2\n7\n1\nx\n1\nA B\nA\n10\n10\n1\n"}) {
     SCOPED_TRACE(text);
     droptest::WriteBytes(PathOf("DOOR32.SYS"), text);
-    session = DoorSession{};
-    session.dropFilePath = PathOf("DOOR32.SYS");
     try {
-      GetSys(drop::kDoor32);
+      GetSys(drop::kDoor32, droptest::In(PathOf("DOOR32.SYS")));
       ADD_FAILURE() << "accepted";
     } catch (const DoorError& e) {
       EXPECT_EQ(e.number, err::kInputPastEnd);

@@ -1,4 +1,4 @@
-// DOOR.SYS: the line notations read into the session and written back, and
+// DOOR.SYS: the line notations read into the record and written back, and
 // the 32/33/52-line write-back rule.
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ TEST(DoorSys, PortLineDecidesLocalLogon) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line1);
-    DoorSession s;
+    DropRecord s;
     DoorSysFromLines(DoorSys({{1, c.line1}, {2, c.line2}}), kNoon, s);
     EXPECT_EQ(s.commPortText, c.portText);
     EXPECT_EQ(s.commPort, c.port);
@@ -43,7 +43,7 @@ TEST(DoorSys, PortLineDecidesLocalLogon) {
 }
 
 TEST(DoorSys, FlagsTakeOnlyCapitalY) {
-  DoorSession s;
+  DropRecord s;
   DoorSysFromLines(DoorSys({{6, "y"}, {7, "Y"}, {8, "N"}, {9, "Yes"}, {38, "Y"}}), kNoon, s);
   EXPECT_EQ(s.localDisplay, 0);
   EXPECT_EQ(s.printerOn, -1);
@@ -64,7 +64,7 @@ TEST(DoorSys, LastCallDateIsCutAndJoined) {
                                                        {"94", "94--94"},
                                                        {"", "--"}};
   for (const auto& [line, date] : cases) {
-    DoorSession s;
+    DropRecord s;
     DoorSysFromLines(DoorSys({{17, line}}), kNoon, s);
     EXPECT_EQ(s.lastCallDate, date) << line;
     EXPECT_EQ(DoorSysLines(s)[16], line);
@@ -80,13 +80,13 @@ TEST(DoorSys, UserNumberIsReadWideAndWrittenAsItCame) {
       {"2147483647", 2147483647}, {"1.5", 2},        {"7x", 7},
       {"", 0},           {"007", 7}};
   for (const auto& [line, number] : cases) {
-    DoorSession s;
+    DropRecord s;
     DoorSysFromLines(DoorSys({{26, line}}), kNoon, s);
     EXPECT_EQ(s.userRecord, number) << line;
     EXPECT_EQ(DoorSysLines(s)[25], line);
   }
   for (const char* line : {"99999999999", "2147483648", "-2147483649"}) {
-    DoorSession s;
+    DropRecord s;
     try {
       DoorSysFromLines(DoorSys({{26, line}}), kNoon, s);
       ADD_FAILURE() << line << " accepted";
@@ -109,7 +109,7 @@ TEST(DoorSys, SecondsLeftMoveWithMinutesLeft) {
                {"0600", 239, "0600"},   {"600", 0, "0"},         {"", 200, ""},
                {"abc", 200, "abc"},     {"-5", 200, "-5"},       {"1e3", 200, "1e3"}};
   for (const Case& c : cases) {
-    DoorSession s;
+    DropRecord s;
     DoorSysFromLines(DoorSys({{18, c.seconds}, {19, "239"}}), kNoon, s);
     s.timeLeftNow = c.minutesNow;
     DropLines out = DoorSysLines(s);
@@ -122,7 +122,7 @@ TEST(DoorSys, GraphicsModeSetsColour) {
   const std::tuple<std::string, std::string, int> cases[] = {
       {"gr", "GR", -1}, {"RIP", "RIP", -1}, {"NG", "NG", 0}, {"7E", "7E", 0}, {"", "", 0}};
   for (const auto& [line, text, colour] : cases) {
-    DoorSession s;
+    DropRecord s;
     DoorSysFromLines(DoorSys({{20, line}}), kNoon, s);
     EXPECT_EQ(s.graphicsText, text);
     EXPECT_EQ(s.color, colour) << line;
@@ -131,7 +131,7 @@ TEST(DoorSys, GraphicsModeSetsColour) {
 }
 
 TEST(DoorSys, KeptNumbersComeBackAsNumbers) {
-  DoorSession s;
+  DropRecord s;
   DoorSysFromLines(DoorSys({{3, "08"}, {18, "0600"}, {33, "X"}, {34, "Y"}, {41, "07"},
                             {42, "-3"}, {46, "100000"}, {51, "abc"}}),
                    kNoon, s);
@@ -146,7 +146,7 @@ TEST(DoorSys, KeptNumbersComeBackAsNumbers) {
 }
 
 TEST(DoorSys, WritesTimeLeftNow) {
-  DoorSession s;
+  DropRecord s;
   DoorSysFromLines(DoorSys({{19, "30"}}), kNoon, s);
   EXPECT_EQ(s.timeLeft, 30);
   s.timeLeftNow = 20;
@@ -154,11 +154,11 @@ TEST(DoorSys, WritesTimeLeftNow) {
 }
 
 TEST(DoorSys, LogonTimeFromFileOrClock) {
-  DoorSession s;
+  DropRecord s;
   DoorSysFromLines(DoorSys({{44, "14:05"}}), kNoon, s);
   EXPECT_EQ(s.loginTime, "14:05");
   EXPECT_EQ(s.loginMinute, 14 * 60 + 5);
-  DoorSession fromClock;
+  DropRecord fromClock;
   DoorSysFromLines(DoorSys({}), kNoon, fromClock);
   EXPECT_EQ(fromClock.loginTime, "12:00");
   EXPECT_EQ(fromClock.loginMinute, 720);
@@ -168,14 +168,14 @@ TEST(DoorSys, WriteBackHas32Or33Or52Lines) {
   const std::tuple<std::string, std::string, size_t> cases[] = {
       {"C:\\BBS\\", "C:\\GEN\\", 52}, {"C:\\BBS\\", "", 33}, {"", "C:\\GEN\\", 32}, {"", "", 32}};
   for (const auto& [line33, line34, count] : cases) {
-    DoorSession s;
+    DropRecord s;
     DoorSysFromLines(DoorSys({{33, line33}, {34, line34}}), kNoon, s);
     EXPECT_EQ(DoorSysLines(s).size(), count) << line33 << "|" << line34;
   }
 }
 
 TEST(DoorSys, ReaderEmptiesKeptLinesFirst) {
-  DoorSession s;
+  DropRecord s;
   s.keptLines[33] = "left over from another format";
   DoorSysFromLines(DoorSys({}), kNoon, s);
   EXPECT_EQ(DoorSysLines(s).size(), 32u);
@@ -185,7 +185,7 @@ TEST(DoorSys, NumberOutOfRangeIsOverflow) {
   const std::pair<int, std::string> cases[] = {
       {4, "40000"}, {15, "99999999999"}, {19, "-32769"}, {41, "32768"}, {1, "COM99999"}};
   for (const auto& [line, text] : cases) {
-    DoorSession s;
+    DropRecord s;
     try {
       DoorSysFromLines(DoorSys({{line, text}}), kNoon, s);
       ADD_FAILURE() << "line " << line << " " << text << " accepted";

@@ -9,9 +9,9 @@ namespace {
 using droptest::kNoon;
 using droptest::LinesWith;
 
-DoorSession Read(const std::map<int, std::string>& entries,
+DropRecord Read(const std::map<int, std::string>& entries,
                  const std::string& path = "C:\\BBS\\DORINFO1.DEF") {
-  DoorSession s;
+  DropRecord s;
   DorinfoFromLines(LinesWith(droplines::kDorinfo, entries), path, kNoon, s);
   s.localMode = s.baudText == "LOCAL" ? 1 : 0;  // as start-up decides it
   return s;
@@ -34,7 +34,7 @@ TEST(Dorinfo, PortLineMarksLocalLogon) {
       {"", "0 BAUD", 0, "LOCAL", "COM0"},
       {"COM16", "9600 BAUD", 0, "LOCAL", "COM0"}};
   for (const auto& [port, speed, number, baud, written] : cases) {
-    DoorSession s = Read({{4, port}, {5, speed}});
+    DropRecord s = Read({{4, port}, {5, speed}});
     EXPECT_EQ(s.commPort, number) << port;
     EXPECT_EQ(s.baudText, baud);
     EXPECT_EQ(s.lockedBaudText, baud);
@@ -52,7 +52,7 @@ TEST(Dorinfo, GraphicsZeroAloneIsMonochrome) {
 }
 
 TEST(Dorinfo, CallerAndFixedValues) {
-  DoorSession s = Read({{7, "JOHN"}, {8, "SMITH"}, {11, "10"}, {12, "25"}});
+  DropRecord s = Read({{7, "JOHN"}, {8, "SMITH"}, {11, "10"}, {12, "25"}});
   EXPECT_EQ(s.userName, "JOHN SMITH");
   EXPECT_EQ(s.securityLevel, 10);
   EXPECT_EQ(s.timeLeft, 25);
@@ -63,7 +63,7 @@ TEST(Dorinfo, CallerAndFixedValues) {
 }
 
 TEST(Dorinfo, NumbersKeepTheirLeadingBlank) {
-  DoorSession s = Read({{11, "10"}});
+  DropRecord s = Read({{11, "10"}});
   s.timeLeftNow = 25;
   DropLines out = DorinfoLines(s);
   EXPECT_EQ(out[10], " 10");

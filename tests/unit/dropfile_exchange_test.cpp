@@ -8,6 +8,7 @@
 #include <set>
 
 #include "door/exit.h"
+#include "door/session.h"
 #include "door/startup.h"
 #include "dropfile/dropfile.h"
 #include "dropfile_testing.h"
@@ -35,13 +36,14 @@ class ExchangeTest : public droptest::DropFileTest {
     DropFileTest::TearDown();
   }
   // Reads as start-up would, lets the door run kMinutesInDoor, writes back.
-  void RoundTrip(int dropType, const std::string& path) {
-    session.dropFilePath = path;
-    GetSys(dropType);
-    session.localMode = session.baudText == "LOCAL" ? 1 : 0;
-    session.timeLeftNow = static_cast<int16_t>(session.timeLeft - kMinutesInDoor);
-    session.minutesUsed = static_cast<int16_t>(session.minutesUsed + kMinutesInDoor);
-    PutSys();
+  static DropRecord RoundTrip(int dropType, const std::string& path,
+                              const std::vector<std::string>& configLines = {}) {
+    DropRecord r = GetSys(dropType, droptest::In(path, configLines));
+    r.localMode = r.baudText == "LOCAL" ? 1 : 0;
+    r.timeLeftNow = static_cast<int16_t>(r.timeLeft - kMinutesInDoor);
+    r.minutesUsed = static_cast<int16_t>(r.minutesUsed + kMinutesInDoor);
+    PutSys(r);
+    return r;
   }
   // Runs f in the test directory, where TrapReport writes LINTEL.ERR.
   template <typename F>
@@ -82,81 +84,77 @@ TEST_F(ExchangeTest, DropFilesComeBackAsExpected) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fixture);
-    session = DoorSession{};
     EmptyDirectory();
     Install(c.fixture, c.nameOnDisk);
-    RoundTrip(c.dropType, PathOf(c.pathName));
-    EXPECT_EQ(session.dropType, c.dropType);
+    EXPECT_EQ(RoundTrip(c.dropType, PathOf(c.pathName)).dropType, c.dropType);
     EXPECT_EQ(ReadBytes(PathOf(c.nameOnDisk)), ReadBytes(DropFixturePath(c.expected)));
   }
 }
 
 TEST_F(ExchangeTest, DoorSysFieldsOfTheGoldenFile) {
-  RoundTrip(drop::kDoorSys, Install("door52.sys", "DOOR.SYS"));
-  EXPECT_EQ(session.commPort, 2);
-  EXPECT_EQ(session.node, 3);
-  EXPECT_EQ(session.timeLeft, 30);
-  EXPECT_EQ(session.securityLevel, 100);
-  EXPECT_EQ(session.lastCallDate, "01-31-94");
-  EXPECT_EQ(session.loginMinute, 14 * 60 + 5);
-  EXPECT_EQ(session.alias, "Johnny");
-  EXPECT_EQ(session.color, -1);
-  EXPECT_EQ(session.localMode, 0);
+  DropRecord r = RoundTrip(drop::kDoorSys, Install("door52.sys", "DOOR.SYS"));
+  EXPECT_EQ(r.commPort, 2);
+  EXPECT_EQ(r.node, 3);
+  EXPECT_EQ(r.timeLeft, 30);
+  EXPECT_EQ(r.securityLevel, 100);
+  EXPECT_EQ(r.lastCallDate, "01-31-94");
+  EXPECT_EQ(r.loginMinute, 14 * 60 + 5);
+  EXPECT_EQ(r.alias, "Johnny");
+  EXPECT_EQ(r.color, -1);
+  EXPECT_EQ(r.localMode, 0);
 }
 
 // WWIV 5 on Linux: "COM1" without a colon for a remote caller, LF line
 // ends, the name in lower case, an empty line for an empty note.
 TEST_F(ExchangeTest, WwivDoorSysIsARemoteCallerOnPortOne) {
-  RoundTrip(drop::kDoorSys, Install("wwiv-door.sys", "door.sys"));
-  EXPECT_EQ(session.commPort, 1);
-  EXPECT_EQ(session.baudText, "38400");
-  EXPECT_EQ(session.localMode, 0);
-  EXPECT_EQ(session.node, 1);
-  EXPECT_EQ(session.userName, "John Smith");
-  EXPECT_EQ(session.alias, "Johnny");
-  EXPECT_EQ(session.timeLeft, 59);
-  EXPECT_EQ(session.loginMinute, 14 * 60 + 5);
+  DropRecord r = RoundTrip(drop::kDoorSys, Install("wwiv-door.sys", "door.sys"));
+  EXPECT_EQ(r.commPort, 1);
+  EXPECT_EQ(r.baudText, "38400");
+  EXPECT_EQ(r.localMode, 0);
+  EXPECT_EQ(r.node, 1);
+  EXPECT_EQ(r.userName, "John Smith");
+  EXPECT_EQ(r.alias, "Johnny");
+  EXPECT_EQ(r.timeLeft, 59);
+  EXPECT_EQ(r.loginMinute, 14 * 60 + 5);
 }
 
 TEST_F(ExchangeTest, DorinfoNodeFromTheFileName) {
-  RoundTrip(drop::kDorinfo, Install("dorinfo.def", "DORINFO5.DEF"));
-  EXPECT_EQ(session.node, 5);
-  EXPECT_EQ(session.commPort, 2);
-  EXPECT_EQ(session.baudText, "2400");
-  EXPECT_EQ(session.userName, "JOHN SMITH");
-  session = DoorSession{};
-  RoundTrip(drop::kDorinfo, Install("dorinfo-local.def", "DORINFOA.DEF"));
-  EXPECT_EQ(session.node, 1);
-  EXPECT_EQ(session.lockedBaudText, "LOCAL");
+  DropRecord r = RoundTrip(drop::kDorinfo, Install("dorinfo.def", "DORINFO5.DEF"));
+  EXPECT_EQ(r.node, 5);
+  EXPECT_EQ(r.commPort, 2);
+  EXPECT_EQ(r.baudText, "2400");
+  EXPECT_EQ(r.userName, "JOHN SMITH");
+  r = RoundTrip(drop::kDorinfo, Install("dorinfo-local.def", "DORINFOA.DEF"));
+  EXPECT_EQ(r.node, 1);
+  EXPECT_EQ(r.lockedBaudText, "LOCAL");
 }
 
 TEST_F(ExchangeTest, CallinfoLocalFromLine28) {
-  RoundTrip(drop::kCallinfo, Install("callinfo30.bbs", "CALLINFO.BBS"));
-  EXPECT_EQ(session.baudText, "LOCAL");
-  EXPECT_EQ(session.commPort, 1);
-  EXPECT_EQ(session.node, 1);
-  session = DoorSession{};
-  RoundTrip(drop::kCallinfo, Install("callinfo.bbs", "CALLINFO.BBS"));
-  EXPECT_EQ(session.baudText, "2400");
-  EXPECT_EQ(session.errorCorrected, -1);
-  EXPECT_EQ(session.lastCallDate, "01-31-94");
+  DropRecord r = RoundTrip(drop::kCallinfo, Install("callinfo30.bbs", "CALLINFO.BBS"));
+  EXPECT_EQ(r.baudText, "LOCAL");
+  EXPECT_EQ(r.commPort, 1);
+  EXPECT_EQ(r.node, 1);
+  r = RoundTrip(drop::kCallinfo, Install("callinfo.bbs", "CALLINFO.BBS"));
+  EXPECT_EQ(r.baudText, "2400");
+  EXPECT_EQ(r.errorCorrected, -1);
+  EXPECT_EQ(r.lastCallDate, "01-31-94");
 }
 
 TEST_F(ExchangeTest, SfdoorsLogonSecondsShowAsHoursAndMinutes) {
-  RoundTrip(drop::kSfdoors, Install("sfdoors.dat", "SFDOORS.DAT"));
-  EXPECT_EQ(session.loginTime, "14:0");
-  EXPECT_EQ(session.loginMinute, 12 * 60);  // minutes used count from the door's start
-  EXPECT_EQ(session.ansi, -1);
-  EXPECT_EQ(session.lastCallDate, "03-15-94");
+  DropRecord r = RoundTrip(drop::kSfdoors, Install("sfdoors.dat", "SFDOORS.DAT"));
+  EXPECT_EQ(r.loginTime, "14:0");
+  EXPECT_EQ(r.loginMinute, 12 * 60);  // minutes used count from the door's start
+  EXPECT_EQ(r.ansi, -1);
+  EXPECT_EQ(r.lastCallDate, "03-15-94");
 }
 
 TEST_F(ExchangeTest, UserinfoRewritesOnlyItselfAndLeavesDoorSys) {
   std::string doorSys = Install("door52.sys", "DOOR.SYS");
-  RoundTrip(drop::kUserinfo, Install("userinfo.dat", "USERINFO.DAT"));
-  EXPECT_EQ(session.dropType, drop::kUserinfo);
-  EXPECT_EQ(session.dropFilePath, PathOf("USERINFO.DAT"));
-  EXPECT_EQ(session.node, 3);  // from DOOR.SYS
-  EXPECT_EQ(session.loginTime, "14:05");
+  DropRecord r = RoundTrip(drop::kUserinfo, Install("userinfo.dat", "USERINFO.DAT"));
+  EXPECT_EQ(r.dropType, drop::kUserinfo);
+  EXPECT_EQ(r.dropFilePath, PathOf("USERINFO.DAT"));
+  EXPECT_EQ(r.node, 3);  // from DOOR.SYS
+  EXPECT_EQ(r.loginTime, "14:05");
   EXPECT_EQ(ReadBytes(doorSys), ReadBytes(DropFixturePath("door52.sys")));
   EXPECT_EQ(ReadBytes(PathOf("USERINFO.DAT")), ReadBytes(DropFixturePath("userinfo.expected")));
 }
@@ -164,10 +162,9 @@ TEST_F(ExchangeTest, UserinfoRewritesOnlyItselfAndLeavesDoorSys) {
 TEST_F(ExchangeTest, UserinfoSpeedOverridesDoorSysPort) {
   Install("door20.sys", "DOOR.SYS");  // line 1 "local"
   Install("userinfo.dat", "USERINFO.DAT");
-  session.dropFilePath = PathOf("USERINFO.DAT");
-  GetSys(drop::kUserinfo);
-  EXPECT_EQ(session.baudText, "2400");
-  EXPECT_EQ(session.commPort, 0);
+  DropRecord r = GetSys(drop::kUserinfo, droptest::In(PathOf("USERINFO.DAT")));
+  EXPECT_EQ(r.baudText, "2400");
+  EXPECT_EQ(r.commPort, 0);
 }
 
 TEST_F(ExchangeTest, GtuserTakesPortAndNodeFromConfigurationAndIsNotWritten) {
@@ -179,14 +176,54 @@ TEST_F(ExchangeTest, GtuserTakesPortAndNodeFromConfigurationAndIsNotWritten) {
                {{"a", "b", "c", "d"}, 1, 1}};
   std::string path = Install("gtuser.bbs", "GTUSER.BBS");
   for (const auto& c : cases) {
-    session = DoorSession{};
-    runtime.configLines = c.config;
-    RoundTrip(drop::kGtuser, path);
-    EXPECT_EQ(session.commPort, c.port);
-    EXPECT_EQ(session.node, c.node);
-    EXPECT_EQ(session.timeLeft, 35);
+    DropRecord r = RoundTrip(drop::kGtuser, path, c.config);
+    EXPECT_EQ(r.commPort, c.port);
+    EXPECT_EQ(r.node, c.node);
+    EXPECT_EQ(r.timeLeft, 35);
     EXPECT_EQ(ReadBytes(path), ReadBytes(DropFixturePath("gtuser.bbs")));
   }
+}
+
+// Start-up reads into a copy of what it has set and places the drop file's
+// part back whole: the configuration's names, the start minute and the
+// framework's own fields survive, and a sysop name of one word still
+// leaves the configured first and last names.
+TEST_F(ExchangeTest, StartUpKeepsWhatItSetBeforeTheRead) {
+  const auto configure = [&](const std::string& path) {
+    session.dropFilePath = path;
+    session.bbsName = "Lintel Board";
+    session.sysopFirstName = "Conf";
+    session.sysopLastName = "Igured";
+    session.sysopName = "Conf Igured";
+    session.startMinute = 11 * 60 + 58;
+    session.programName = "Morrowvane";
+    session.useFossil = 1;
+    session.irq = 5;
+    session.lastActivity = 43000;
+  };
+  configure(Install("door52.sys", "DOOR.SYS"));
+  ReadDropFileOrEnd(drop::kDoorSys);
+  EXPECT_EQ(session.dropType, drop::kDoorSys);
+  EXPECT_EQ(session.dropFilePath, PathOf("DOOR.SYS"));
+  EXPECT_EQ(session.userName, "John Smith");
+  EXPECT_EQ(session.node, 3);
+  EXPECT_EQ(session.bbsName, "Lintel Board");
+  EXPECT_EQ(session.sysopName, "Conf Igured");
+  EXPECT_EQ(session.startMinute, 11 * 60 + 58);
+  EXPECT_EQ(session.programName, "Morrowvane");
+  EXPECT_EQ(session.useFossil, 1);
+  EXPECT_EQ(session.irq, 5);
+  EXPECT_EQ(session.lastActivity, 43000);
+
+  std::string tribbs = ReadBytes(DropFixturePath("tribbs.sys"));
+  tribbs.replace(tribbs.rfind("Sam Sysop"), 9, "Sam");
+  WriteBytes(PathOf("TRIBBS.SYS"), tribbs);
+  configure(PathOf("TRIBBS.SYS"));
+  ReadDropFileOrEnd(drop::kTribbs);
+  EXPECT_EQ(session.sysopName, "Sam");
+  EXPECT_EQ(session.sysopFirstName, "Conf");
+  EXPECT_EQ(session.sysopLastName, "Igured");
+  EXPECT_EQ(session.bbsName, "Lintel Board");
 }
 
 TEST_F(ExchangeTest, NothingWrittenForFormatsWithoutWriter) {
@@ -239,7 +276,6 @@ TEST_F(ExchangeTest, MissingDropFileStopsWithErrorReadingSystemFile) {
   InTestDirectory([&] {
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name);
-      session = DoorSession{};
       LocalScreen() = ScreenModel{};
       EmptyDirectory();
       if (*c.present) WriteBytes(PathOf(c.present), "x\r\n");
@@ -299,12 +335,10 @@ TEST_F(ExchangeTest, BadInputEndsWithTheReadersLocation) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name + std::string(" ") + c.content.substr(0, 40));
-    session = DoorSession{};
     EmptyDirectory();
     WriteBytes(PathOf(c.name), c.content);
-    session.dropFilePath = PathOf(c.name);
     try {
-      GetSys(c.dropType);
+      GetSys(c.dropType, droptest::In(PathOf(c.name)));
       ADD_FAILURE() << "accepted";
     } catch (const DoorError& e) {
       EXPECT_EQ(e.number, c.error) << e.what();
@@ -327,11 +361,7 @@ TEST_F(ExchangeTest, GarbageIsRejectedCleanlyOrComesBackReadable) {
   const std::set<int> dataErrors = {err::kIllegalFunctionCall, err::kOverflow, err::kTypeMismatch,
                                     err::kInputPastEnd};
   auto readAndWrite = [&](int dropType, const std::string& path) {
-    session = DoorSession{};
-    runtime.configLines = {};
-    session.dropFilePath = path;
-    GetSys(dropType);
-    PutSys();
+    PutSys(GetSys(dropType, droptest::In(path)));
   };
   uint32_t seed = 12345;
   int taken = 0;

@@ -9,8 +9,8 @@
 namespace {
 using droptest::kNoon;
 
-DoorSession Read(const std::string& line, const DropClock& now = kNoon) {
-  DoorSession s;
+DropRecord Read(const std::string& line, const DropClock& now = kNoon) {
+  DropRecord s;
   GtuserFromLine(line, now, s);
   return s;
 }
@@ -31,7 +31,7 @@ TEST(Gtuser, SecurityLevelFromFirstCharacter) {
 }
 
 TEST(Gtuser, NamesAndFields) {
-  DoorSession s = Read("  " + Line("A") + "  ");
+  DropRecord s = Read("  " + Line("A") + "  ");
   EXPECT_EQ(s.firstName, "JOHN");
   EXPECT_EQ(s.lastName, "SMITH");
   EXPECT_EQ(s.userName, "JOHN SMITH");
@@ -39,7 +39,7 @@ TEST(Gtuser, NamesAndFields) {
   EXPECT_EQ(s.lastCallDate, "03/15/94");
   EXPECT_EQ(s.loginTime, "11:50");
   EXPECT_EQ(s.localDisplay, -1);
-  DoorSession noLast = Read(Line("A", ";"));
+  DropRecord noLast = Read(Line("A", ";"));
   EXPECT_EQ(noLast.lastName, " ");
   EXPECT_EQ(noLast.userName, "JOHN  ");
   EXPECT_EQ(Read(Line("A", "SMITH", "2400", "60 45").replace(20, 4, "ansi")).color, 0);
@@ -50,7 +50,7 @@ TEST(Gtuser, SpeedField) {
       {"19200,2400", "19200", "2400"}, {"2400", "", "2400"},
       {"LOCAL", "", "LOCAL"},          {"19200,LOCAL", "19200", "LOCAL"}};
   for (const auto& [field, locked, baud] : cases) {
-    DoorSession s = Read(Line("A", "SMITH", field));
+    DropRecord s = Read(Line("A", "SMITH", field));
     EXPECT_EQ(s.lockedBaudText, locked) << field;
     EXPECT_EQ(s.baudText, baud);
   }

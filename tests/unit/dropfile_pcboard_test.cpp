@@ -1,6 +1,6 @@
 // PCBoard drop files: PCBOARD.SYS, USERS.SYS, PCBOARD.DAT and the users
-// file, built here byte by byte as PCBoard lays them out, read into the
-// session and written back, compared byte for byte.
+// file, built here byte by byte as PCBoard lays them out, read into a
+// record and written back, compared byte for byte; and start-up's stops.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -31,6 +31,8 @@ using pcbtest::PcboardSys;
 using pcbtest::Record;
 using pcbtest::UserRecord;
 using pcbtest::UsersSys;
+
+DropInputs In(const std::string& path) { return {.path = path}; }
 
 // A record of someone else: its own pattern.
 std::string OtherRecord(char fill) { return std::string(400, fill); }
@@ -80,60 +82,58 @@ void ExpectDoorError(F f, int number, int location = pcb::kReadLocation) {
 
 TEST_F(PcboardTest, ReadsPcboardSysAndTheCallersRecord) {
   WriteBoard(PcboardSys());
-  session.dropFilePath = "PCBOARD.SYS";
-  ReadPcboardSys();
+  DropRecord r = ReadPcboardSys(In("PCBOARD.SYS"));
 
-  EXPECT_EQ(session.dropType, 1);
-  EXPECT_EQ(session.localDisplay, -1);
-  EXPECT_EQ(session.printerOn, 0);
-  EXPECT_EQ(session.pageBell, 0);
-  EXPECT_EQ(session.callerAlarm, -1);
-  EXPECT_EQ(session.sysopNextFlag, " ");
-  EXPECT_EQ(session.errorCorrected, -1);
-  EXPECT_EQ(session.graphicsText, "Y");
-  EXPECT_EQ(session.color, -1);
-  EXPECT_EQ(session.lockedBaudText, "38400");
-  EXPECT_EQ(session.baudText, "14400");
-  EXPECT_EQ(session.userRecord, 2);
-  EXPECT_EQ(session.firstName, "JOHN");
-  EXPECT_EQ(session.password, "SECRET");
-  EXPECT_EQ(session.loginMinute, 600);
-  EXPECT_EQ(session.minutesUsed, 15);
-  EXPECT_EQ(session.loginTime, "10:00");
-  EXPECT_EQ(session.userName, "JOHN DOE");
-  EXPECT_EQ(session.timeLeft, 45);
-  EXPECT_EQ(session.node, 2);
-  EXPECT_EQ(session.commPort, 1);
-  EXPECT_EQ(session.usersFilePath, "MAIN\\USERS");
+  EXPECT_EQ(r.dropType, 1);
+  EXPECT_EQ(r.localDisplay, -1);
+  EXPECT_EQ(r.printerOn, 0);
+  EXPECT_EQ(r.pageBell, 0);
+  EXPECT_EQ(r.callerAlarm, -1);
+  EXPECT_EQ(r.sysopNextFlag, " ");
+  EXPECT_EQ(r.errorCorrected, -1);
+  EXPECT_EQ(r.graphicsText, "Y");
+  EXPECT_EQ(r.color, -1);
+  EXPECT_EQ(r.lockedBaudText, "38400");
+  EXPECT_EQ(r.baudText, "14400");
+  EXPECT_EQ(r.userRecord, 2);
+  EXPECT_EQ(r.firstName, "JOHN");
+  EXPECT_EQ(r.password, "SECRET");
+  EXPECT_EQ(r.loginMinute, 600);
+  EXPECT_EQ(r.minutesUsed, 15);
+  EXPECT_EQ(r.loginTime, "10:00");
+  EXPECT_EQ(r.userName, "JOHN DOE");
+  EXPECT_EQ(r.timeLeft, 45);
+  EXPECT_EQ(r.node, 2);
+  EXPECT_EQ(r.commPort, 1);
+  EXPECT_EQ(r.usersFilePath, "MAIN\\USERS");
 
-  EXPECT_EQ(session.city, "SPRINGFIELD, IL");
-  EXPECT_EQ(session.dataPhone, "555-123-4567");
-  EXPECT_EQ(session.homePhone, "555-765-4321");
-  EXPECT_EQ(session.lastCallDate, "01-31-94");
-  EXPECT_EQ(session.expertMode, "N");
-  EXPECT_EQ(session.protocol, "Z");
-  EXPECT_EQ(session.lastScanDate, "940130");
-  EXPECT_EQ(session.securityLevel, 20);
-  EXPECT_EQ(session.timesOn, 42);
-  EXPECT_EQ(session.pageLength, 23);
-  EXPECT_EQ(session.uploads, 5);
-  EXPECT_EQ(session.downloads, 7);
-  EXPECT_EQ(session.comment, "Plays after midnight          ");
-  EXPECT_EQ(session.elapsedToday, 12);
-  EXPECT_EQ(session.expirationDate, "951231");
+  EXPECT_EQ(r.city, "SPRINGFIELD, IL");
+  EXPECT_EQ(r.dataPhone, "555-123-4567");
+  EXPECT_EQ(r.homePhone, "555-765-4321");
+  EXPECT_EQ(r.lastCallDate, "01-31-94");
+  EXPECT_EQ(r.expertMode, "N");
+  EXPECT_EQ(r.protocol, "Z");
+  EXPECT_EQ(r.lastScanDate, "940130");
+  EXPECT_EQ(r.securityLevel, 20);
+  EXPECT_EQ(r.timesOn, 42);
+  EXPECT_EQ(r.pageLength, 23);
+  EXPECT_EQ(r.uploads, 5);
+  EXPECT_EQ(r.downloads, 7);
+  EXPECT_EQ(r.comment, "Plays after midnight          ");
+  EXPECT_EQ(r.elapsedToday, 12);
+  EXPECT_EQ(r.expirationDate, "951231");
 }
 
 TEST_F(PcboardTest, WritesBackOnlyWhatTheSessionChanged) {
   WriteBoard(PcboardSys());
-  session.dropFilePath = "PCBOARD.SYS";
-  ReadPcboardSys();
-  session.timeLeftNow = 30;
-  session.minutesUsed = 25;
-  session.localDisplay = 0;
-  session.pageBell = -1;
-  session.sysopNextFlag = "N";
-  session.securityLevel = 30;
-  WritePcboardSys();
+  DropRecord r = ReadPcboardSys(In("PCBOARD.SYS"));
+  r.timeLeftNow = 30;
+  r.minutesUsed = 25;
+  r.localDisplay = 0;
+  r.pageBell = -1;
+  r.sysopNextFlag = "N";
+  r.securityLevel = 30;
+  WritePcboardSys(r);
 
   Record sys = PcboardSys();
   sys.Text(0, 2, " 0").Text(4, 2, "-1").Text(8, 1, "N").Int16(54, 25).Int16(109, 30);
@@ -144,25 +144,23 @@ TEST_F(PcboardTest, WritesBackOnlyWhatTheSessionChanged) {
 
 TEST_F(PcboardTest, LocalConnectSpeedIsALocalLogonStillWrittenBack) {
   WriteBoard(PcboardSys().Text(18, 5, "Local"));
-  session.dropFilePath = "PCBOARD.SYS";
-  ReadPcboardSys();
-  EXPECT_EQ(session.baudText, "LOCAL");
-  session.timeLeftNow = 44;
-  session.minutesUsed = 16;
-  WritePcboardSys();
+  DropRecord r = ReadPcboardSys(In("PCBOARD.SYS"));
+  EXPECT_EQ(r.baudText, "LOCAL");
+  r.timeLeftNow = 44;
+  r.minutesUsed = 16;
+  WritePcboardSys(r);
   EXPECT_BYTES(PcboardSys().Text(18, 5, "Local").Int16(54, 16).Int16(109, 44).str(),
                Get("PCBOARD.SYS"));
 }
 
 TEST_F(PcboardTest, GraphicsOtherThanYComesBackAsN) {
   WriteBoard(PcboardSys().Byte(11, 7));
-  session.dropFilePath = "PCBOARD.SYS";
-  ReadPcboardSys();
-  EXPECT_EQ(session.graphicsText, "N");
-  EXPECT_EQ(session.color, 0);
-  session.timeLeftNow = 45;
-  session.minutesUsed = 15;
-  WritePcboardSys();
+  DropRecord r = ReadPcboardSys(In("PCBOARD.SYS"));
+  EXPECT_EQ(r.graphicsText, "N");
+  EXPECT_EQ(r.color, 0);
+  r.timeLeftNow = 45;
+  r.minutesUsed = 15;
+  WritePcboardSys(r);
   EXPECT_BYTES(PcboardSys().Text(11, 1, "N").str(), Get("PCBOARD.SYS"));
 }
 
@@ -174,11 +172,9 @@ TEST_F(PcboardTest, NodeIsABinaryByteAndCommPortADigit) {
   };
   for (const Case& c : {Case{2, '2', 2, 2}, Case{200, '0', 200, 0}, Case{255, 'x', 255, 0}}) {
     WriteBoard(PcboardSys().Byte(111, c.nodeByte).Byte(125, c.portChar));
-    session = DoorSession{};
-    session.dropFilePath = "PCBOARD.SYS";
-    ReadPcboardSys();
-    EXPECT_EQ(session.node, c.node);
-    EXPECT_EQ(session.commPort, c.port);
+    DropRecord r = ReadPcboardSys(In("PCBOARD.SYS"));
+    EXPECT_EQ(r.node, c.node);
+    EXPECT_EQ(r.commPort, c.port);
   }
 }
 
@@ -190,10 +186,8 @@ TEST_F(PcboardTest, ExitLineOfPcboardDatTurnsABlankSysopFlagIntoX) {
                         Case{" -1 ", " ", "X"}}) {
     WriteBoard(PcboardSys().Text(8, 1, c.flagByte));
     Put("PCBOARD.DAT", PcboardDat("MAIN\\USERS", c.line78));
-    session = DoorSession{};
-    session.dropFilePath = "PCBOARD.SYS";
-    ReadPcboardSys();
-    EXPECT_EQ(session.sysopNextFlag, c.want) << "line 78 '" << c.line78 << "'";
+    DropRecord r = ReadPcboardSys(In("PCBOARD.SYS"));
+    EXPECT_EQ(r.sysopNextFlag, c.want) << "line 78 '" << c.line78 << "'";
   }
 }
 
@@ -206,12 +200,10 @@ TEST_F(PcboardTest, OneByteFieldsAreClampedAtExit) {
   for (const Case& c : {Case{300, 1000, 255, 255}, Case{255, 255, 255, 255},
                         Case{-5, -1, 0, 0}, Case{100, 0, 100, 0}}) {
     WriteBoard(PcboardSys());
-    session = DoorSession{};
-    session.dropFilePath = "PCBOARD.SYS";
-    ReadPcboardSys();
-    session.securityLevel = c.security;
-    session.pageLength = c.pageLength;
-    WritePcboardSys();
+    DropRecord r = ReadPcboardSys(In("PCBOARD.SYS"));
+    r.securityLevel = c.security;
+    r.pageLength = c.pageLength;
+    WritePcboardSys(r);
     Record want = UserRecord().Byte(107, c.wantSecurity).Byte(110, c.wantPageLength);
     EXPECT_BYTES(OtherRecord('a') + want.str() + OtherRecord('c'), Users())
         << "security " << c.security << ", page length " << c.pageLength;
@@ -223,9 +215,8 @@ TEST_F(PcboardTest, PcbdatVariableNamesPcboardDat) {
   std::filesystem::remove("PCBOARD.DAT");
   Put("other.dat", PcboardDat("MAIN\\USERS"));
   setenv("PCBDAT", "other.dat", 1);
-  session.dropFilePath = "PCBOARD.SYS";
-  ReadPcboardSys();
-  EXPECT_EQ(session.usersFilePath, "MAIN\\USERS");
+  DropRecord r = ReadPcboardSys(In("PCBOARD.SYS"));
+  EXPECT_EQ(r.usersFilePath, "MAIN\\USERS");
 }
 
 TEST(PcboardPaths, PcboardDatBesideTheDropFile) {
@@ -238,15 +229,12 @@ TEST(PcboardPaths, PcboardDatBesideTheDropFile) {
                         Case{1, "C:\\PCB\\PCBOARD.SYS  ", "C:\\PCB\\PCBOARD.DAT"},
                         Case{2, "C:\\PCB\\USERS.SYS", "C:\\PCB\\PCBOARD.DAT"},
                         Case{2, "SYS", "PCBOARD.DAT"}}) {
-    session = DoorSession{};
-    session.dropType = static_cast<int16_t>(c.dropType);
-    session.dropFilePath = c.dropFile;
-    EXPECT_EQ(PcboardDatPath(), c.want) << c.dropFile;
+    EXPECT_EQ(PcboardDatPath(c.dropType, c.dropFile), c.want) << c.dropFile;
   }
   setenv("PCBDAT", "", 1);
-  EXPECT_EQ(PcboardDatPath(), "PCBOARD.DAT");
+  EXPECT_EQ(PcboardDatPath(drop::kUsersSys, "SYS"), "PCBOARD.DAT");
   setenv("PCBDAT", "D:\\CFG\\PCB.DAT", 1);
-  EXPECT_EQ(PcboardDatPath(), "D:\\CFG\\PCB.DAT");
+  EXPECT_EQ(PcboardDatPath(drop::kUsersSys, "SYS"), "D:\\CFG\\PCB.DAT");
   unsetenv("PCBDAT");
 }
 
@@ -284,42 +272,41 @@ TEST_P(UsersSysTest, ReadsAndWritesItsOwnSize) {
   const bool longForm = version >= 1500;
   WriteBoard(PcboardSys());
   Put("USERS.SYS", UsersSys(version).str() + "tail");
-  session.dropFilePath = "USERS.SYS";
-  ReadUsersSys();
+  DropRecord r = ReadUsersSys(In("USERS.SYS"));
 
-  EXPECT_EQ(session.dropType, 2);
-  EXPECT_EQ(session.usersSysVersion, version);
-  EXPECT_EQ(session.usersSysRecord.size(), longForm ? 285u : 258u);
-  EXPECT_EQ(session.baudText, "14400");
-  EXPECT_EQ(session.firstName, "JOHN");
-  EXPECT_EQ(session.password, "HUSH");  // not PCBOARD.SYS's
-  EXPECT_EQ(session.minutesUsed, 0);    // code 1 only
-  EXPECT_EQ(session.userName, "JANE ROE");
-  EXPECT_EQ(session.city, "SHELBYVILLE");
-  EXPECT_EQ(session.dataPhone, "555-000-1111");
-  EXPECT_EQ(session.homePhone, "555-222-3333");
-  EXPECT_EQ(session.expertMode, "Y");
-  EXPECT_EQ(session.protocol, "G");
-  EXPECT_EQ(session.securityLevel, 110);
-  EXPECT_EQ(session.timesOn, 77);
-  EXPECT_EQ(session.pageLength, 24);
-  EXPECT_EQ(session.uploads, 300);
-  EXPECT_EQ(session.downloads, -2);
-  EXPECT_EQ(session.comment, "New here");
-  EXPECT_EQ(session.elapsedToday, 12);
-  EXPECT_EQ(session.messagesLeft, 123456);
-  EXPECT_EQ(session.alias, longForm ? "DARK KNIGHT" : "");
+  EXPECT_EQ(r.dropType, 2);
+  EXPECT_EQ(r.usersSysVersion, version);
+  EXPECT_EQ(r.usersSysRecord.size(), longForm ? 285u : 258u);
+  EXPECT_EQ(r.baudText, "14400");
+  EXPECT_EQ(r.firstName, "JOHN");
+  EXPECT_EQ(r.password, "HUSH");  // not PCBOARD.SYS's
+  EXPECT_EQ(r.minutesUsed, 0);    // code 1 only
+  EXPECT_EQ(r.userName, "JANE ROE");
+  EXPECT_EQ(r.city, "SHELBYVILLE");
+  EXPECT_EQ(r.dataPhone, "555-000-1111");
+  EXPECT_EQ(r.homePhone, "555-222-3333");
+  EXPECT_EQ(r.expertMode, "Y");
+  EXPECT_EQ(r.protocol, "G");
+  EXPECT_EQ(r.securityLevel, 110);
+  EXPECT_EQ(r.timesOn, 77);
+  EXPECT_EQ(r.pageLength, 24);
+  EXPECT_EQ(r.uploads, 300);
+  EXPECT_EQ(r.downloads, -2);
+  EXPECT_EQ(r.comment, "New here");
+  EXPECT_EQ(r.elapsedToday, 12);
+  EXPECT_EQ(r.messagesLeft, 123456);
+  EXPECT_EQ(r.alias, longForm ? "DARK KNIGHT" : "");
   // From the users file only the three dates.
-  EXPECT_EQ(session.lastCallDate, "01-31-94");
-  EXPECT_EQ(session.lastScanDate, "940130");
-  EXPECT_EQ(session.expirationDate, "951231");
+  EXPECT_EQ(r.lastCallDate, "01-31-94");
+  EXPECT_EQ(r.lastScanDate, "940130");
+  EXPECT_EQ(r.expirationDate, "951231");
 
-  session.timeLeftNow = 40;
-  session.minutesUsed = 20;
-  session.timeAdjust = 5;
-  session.securityLevel = 70000;  // 16 bits in USERS.SYS, one byte in the users file
-  session.alias = "SIR LOIN";
-  WriteUsersSys();
+  r.timeLeftNow = 40;
+  r.minutesUsed = 20;
+  r.timeAdjust = 5;
+  r.securityLevel = 70000;  // 16 bits in USERS.SYS, one byte in the users file
+  r.alias = "SIR LOIN";
+  WriteUsersSys(r);
 
   Record usersSys = UsersSys(version);
   usersSys.Byte(39, 1).Text(134, 6, "10:25 ").Int16(145, 70000 & 0xFFFF);
@@ -354,17 +341,16 @@ TEST_F(PcboardTest, UsersSysTakesTheSizeItsHeaderGives) {
     written.Int16(0, c.version).Int16(6, c.headerSize);
     WriteBoard(PcboardSys());
     Put("USERS.SYS", written.str() + "tail");
-    session = DoorSession{};
-    session.alias = "left over";
-    session.dropFilePath = "USERS.SYS";
-    ReadUsersSys();
-    EXPECT_EQ(session.usersSysRecord.size(), c.size);
-    EXPECT_EQ(session.userName, "JANE ROE");
-    EXPECT_EQ(session.messagesLeft, 123456);
-    EXPECT_EQ(session.alias, c.alias);
+    DropRecord before;
+    before.alias = "left over";
+    DropRecord r = ReadUsersSys(In("USERS.SYS"), before);
+    EXPECT_EQ(r.usersSysRecord.size(), c.size);
+    EXPECT_EQ(r.userName, "JANE ROE");
+    EXPECT_EQ(r.messagesLeft, 123456);
+    EXPECT_EQ(r.alias, c.alias);
 
-    session.timeAdjust = 5;
-    WriteUsersSys();
+    r.timeAdjust = 5;
+    WriteUsersSys(r);
     written.Byte(39, 1).Text(134, 6, "10:25 ").Int16(220, 17).Int16(222, 35063);
     if (c.size == 285) written.Text(259, 26, "DARK KNIGHT");  // blank-padded, as every text
     EXPECT_BYTES(written.str() + "tail", Get("USERS.SYS"));
@@ -383,17 +369,16 @@ TEST_F(PcboardTest, UsersSysAsSynchronetWritesIt) {
   written.Int16(145, 50).Int16(147, 3).Byte(149, 24).Int16(222, 0);
   WriteBoard(PcboardSys());
   Put("USERS.SYS", written.str());
-  session.dropFilePath = "USERS.SYS";
-  ReadUsersSys();
-  EXPECT_EQ(session.usersSysVersion, 1530);
-  EXPECT_EQ(session.userName, "Pat Player");
-  EXPECT_EQ(session.dataPhone, "");
-  EXPECT_EQ(session.homePhone, "555-0142");
-  EXPECT_EQ(session.alias, "");
-  EXPECT_EQ(session.securityLevel, 50);
+  DropRecord r = ReadUsersSys(In("USERS.SYS"));
+  EXPECT_EQ(r.usersSysVersion, 1530);
+  EXPECT_EQ(r.userName, "Pat Player");
+  EXPECT_EQ(r.dataPhone, "");
+  EXPECT_EQ(r.homePhone, "555-0142");
+  EXPECT_EQ(r.alias, "");
+  EXPECT_EQ(r.securityLevel, 50);
 
-  session.timeAdjust = 0;
-  WriteUsersSys();
+  r.timeAdjust = 0;
+  WriteUsersSys(r);
   written.Byte(39, 1).Text(134, 6, "10:25 ").Int16(222, 35063);
   EXPECT_BYTES(written.str(), Get("USERS.SYS"));
 }
@@ -401,9 +386,8 @@ TEST_F(PcboardTest, UsersSysAsSynchronetWritesIt) {
 TEST_F(PcboardTest, AliasFlagZeroMeansNoAlias) {
   WriteBoard(PcboardSys());
   Put("USERS.SYS", UsersSys(1500).Text(258, 1, "0").str());
-  session.dropFilePath = "USERS.SYS";
-  ReadUsersSys();
-  EXPECT_EQ(session.alias, "");
+  DropRecord r = ReadUsersSys(In("USERS.SYS"));
+  EXPECT_EQ(r.alias, "");
 }
 
 TEST_F(PcboardTest, BlankConnectSpeedEndsAtOnceWritingNothing) {
@@ -420,7 +404,6 @@ TEST_F(PcboardTest, UsersSysWithoutPcboardSysEndsWithItsMessage) {
     else Put("PCBOARD.SYS", sys);
     Put("USERS.SYS", UsersSys(1500).str());
     LocalScreen() = ScreenModel{};
-    session = DoorSession{};
     session.dropFilePath = "USERS.SYS";
     EXPECT_THROW(ReadDropFileOrEnd(drop::kUsersSys), SessionEnd);
     EXPECT_EQ(LocalScreen().RowText(1).substr(0, 25), "Error reading PCBOARD.SYS");
@@ -436,7 +419,6 @@ TEST_F(PcboardTest, MissingDropFileStopsTheDoorThroughTheTrap) {
     WriteBoard(PcboardSys());
     std::filesystem::remove(dropType == 1 ? "PCBOARD.SYS" : "USERS.SYS");
     std::filesystem::remove("LINTEL.ERR");
-    session = DoorSession{};
     session.dropFilePath = dropType == 1 ? "PCBOARD.SYS" : "USERS.SYS";
     EXPECT_THROW(ReadDropFileOrEnd(dropType), SessionEnd);
     EXPECT_NE(Get("LINTEL.ERR").find(TrapLogLine(53, 50, ClockDateText(), ClockTimeText())),
@@ -484,18 +466,16 @@ TEST_F(PcboardTest, DamagedFilesRaiseTheirErrors) {
     WriteBoard(PcboardSys());
     Put("USERS.SYS", UsersSys(1500).str());
     c.damage();
-    session = DoorSession{};
-    session.dropFilePath = c.dropType == 1 ? "PCBOARD.SYS" : "USERS.SYS";
-    ExpectDoorError(c.dropType == 1 ? ReadPcboardSys : ReadUsersSys, c.number);
+    const DropReader read = c.dropType == 1 ? ReadPcboardSys : ReadUsersSys;
+    ExpectDoorError([&] { read(In(c.dropType == 1 ? "PCBOARD.SYS" : "USERS.SYS"), {}); }, c.number);
   }
 }
 
 TEST_F(PcboardTest, UsersFileThatShrankIsNotWrittenPastItsEnd) {
   WriteBoard(PcboardSys());
-  session.dropFilePath = "PCBOARD.SYS";
-  ReadPcboardSys();
+  DropRecord r = ReadPcboardSys(In("PCBOARD.SYS"));
   Put("main/users", OtherRecord('a'));
-  ExpectDoorError(WritePcboardSys, err::kInputPastEnd, 0);
+  ExpectDoorError([&] { WritePcboardSys(r); }, err::kInputPastEnd, 0);
   EXPECT_BYTES(OtherRecord('a'), Users());
   EXPECT_BYTES(PcboardSys().str(), Get("PCBOARD.SYS"));
 }
@@ -506,14 +486,10 @@ TEST_F(PcboardTest, UsersFileThatShrankIsNotWrittenPastItsEnd) {
 // writes the same bytes as the first.
 TEST_F(PcboardTest, GarbageStopsCleanlyOrComesBackTheSame) {
   auto roundTrip = [](int dropType) {
-    session = DoorSession{};
-    session.dropFilePath = dropType == 1 ? "PCBOARD.SYS" : "USERS.SYS";
     if (dropType == 1) {
-      ReadDropFileOrEnd(drop::kPcboardSys);
-      WritePcboardSys();
+      WritePcboardSys(ReadPcboardSys(In("PCBOARD.SYS")));
     } else {
-      ReadDropFileOrEnd(drop::kUsersSys);
-      WriteUsersSys();
+      WriteUsersSys(ReadUsersSys(In("USERS.SYS")));
     }
   };
   auto files = [] { return Get("PCBOARD.SYS") + "|" + Get("USERS.SYS") + "|" + Users(); };
@@ -531,7 +507,7 @@ TEST_F(PcboardTest, GarbageStopsCleanlyOrComesBackTheSame) {
       } catch (const DoorError& e) {
         EXPECT_BYTES(before, files()) << "error " << e.number;
         continue;
-      } catch (const SessionEnd&) {
+      } catch (const NoDropSession&) {
         EXPECT_BYTES(before, files());
         continue;
       }

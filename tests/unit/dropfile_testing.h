@@ -1,6 +1,6 @@
 // Helpers for the drop-file tests: lines built from a few numbered entries,
 // a scratch directory per test (the harness's), fixture files read and
-// written as bytes, and a fresh session record for every case.
+// written as bytes, and the inputs a reader takes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "door/session.h"
+#include "dropfile/dropfile.h"
 #include "dropfile/textformats.h"
 #include "game/processstate.h"
 #include "harness/harness.h"
@@ -29,7 +31,12 @@ inline DropLines LinesWith(size_t maxLines, const std::map<int, std::string>& en
   return lines;
 }
 
-// Each test starts from an empty session and works in its own directory.
+// What a reader is given for the drop file at path, read now (the test clock).
+inline DropInputs In(const std::string& path, std::vector<std::string> configLines = {}) {
+  return {.path = path, .configLines = std::move(configLines)};
+}
+
+// Each test starts from a fresh process's state and works in its own directory.
 class DropFileTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -9,7 +9,7 @@ namespace {
 using droptest::kNoon;
 using droptest::LinesWith;
 
-DoorSession Read(const std::map<int, std::string>& entries, DoorSession s = {}) {
+DropRecord Read(const std::map<int, std::string>& entries, DropRecord s = {}) {
   TribbsFromLines(LinesWith(droplines::kTribbs, entries), kNoon, s);
   return s;
 }
@@ -21,7 +21,7 @@ TEST(Tribbs, LocalLogonOnlyForExactZero) {
                  {"0 ", "0", "0 ", "0 ", "0 ", "0 "},
                  {"2400", "0", "2400", "2400", "2400", "2400"}};
   for (const auto& [line13, line14, baud, locked, out13, out14] : cases) {
-    DoorSession s = Read({{13, line13}, {14, line14}});
+    DropRecord s = Read({{13, line13}, {14, line14}});
     EXPECT_EQ(s.baudText, baud) << "[" << line13 << "]";
     EXPECT_EQ(s.lockedBaudText, locked);
     DropLines out = TribbsLines(s);
@@ -32,7 +32,7 @@ TEST(Tribbs, LocalLogonOnlyForExactZero) {
 
 TEST(Tribbs, AnsiFromLine6AndWrittenAsItStands) {
   EXPECT_EQ(Read({{6, " Y "}}).ansi, -1);
-  DoorSession s = Read({{6, "N"}});
+  DropRecord s = Read({{6, "N"}});
   EXPECT_EQ(s.ansi, 0);
   EXPECT_EQ(TribbsLines(s)[5], "N");
   s.ansi = -1;  // the terminal query found ANSI
@@ -40,21 +40,21 @@ TEST(Tribbs, AnsiFromLine6AndWrittenAsItStands) {
 }
 
 TEST(Tribbs, SysopNameReplacesTheConfiguredOne) {
-  DoorSession configured;
+  DropRecord configured;
   configured.sysopFirstName = "Conf";
   configured.sysopLastName = "Igured";
-  DoorSession single = Read({{18, " Sam "}}, configured);
+  DropRecord single = Read({{18, " Sam "}}, configured);
   EXPECT_EQ(single.sysopName, "Sam");
   EXPECT_EQ(single.sysopFirstName, "Conf");
   EXPECT_EQ(single.sysopLastName, "Igured");
-  DoorSession full = Read({{18, "Sam Q Sysop"}}, configured);
+  DropRecord full = Read({{18, "Sam Q Sysop"}}, configured);
   EXPECT_EQ(full.sysopFirstName, "Sam");
   EXPECT_EQ(full.sysopLastName, "Q Sysop");
   EXPECT_EQ(TribbsLines(full)[17], "Sam Q Sysop");
 }
 
 TEST(Tribbs, FullNameIsNotTrimmed) {
-  DoorSession lead = Read({{2, " John Smith"}});
+  DropRecord lead = Read({{2, " John Smith"}});
   EXPECT_EQ(lead.userName, " John Smith");
   EXPECT_EQ(lead.firstName, "");
   EXPECT_EQ(TribbsLines(lead)[1], " John Smith");
@@ -63,7 +63,7 @@ TEST(Tribbs, FullNameIsNotTrimmed) {
 }
 
 TEST(Tribbs, FixedValuesAndTimeLeftNow) {
-  DoorSession s = Read({{7, "60"}, {5, " N "}});
+  DropRecord s = Read({{7, "60"}, {5, " N "}});
   EXPECT_EQ(s.timesOn, 1);
   EXPECT_EQ(s.lastCallDate, "01-01-80");
   EXPECT_EQ(s.loginTime, "12:00");

@@ -9,26 +9,26 @@ namespace {
 using droptest::kNoon;
 using droptest::LinesWith;
 
-// The session as DOOR.SYS left it, then USERINFO.DAT on top.
-DoorSession Read(const std::map<int, std::string>& doorSys,
+// The record as DOOR.SYS left it, then USERINFO.DAT on top.
+DropRecord Read(const std::map<int, std::string>& doorSys,
                  const std::map<int, std::string>& userinfo) {
-  DoorSession s;
+  DropRecord s;
   DoorSysFromLines(LinesWith(droplines::kDoorSys, doorSys), kNoon, s);
   UserinfoFromLines(LinesWith(droplines::kUserinfo, userinfo), s);
   return s;
 }
 
 TEST(Userinfo, SpeedLineOverridesDoorSysPortRule) {
-  DoorSession local = Read({{1, "COM1:"}, {2, "2400"}}, {{2, "LOCAL"}});
+  DropRecord local = Read({{1, "COM1:"}, {2, "2400"}}, {{2, "LOCAL"}});
   EXPECT_EQ(local.baudText, "LOCAL");
   EXPECT_EQ(local.commPort, 1);
-  DoorSession remote = Read({{1, "COM0:"}}, {{2, "2400"}});
+  DropRecord remote = Read({{1, "COM0:"}}, {{2, "2400"}});
   EXPECT_EQ(remote.baudText, "2400");
   EXPECT_EQ(remote.commPort, 0);
 }
 
 TEST(Userinfo, NothingOfDoorSysComesBack) {
-  DoorSession s = Read({{3, "8"}, {18, "3600"}, {41, "7"}}, {});
+  DropRecord s = Read({{3, "8"}, {18, "3600"}, {41, "7"}}, {});
   DropLines out = UserinfoLines(s);
   ASSERT_EQ(out.size(), 19u);
   EXPECT_EQ(out[2], "");
@@ -37,7 +37,7 @@ TEST(Userinfo, NothingOfDoorSysComesBack) {
 }
 
 TEST(Userinfo, FieldsItCarries) {
-  DoorSession s = Read({{44, "08:00"}, {36, "Dooralias"}},
+  DropRecord s = Read({{44, "08:00"}, {36, "Dooralias"}},
                        {{1, "John Smith"}, {5, "Y"}, {6, "14:05:33"}, {8, "60"}, {10, "07"},
                         {15, "Johnny"}, {17, "100000"}, {19, "01/30/94"}});
   EXPECT_EQ(s.userName, "John Smith");

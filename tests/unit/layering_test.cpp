@@ -39,31 +39,6 @@ struct Include {
   std::string included;  // as written, e.g. "platform/line.h"
 };
 
-struct Pair {
-  const char* file;
-  const char* included;
-};
-
-// Known exceptions, exact pairs; each is on its way out, and one that no
-// longer occurs fails until it is deleted here. Every other pair that
-// breaks a layer fails.
-constexpr Pair kKnownExceptions[] = {
-    // The drop-file readers still fill the door's session themselves; they
-    // are to turn bytes into the drop file's record alone.
-    {"dropfile/callinfo.cpp", "door/session.h"},
-    {"dropfile/convert.cpp", "door/session.h"},
-    {"dropfile/door32.cpp", "door/session.h"},
-    {"dropfile/doorsys.cpp", "door/session.h"},
-    {"dropfile/dorinfo.cpp", "door/session.h"},
-    {"dropfile/getsys.cpp", "door/session.h"},
-    {"dropfile/gtuser.cpp", "door/session.h"},
-    {"dropfile/pcboard.cpp", "door/session.h"},
-    {"dropfile/sfdoors.cpp", "door/session.h"},
-    {"dropfile/textformats.h", "door/session.h"},
-    {"dropfile/tribbs.cpp", "door/session.h"},
-    {"dropfile/userinfo.cpp", "door/session.h"},
-};
-
 const fs::path kSrc = fs::path(MORROWVANE_SOURCE_DIR) / "src";
 
 int LayerOf(const std::string& path) {
@@ -116,12 +91,6 @@ std::vector<Include> ReadIncludes() {
 const std::vector<Include>& SourceIncludes() {
   static const std::vector<Include> includes = ReadIncludes();
   return includes;
-}
-
-bool Excepted(const Include& inc) {
-  return std::any_of(std::begin(kKnownExceptions), std::end(kKnownExceptions), [&](const Pair& p) {
-    return inc.file == p.file && inc.included == p.included;
-  });
 }
 
 // Each cycle a depth-first walk of the includes meets, as "a -> b -> a";
@@ -195,18 +164,7 @@ TEST(Layering, NoFolderIncludesOneAboveItAndTheGameGoesThroughTheDoor) {
   ASSERT_GT(SourceIncludes().size(), 100u) << "no sources under " << kSrc;
   for (const Include& inc : SourceIncludes()) {
     const std::string why = Breach(inc);
-    if (!why.empty() && !Excepted(inc)) ADD_FAILURE() << Where(inc) << ": " << why;
-  }
-}
-
-TEST(Layering, EveryKnownExceptionStillOccurs) {
-  for (const Pair& p : kKnownExceptions) {
-    const bool breaks = std::any_of(
-        SourceIncludes().begin(), SourceIncludes().end(), [&](const Include& inc) {
-          return inc.file == p.file && inc.included == p.included && !Breach(inc).empty();
-        });
-    EXPECT_TRUE(breaks) << "src/" << p.file << " no longer includes \"" << p.included
-                        << "\": delete it from kKnownExceptions";
+    if (!why.empty()) ADD_FAILURE() << Where(inc) << ": " << why;
   }
 }
 

@@ -9,7 +9,6 @@
 #include <set>
 #include <string>
 
-#include "door/session.h"
 #include "dropfile/dropfile.h"
 #include "game/player.h"
 #include "harness/boards.h"
@@ -34,13 +33,15 @@ class BoardUsersTest : public ::testing::Test {
   static void Put(const std::string& name, const std::string& bytes) {
     harness::WriteBytes(name, bytes);
   }
-  // The drop file read as the board wrote it, and the file its caller plays.
-  static std::string FileOf(const std::string& name, const std::string& bytes, void (*reader)()) {
+  // The drop file read as the board wrote it.
+  static DropRecord ReadAs(const std::string& name, const std::string& bytes, DropReader reader) {
     Put(name, bytes);
-    session = DoorSession{};
-    session.dropFilePath = name;
-    reader();
-    return ChoosePlayerFile(session.userName, session.homePhone, session.userRecord);
+    return reader({.path = name}, {});
+  }
+  // The file its caller plays.
+  static std::string FileOf(const std::string& name, const std::string& bytes, DropReader reader) {
+    const DropRecord r = ReadAs(name, bytes, reader);
+    return ChoosePlayerFile(r.userName, r.homePhone, r.userRecord);
   }
 
   harness::ScratchDirectory scratch_;
@@ -50,7 +51,7 @@ TEST_F(BoardUsersTest, EachBoardUserHasOneFile) {
   struct Case {
     const char* board;
     std::string dropFile, bytes;
-    void (*reader)();
+    DropReader reader;
     std::string player;
   } cases[] = {
       {"Synchronet, Standard I/O", "DOOR32.SYS", SynchronetDoor32("0", "-1"), ReadDoor32,
@@ -89,9 +90,9 @@ TEST_F(BoardUsersTest, EnigmaUsersWithTheSamePhoneGetTheirOwnFiles) {
 // cannot; once it has moved both find user00001.dat.
 TEST_F(BoardUsersTest, TheOldFileIsFoundOnlyWhereThePhoneTellsIt) {
   Put("users/ayer0142.dat", "");
-  auto carried = [](const std::string& name, const std::string& bytes, void (*reader)()) {
-    FileOf(name, bytes, reader);
-    return PlayerFileToCarryOver(session.userName, session.homePhone, session.userRecord,
+  auto carried = [](const std::string& name, const std::string& bytes, DropReader reader) {
+    const DropRecord r = ReadAs(name, bytes, reader);
+    return PlayerFileToCarryOver(r.userName, r.homePhone, r.userRecord,
                                  [](const std::string& f) { return fs::exists("users/" + f); });
   };
   EXPECT_EQ(carried("DOOR32.SYS", SynchronetDoor32("2", "16"), ReadDoor32), "");
