@@ -27,7 +27,8 @@ constexpr const char* kLayers[] = {
     "sysop",     // the sysop tool: player files, the game's data, the readers, the nodes
 };
 
-// The game talks to the caller and the sysop through the door.
+// The game talks to the caller and the sysop through the door, and knows the
+// drop files only as the session start-up filled.
 constexpr const char* kGameKeepsOff[] = {
     "platform/line.h",   "platform/console.h",  "platform/sysopconsole.h",
     "platform/screen.h", "platform/viewdraw.h", "platform/callerglyphs.h",
@@ -55,6 +56,8 @@ std::string Breach(const Include& inc) {
   if (to < 0) return "\"" + inc.included + "\" names no folder of kLayers";
   if (to > from)
     return std::string(kLayers[from]) + " may not include " + kLayers[to] + ", which is above it";
+  if (std::string(kLayers[from]) == "game" && inc.included.rfind("dropfile/", 0) == 0)
+    return "the game takes the caller from the door's session, not from " + inc.included;
   if (std::string(kLayers[from]) == "game")
     for (const char* kept : kGameKeepsOff)
       if (inc.included == kept)
@@ -139,6 +142,8 @@ TEST(LayeringRules, WhatAFolderMayInclude) {
       {"game/combat.cpp", "platform/random.h", true},
       {"game/combat.cpp", "platform/line.h", false},
       {"game/combat.cpp", "platform/viewdraw.h", false},
+      {"game/player.cpp", "dropfile/record.h", false},
+      {"sysop/sysopexplain.cpp", "dropfile/dropfile.h", true},
       {"game/playerrename.cpp", "sysop/sysopwatch.h", false},
       {"sysop/sysopexplain.cpp", "platform/line.h", true},
       {"sysop/sysoptool.cpp", "game/player.h", true},
