@@ -58,8 +58,9 @@ void RipTest() {
     PrintGraphic("!|*|*|#|#|#");
     PrintText("R^I^P ^G^R^A^P^H^I^C^S^ D^E^T^E^C^T^E^D^!^", 10, 0, 0);
     PrintGraphic("!|1\x1b" "0000$MUSIC$|1F000000dead.rip|1\x1b" "0000$SBAROFF$|#|#");
-    AskCaller({.timeout = 9, .echo = false});  // the terminal's own reply
-    gameState.hasRipPackage = session.answer == "1" ? 1 : 0;
+    // The terminal's own reply.
+    const std::string reply = AskCaller({.timeout = 9, .echo = false});
+    gameState.hasRipPackage = reply == "1" ? 1 : 0;
     if (gameState.hasRipPackage == 0) OfferRipPackage();
     PauseSeconds(3);
   } else {
@@ -84,15 +85,17 @@ void TerminalTests() {
   PrintText("Type nothing... doing that will interfere with terminal tests.", 7, 0, 0);
   PauseSeconds(1);
   DetectAnsi();
-  AskCaller({.timeout = 30, .prompt = "Are you calling from RipTerm? (y/N): ", .promptColour = 14,
-             .echoColour = 7});
-  if (session.answer == "Y" || session.answer == "y") RipTest();
+  const std::string rip =
+      AskCaller({.timeout = 30, .prompt = "Are you calling from RipTerm? (y/N): ",
+                 .promptColour = 14, .echoColour = 7});
+  if (rip == "Y" || rip == "y") RipTest();
   if (IsOff(session.ansi)) {
     PrintText("You can't play this without ANSI! Please call back with ANSI support.", 7, 1, 1);
-    AskCaller({.timeout = 60, .prompt = " Override this and turn on ANSI? (y/N) ", .promptColour = 7,
-               .echoColour = 7});
+    const std::string turnOn = AskCaller({.timeout = 60,
+                                          .prompt = " Override this and turn on ANSI? (y/N) ",
+                                          .promptColour = 7, .echoColour = 7});
     // The caller was told to call back with ANSI; only "y" plays on.
-    if (session.answer != "y") ExitDoor("Y");
+    if (turnOn != "y") ExitDoor("Y");
   }
   session.ansi = kSwitchOn;
   session.color = kSwitchOn;

@@ -219,14 +219,14 @@ void WriteNewPlayer(const std::string& path, const std::string& playerName) {
 void CreatePlayer(const std::string& playerFile) {
   ClearScreen(0);
   std::string alias = session.alias.empty() ? session.userName : session.alias;
-  AskCaller({.timeout = 60, .prompt = "Use your current alias? (" + alias + ") (Y or N): ",
-             .promptColour = 14, .echoColour = 15});
+  const std::string keep =
+      AskCaller({.timeout = 60, .prompt = "Use your current alias? (" + alias + ") (Y or N): ",
+                 .promptColour = 14, .echoColour = 15});
   std::string name = alias;
-  if (!KeepsAlias(session.answer)) {
-    AskCaller({.maxLength = 20, .autoEnter = false, .timeout = 189,
-               .prompt = "Ok! Then what shall thee be called? ", .promptColour = 14,
-               .echoColour = 15});
-    name = session.answer;
+  if (!KeepsAlias(keep)) {
+    name = AskCaller({.maxLength = 20, .autoEnter = false, .timeout = 189,
+                      .prompt = "Ok! Then what shall thee be called? ", .promptColour = 14,
+                      .echoColour = 15});
   }
   // Made whole or not at all: without it the next call simply makes the
   // player again. A name too long for its record is kept as far as it fits.
@@ -234,9 +234,11 @@ void CreatePlayer(const std::string& playerFile) {
   if (name.size() > MaxTextLength(kRecordSize)) name.resize(MaxTextLength(kRecordSize));
   WriteNewPlayer(playerFile, name);
   PrintText("NEW PLAYER INITIALIZATION COMPLETE!", 12, 0, 0);
-  AskCaller({.prompt = "New player instructions? (Y or N)-- they aren't TOO long... ",
-             .promptColour = 10, .echoColour = 15});
-  if (Upper(session.answer) == "Y") ShowFile(gamefile::FromSubdirectory(gamefile::kInstructions), 1, 1);
+  const std::string instructions =
+      AskCaller({.prompt = "New player instructions? (Y or N)-- they aren't TOO long... ",
+                 .promptColour = 10, .echoColour = 15});
+  if (Upper(instructions) == "Y")
+    ShowFile(gamefile::FromSubdirectory(gamefile::kInstructions), 1, 1);
   ShowFile(gamefile::FromSubdirectory(gamefile::kQuestScreen), 0, 1);
   PressEnter();
 }
