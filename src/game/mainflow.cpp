@@ -112,14 +112,23 @@ void Title() {
   WaitForKey();
 }
 
+// The caller as start-up placed him in the session; from the first loaded
+// player file on, the session's alias is the player's name instead.
+CallerId BoardsCaller() {
+  return {.userName = session.userName,
+          .homePhone = session.homePhone,
+          .alias = session.alias,
+          .userNumber = session.userRecord};
+}
+
 // A numbered caller's character from before numbers named characters moves
 // to the number's name once, by the sysop tool's own rename; where that is
 // refused (another node took the name first, a link) the file that is
 // there is played.
-void CarryOverOldPlayerFile() {
+void CarryOverOldPlayerFile(const CallerId& caller) {
   auto exists = [](const std::string& name) { return PathExists(PlayerPath(name)); };
   const std::string before =
-      PlayerFileToCarryOver(session.userName, session.homePhone, session.userRecord, exists);
+      PlayerFileToCarryOver(caller.userName, caller.homePhone, caller.userNumber, exists);
   if (before.empty()) return;
   const std::string onDisk = std::filesystem::path(HostPath(PlayerPath(before))).filename();
   std::string why;
@@ -128,9 +137,9 @@ void CarryOverOldPlayerFile() {
     gameState.playerFile = before;
 }
 
-void FindOrCreatePlayer() {
-  gameState.playerFile = ChoosePlayerFile(session.userName, session.homePhone, session.userRecord);
-  CarryOverOldPlayerFile();
+void FindOrCreatePlayer(const CallerId& caller) {
+  gameState.playerFile = ChoosePlayerFile(caller.userName, caller.homePhone, caller.userNumber);
+  CarryOverOldPlayerFile(caller);
   SetSysopConsolePlayer(gameState.playerFile);
   if (!DailyMaintenance()) {
     PrintText("The Town Crier could not get at the day's paper in time.", 12, 0, 0);
@@ -138,7 +147,7 @@ void FindOrCreatePlayer() {
     PressEnter();
   }
   ChangeDirectory("users");
-  if (!PathExists(gameState.playerFile)) CreatePlayer(gameState.playerFile);
+  if (!PathExists(gameState.playerFile)) CreatePlayer(gameState.playerFile, caller);
   ShowRip(gamefile::FromSubdirectory(gamefile::kNewDayRip));
   ChangeDirectory("..");
   if (IsOn(gameState.ripMode)) WaitForKey();
@@ -194,7 +203,7 @@ void PlayMorrowvane() {
   try {
     TerminalTests();
     Title();
-    FindOrCreatePlayer();
+    FindOrCreatePlayer(BoardsCaller());
     MainLoop();
   } catch (const DoorError& e) {
     GameErrorNotice(e.number, e.location);

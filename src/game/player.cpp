@@ -216,9 +216,9 @@ void WriteNewPlayer(const std::string& path, const std::string& playerName) {
 // up during the questions leaves no empty player file behind. Many drop
 // files carry no alias (and a LOCAL session has none): the caller's own
 // name is offered then, rather than a player without a name.
-void CreatePlayer(const std::string& playerFile) {
+void CreatePlayer(const std::string& playerFile, const CallerId& caller) {
   ClearScreen(0);
-  std::string alias = session.alias.empty() ? session.userName : session.alias;
+  const std::string alias = caller.alias.empty() ? caller.userName : caller.alias;
   const std::string keep =
       AskCaller({.timeout = 60, .prompt = "Use your current alias? (" + alias + ") (Y or N): ",
                  .promptColour = 14, .echoColour = 15});

@@ -374,9 +374,9 @@ class CreatePlayerTest : public GameTest {
     std::filesystem::current_path("..");
     GameTest::TearDown();
   }
-  std::string Create(std::vector<Step> steps) {
+  std::string Create(const CallerId& board, std::vector<Step> steps) {
     ScriptedCaller caller(callerFd_, std::move(steps));
-    CreatePlayer("NEW00001.dat");
+    CreatePlayer("NEW00001.dat", board);
     caller.Finish();
     std::string name;
     ReadTextField("NEW00001.dat", field::kPlayerName, name);
@@ -385,17 +385,18 @@ class CreatePlayerTest : public GameTest {
 };
 
 TEST_F(CreatePlayerTest, AliasKeptUnlessNIsAnswered) {
-  session.alias = "Johnny";
-  EXPECT_EQ(Create({{"(Johnny) (Y or N): ", "x"}, {"TOO long... ", "n"}, {"Continue", "\r"}}),
+  const CallerId board{.userName = "JOHN SMITH", .alias = "Johnny"};
+  EXPECT_EQ(Create(board, {{"(Johnny) (Y or N): ", "x"}, {"TOO long... ", "n"},
+                           {"Continue", "\r"}}),
             "Johnny");
-  EXPECT_EQ(Create({{"(Johnny) (Y or N): ", "n"}, {"called? ", "Sir Lancelot\r"},
-                    {"TOO long... ", "n"}, {"Continue", "\r"}}),
+  EXPECT_EQ(Create(board, {{"(Johnny) (Y or N): ", "n"}, {"called? ", "Sir Lancelot\r"},
+                           {"TOO long... ", "n"}, {"Continue", "\r"}}),
             "Sir Lancelot");
 }
 
 TEST_F(CreatePlayerTest, CallerWithoutAliasIsOfferedTheirName) {
-  session.userName = "JOHN SMITH";
-  EXPECT_EQ(Create({{"(JOHN SMITH) (Y or N): ", "y"}, {"TOO long... ", "n"}, {"Continue", "\r"}}),
+  EXPECT_EQ(Create({.userName = "JOHN SMITH"},
+                   {{"(JOHN SMITH) (Y or N): ", "y"}, {"TOO long... ", "n"}, {"Continue", "\r"}}),
             "JOHN SMITH");
 }
 }  // namespace
