@@ -10,7 +10,6 @@
 #include "door/display/display.h"
 #include "door/exit.h"
 #include "door/input.h"
-#include "door/session.h"
 #include "game/areas.h"
 #include "game/console.h"
 #include "game/player.h"
