@@ -91,9 +91,9 @@ void TerminalTests() {
   if (rip == "Y" || rip == "y") RipTest();
   if (IsOff(session.ansi)) {
     PrintText("You can't play this without ANSI! Please call back with ANSI support.", 7, 1, 1);
-    const std::string turnOn = AskCaller({.timeout = 60,
-                                          .prompt = " Override this and turn on ANSI? (y/N) ",
-                                          .promptColour = 7, .echoColour = 7});
+    const std::string turnOn =
+        AskCaller({.timeout = 60, .prompt = " Override this and turn on ANSI? (y/N) ",
+                   .promptColour = 7, .echoColour = 7});
     // The caller was told to call back with ANSI; only "y" plays on.
     if (turnOn != "y") ExitDoor("Y");
   }

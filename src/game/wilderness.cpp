@@ -90,9 +90,9 @@ void TentRest(const char* refreshed) {
 
 void TravellersInn(const Inn& inn) {
   ClearMenuArea();
-  if (Upper(AskCaller({.prompt = inn.prompt, .promptColour = 13, .row = 3, .col = 3,
-                       .echoColour = 15})) == "N")
-    return;
+  const std::string answer =
+      AskCaller({.prompt = inn.prompt, .promptColour = 13, .row = 3, .col = 3, .echoColour = 15});
+  if (Upper(answer) == "N") return;
   int16_t gold;
   bool rested = false;
   {
