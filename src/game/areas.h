@@ -2,6 +2,8 @@
 // treks, the player menu and the wilderness areas.
 #pragma once
 
+#include <string>
+
 void WeaponsShop();
 void ArmourShop();
 void ShieldsShop();
@@ -22,7 +24,8 @@ struct Inn {
   const char* rested;  // to a caller at full hit points, who pays nothing
 };
 void TravellersInn(const Inn& inn);
-void PlayerMenu();
+// Returns the upper-cased answer that left it (none of its own keys).
+std::string PlayerMenu();
 void Antigonia();
 void Castle();
 void WeirdTown();

@@ -170,8 +170,7 @@ class Fight {
       ShowPrompt();
       PurgeInput(0);
       const int echoRow = session.cursorRow, echoCol = session.cursorCol;
-      AskCaller({.echoColour = 13});
-      const std::string key = Upper(session.answer);
+      const std::string key = Upper(AskCaller({.echoColour = 13}));
       if (key == "R") {
         if (RunAway()) return;
       } else if (key == "A") {
@@ -300,8 +299,7 @@ class Fight {
 
   void UseItem() {
     ShowText("Use a -  <`H`>erb  Herb <`2`>: ", {.colour = 4, .col = 3});
-    AskCaller({.echoColour = 15});
-    const bool herb = Upper(session.answer) == "H";
+    const bool herb = Upper(AskCaller({.echoColour = 15})) == "H";
     const int record = herb ? field::kHerbs : field::kHerb2s;
     // Counted and used up inside the lock, in the same write that heals:
     // a herb another node has used meanwhile heals nobody twice.

@@ -18,18 +18,17 @@ void PrintText(std::string_view text, int colour, int row, int col) {
   ShowText(text, {.colour = colour, .row = row, .col = col, .newline = true});
 }
 
-const std::string& AskCaller(const FieldOptions& f) {
-  InputField({.maxLen = f.maxLength,
-              .timeout = f.timeout,
-              .echoFg = f.echoColour,
-              .echoBg = f.echoBackground,
-              .autoEnter = f.autoEnter,
-              .prompt = f.prompt,
-              .promptFg = f.promptColour,
-              .promptRow = f.row,
-              .promptCol = f.col,
-              .echo = f.echo});
-  return session.answer;
+std::string AskCaller(const FieldOptions& f) {
+  return InputField({.maxLen = f.maxLength,
+                     .timeout = f.timeout,
+                     .echoFg = f.echoColour,
+                     .echoBg = f.echoBackground,
+                     .autoEnter = f.autoEnter,
+                     .prompt = f.prompt,
+                     .promptFg = f.promptColour,
+                     .promptRow = f.row,
+                     .promptCol = f.col,
+                     .echo = f.echo});
 }
 
 // Always leaves ansi on: the start-up's RIP test relies on it.
@@ -41,14 +40,18 @@ void PrintGraphic(const std::string& text) {
 
 // Waits for one key from either side; the limits and carrier go on while it
 // waits, as they do in any input field, so a caller cannot hold the node for
-// ever at a "press a key". A local key ends it unread into answer.
-void WaitForKey() {
+// ever at a "press a key". A local key ends it unread. The session's answer
+// holds the key as after a field: the display's scroll looks at it.
+std::string WaitForKey() {
   PurgeInput(0);
   session.answer.clear();
-  Wait({.from = KeySource::Both}, [](const WaitKey& key) {
-    if (!key.local) session.answer = key.text;
+  std::string pressed;
+  Wait({.from = KeySource::Both}, [&pressed](const WaitKey& key) {
+    if (!key.local) pressed = key.text;
     return WaitStep::Done;
   });
+  session.answer = pressed;
+  return pressed;
 }
 
 void ClearMenuArea() {
@@ -66,10 +69,11 @@ void ShowRip(const std::string& path) {
   size_t slash = path.rfind('\\');
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   PrintGraphic("!|1F000000" + base + "\r");
-  AskCaller({.timeout = 9, .echo = false});  // the terminal's own reply
-  if (session.answer == "0" || session.answer == "-1")
+  // The terminal's own reply.
+  const std::string reply = AskCaller({.timeout = 9, .echo = false});
+  if (reply == "0" || reply == "-1")
     gameState.hasRipPackage = 0;
-  else if (session.answer == "1")
+  else if (reply == "1")
     gameState.hasRipPackage = 1;
   if (gameState.hasRipPackage == 1) {
     PrintGraphic("\r!|1R00000000" + base + "\r");

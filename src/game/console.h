@@ -38,8 +38,8 @@ struct FieldOptions {
   bool echo = true;
   int echoColour = 0, echoBackground = 0;
 };
-// Waits for the caller's answer; it is session.answer.
-const std::string& AskCaller(const FieldOptions& field);
+// Waits for the caller's answer and returns it (InputField's).
+std::string AskCaller(const FieldOptions& field);
 // A menu as data: each line shown with PrintText at its place.
 struct MenuLine {
   const char* text;
@@ -50,7 +50,9 @@ void ShowMenu(const MenuLine (&lines)[N]) {
   for (const MenuLine& line : lines) PrintText(line.text, line.colour, line.row, line.col);
 }
 void PrintGraphic(const std::string& text);
-void WaitForKey();
+// Waits for one key from either side and returns the caller's, "" when the
+// sysop's local key ended the wait (the key is not kept).
+std::string WaitForKey();
 void ClearMenuArea();
 void ClearTextArea();
 void ShowRip(const std::string& path);

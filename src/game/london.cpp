@@ -91,10 +91,10 @@ void MakeAnnouncement() {
   AppendNews(news::kToday,
              {kEsc + "[0;1;32m" + NewsSafe(session.alias) + " announced the following:"});
   for (;;) {
-    AskCaller({.maxLength = 75, .autoEnter = false, .prompt = "> ", .promptColour = 14, .col = 1,
-               .echoColour = 15});
-    AppendNews(news::kToday, {kEsc + "[0;32m" + NewsSafe(session.answer)});
-    if (session.answer.empty()) return;
+    const std::string line = AskCaller({.maxLength = 75, .autoEnter = false, .prompt = "> ",
+                                        .promptColour = 14, .col = 1, .echoColour = 15});
+    AppendNews(news::kToday, {kEsc + "[0;32m" + NewsSafe(line)});
+    if (line.empty()) return;
   }
 }
 
@@ -103,8 +103,7 @@ void TownCrier() {
     ClearScreen(0);
     ShowText("(^H^)ear Town Crier, (^M^)ake Announcement Yourself, (^R^)ecap Yesterday's News: ",
              {.colour = 4, .row = 1, .col = 1});
-    AskCaller({.echoColour = 15});
-    std::string key = Upper(session.answer);
+    const std::string key = Upper(AskCaller({.echoColour = 15}));
     if (key == "H")
       CryNews("The Town Crier Emerges from his home and bellows@:@", news::kToday);
     else if (key == "R")
@@ -229,9 +228,8 @@ void Kellies() {
   if (Upper(AskKey("Your selection: ", 180, 15, 6, 3)) != "B") return;
   ClearMenuArea();
   ShowMenu(kServiceMenu);
-  AskCaller({.timeout = 180, .prompt = "Your selection: ", .promptColour = 15, .row = 8, .col = 3,
-             .echoColour = 14});
-  std::string key = session.answer;
+  std::string key = AskCaller({.timeout = 180, .prompt = "Your selection: ", .promptColour = 15,
+                               .row = 8, .col = 3, .echoColour = 14});
   for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   for (const Service& s : kServices)
     if (key.size() == 1 && key[0] == s.key) return BuyService(s);

@@ -58,8 +58,9 @@ void RipTest() {
     PrintGraphic("!|*|*|#|#|#");
     PrintText("R^I^P ^G^R^A^P^H^I^C^S^ D^E^T^E^C^T^E^D^!^", 10, 0, 0);
     PrintGraphic("!|1\x1b" "0000$MUSIC$|1F000000dead.rip|1\x1b" "0000$SBAROFF$|#|#");
-    AskCaller({.timeout = 9, .echo = false});  // the terminal's own reply
-    gameState.hasRipPackage = session.answer == "1" ? 1 : 0;
+    // The terminal's own reply.
+    const std::string reply = AskCaller({.timeout = 9, .echo = false});
+    gameState.hasRipPackage = reply == "1" ? 1 : 0;
     if (gameState.hasRipPackage == 0) OfferRipPackage();
     PauseSeconds(3);
   } else {
@@ -84,15 +85,17 @@ void TerminalTests() {
   PrintText("Type nothing... doing that will interfere with terminal tests.", 7, 0, 0);
   PauseSeconds(1);
   DetectAnsi();
-  AskCaller({.timeout = 30, .prompt = "Are you calling from RipTerm? (y/N): ", .promptColour = 14,
-             .echoColour = 7});
-  if (session.answer == "Y" || session.answer == "y") RipTest();
+  const std::string rip =
+      AskCaller({.timeout = 30, .prompt = "Are you calling from RipTerm? (y/N): ",
+                 .promptColour = 14, .echoColour = 7});
+  if (rip == "Y" || rip == "y") RipTest();
   if (IsOff(session.ansi)) {
     PrintText("You can't play this without ANSI! Please call back with ANSI support.", 7, 1, 1);
-    AskCaller({.timeout = 60, .prompt = " Override this and turn on ANSI? (y/N) ", .promptColour = 7,
-               .echoColour = 7});
+    const std::string turnOn =
+        AskCaller({.timeout = 60, .prompt = " Override this and turn on ANSI? (y/N) ",
+                   .promptColour = 7, .echoColour = 7});
     // The caller was told to call back with ANSI; only "y" plays on.
-    if (session.answer != "y") ExitDoor("Y");
+    if (turnOn != "y") ExitDoor("Y");
   }
   session.ansi = kSwitchOn;
   session.color = kSwitchOn;
@@ -109,14 +112,23 @@ void Title() {
   WaitForKey();
 }
 
+// The caller as start-up placed him in the session; from the first loaded
+// player file on, the session's alias is the player's name instead.
+CallerId BoardsCaller() {
+  return {.userName = session.userName,
+          .homePhone = session.homePhone,
+          .alias = session.alias,
+          .userNumber = session.userRecord};
+}
+
 // A numbered caller's character from before numbers named characters moves
 // to the number's name once, by the sysop tool's own rename; where that is
 // refused (another node took the name first, a link) the file that is
 // there is played.
-void CarryOverOldPlayerFile() {
+void CarryOverOldPlayerFile(const CallerId& caller) {
   auto exists = [](const std::string& name) { return PathExists(PlayerPath(name)); };
   const std::string before =
-      PlayerFileToCarryOver(session.userName, session.homePhone, session.userRecord, exists);
+      PlayerFileToCarryOver(caller.userName, caller.homePhone, caller.userNumber, exists);
   if (before.empty()) return;
   const std::string onDisk = std::filesystem::path(HostPath(PlayerPath(before))).filename();
   std::string why;
@@ -125,9 +137,9 @@ void CarryOverOldPlayerFile() {
     gameState.playerFile = before;
 }
 
-void FindOrCreatePlayer() {
-  gameState.playerFile = ChoosePlayerFile(session.userName, session.homePhone, session.userRecord);
-  CarryOverOldPlayerFile();
+void FindOrCreatePlayer(const CallerId& caller) {
+  gameState.playerFile = ChoosePlayerFile(caller.userName, caller.homePhone, caller.userNumber);
+  CarryOverOldPlayerFile(caller);
   SetSysopConsolePlayer(gameState.playerFile);
   if (!DailyMaintenance()) {
     PrintText("The Town Crier could not get at the day's paper in time.", 12, 0, 0);
@@ -135,7 +147,7 @@ void FindOrCreatePlayer() {
     PressEnter();
   }
   ChangeDirectory("users");
-  if (!PathExists(gameState.playerFile)) CreatePlayer(gameState.playerFile);
+  if (!PathExists(gameState.playerFile)) CreatePlayer(gameState.playerFile, caller);
   ShowRip(gamefile::FromSubdirectory(gamefile::kNewDayRip));
   ChangeDirectory("..");
   if (IsOn(gameState.ripMode)) WaitForKey();
@@ -191,7 +203,7 @@ void PlayMorrowvane() {
   try {
     TerminalTests();
     Title();
-    FindOrCreatePlayer();
+    FindOrCreatePlayer(BoardsCaller());
     MainLoop();
   } catch (const DoorError& e) {
     GameErrorNotice(e.number, e.location);

@@ -216,17 +216,17 @@ void WriteNewPlayer(const std::string& path, const std::string& playerName) {
 // up during the questions leaves no empty player file behind. Many drop
 // files carry no alias (and a LOCAL session has none): the caller's own
 // name is offered then, rather than a player without a name.
-void CreatePlayer(const std::string& playerFile) {
+void CreatePlayer(const std::string& playerFile, const CallerId& caller) {
   ClearScreen(0);
-  std::string alias = session.alias.empty() ? session.userName : session.alias;
-  AskCaller({.timeout = 60, .prompt = "Use your current alias? (" + alias + ") (Y or N): ",
-             .promptColour = 14, .echoColour = 15});
+  const std::string alias = caller.alias.empty() ? caller.userName : caller.alias;
+  const std::string keep =
+      AskCaller({.timeout = 60, .prompt = "Use your current alias? (" + alias + ") (Y or N): ",
+                 .promptColour = 14, .echoColour = 15});
   std::string name = alias;
-  if (!KeepsAlias(session.answer)) {
-    AskCaller({.maxLength = 20, .autoEnter = false, .timeout = 189,
-               .prompt = "Ok! Then what shall thee be called? ", .promptColour = 14,
-               .echoColour = 15});
-    name = session.answer;
+  if (!KeepsAlias(keep)) {
+    name = AskCaller({.maxLength = 20, .autoEnter = false, .timeout = 189,
+                      .prompt = "Ok! Then what shall thee be called? ", .promptColour = 14,
+                      .echoColour = 15});
   }
   // Made whole or not at all: without it the next call simply makes the
   // player again. A name too long for its record is kept as far as it fits.
@@ -234,9 +234,11 @@ void CreatePlayer(const std::string& playerFile) {
   if (name.size() > MaxTextLength(kRecordSize)) name.resize(MaxTextLength(kRecordSize));
   WriteNewPlayer(playerFile, name);
   PrintText("NEW PLAYER INITIALIZATION COMPLETE!", 12, 0, 0);
-  AskCaller({.prompt = "New player instructions? (Y or N)-- they aren't TOO long... ",
-             .promptColour = 10, .echoColour = 15});
-  if (Upper(session.answer) == "Y") ShowFile(gamefile::FromSubdirectory(gamefile::kInstructions), 1, 1);
+  const std::string instructions =
+      AskCaller({.prompt = "New player instructions? (Y or N)-- they aren't TOO long... ",
+                 .promptColour = 10, .echoColour = 15});
+  if (Upper(instructions) == "Y")
+    ShowFile(gamefile::FromSubdirectory(gamefile::kInstructions), 1, 1);
   ShowFile(gamefile::FromSubdirectory(gamefile::kQuestScreen), 0, 1);
   PressEnter();
 }

@@ -67,6 +67,14 @@ struct GameState {
 };
 extern GameState gameState;
 
+// Who the board says is calling, as start-up read it from the drop file:
+// what names the player file and what a new player is offered as a name.
+struct CallerId {
+  std::string userName, homePhone;
+  std::string alias;       // the board's, before any player file is loaded
+  int32_t userNumber = 0;  // the board's user record; 0 when it gives none
+};
+
 // Last four characters of each (all when shorter), then ".dat". Blanks,
 // full stops, path characters (\ / :) and control characters become "_".
 std::string PlayerFileName(std::string_view userName, std::string_view homePhone);
@@ -111,9 +119,10 @@ struct ClockTime;
 int16_t PrayerDay(const ClockTime& date);
 
 // The new-player dialogue and the first write of the file; runs with
-// `users` as the current directory. A name longer than a record holds is
-// cut to fit.
-void CreatePlayer(const std::string& playerFile);
+// `users` as the current directory. The caller's alias is offered, or his
+// name when the board gives none. A name longer than a record holds is cut
+// to fit.
+void CreatePlayer(const std::string& playerFile, const CallerId& caller);
 // The answer to "Use your current alias?": anything but "n"/"N" keeps it,
 // the time-out's "-1" too.
 bool KeepsAlias(const std::string& answer);

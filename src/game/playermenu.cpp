@@ -10,7 +10,6 @@
 #include "door/display/display.h"
 #include "door/exit.h"
 #include "door/input.h"
-#include "door/session.h"
 #include "game/areas.h"
 #include "game/console.h"
 #include "game/player.h"
@@ -155,9 +154,10 @@ void CommitSuicide() {
   ClearMenuArea();
   PrintText("You raise a dagger to your chest and think,", 10, 3, 3);
   PrintText("\"Do I ^REALLY^ want to kill myself?\"", 2, 4, 3);
-  AskCaller({.timeout = kSuicideTimeout, .prompt = "After thinking, you say (y/N): ",
-             .promptColour = 10, .row = 5, .col = 3, .echoColour = 14, .echoBackground = 1});
-  if (Upper(session.answer) != "Y") return;
+  const std::string answer =
+      AskCaller({.timeout = kSuicideTimeout, .prompt = "After thinking, you say (y/N): ",
+                 .promptColour = 10, .row = 5, .col = 3, .echoColour = 14, .echoBackground = 1});
+  if (Upper(answer) != "Y") return;
   PrintText("You drive the dagger deep into your chest.", 8, 6, 3);
   PauseSeconds(1);
   RemoveFile(PlayerPath(gameState.playerFile));
@@ -175,25 +175,25 @@ constexpr MenuLine kPlayerMenu[] = {
 };
 }  // namespace
 
-void PlayerMenu() {
+std::string PlayerMenu() {
   for (;;) {
     ClearMenuArea();
     ShowMenu(kPlayerMenu);
     PurgeInput(0);
-    AskCaller({.timeout = kMenuTimeout, .prompt = "Your selection: ", .promptColour = 15, .row = 4,
-               .col = 28, .echoColour = 14});
-    session.answer = Upper(session.answer);
-    if (session.answer == "O") {
+    const std::string key =
+        Upper(AskCaller({.timeout = kMenuTimeout, .prompt = "Your selection: ", .promptColour = 15,
+                         .row = 4, .col = 28, .echoColour = 14}));
+    if (key == "O") {
       OtherWarriors();
-    } else if (session.answer == "S") {
+    } else if (key == "S") {
       SayAPrayer();
-    } else if (session.answer == "C") {
+    } else if (key == "C") {
       CommitSuicide();
-    } else if (session.answer == "Q") {
+    } else if (key == "Q") {
       ClearScreen(0);
       ExitDoor("y");
     } else {
-      return;
+      return key;
     }
   }
 }

@@ -37,8 +37,8 @@ void SendPackage() {
 void OfferRipPackage() {
   ClearScreen(0);
   ShowRip(gamefile::kDownloadRip);
-  AskCaller({.echo = false});
-  if (session.answer == "Q" || session.answer == "q") return;
+  const std::string answer = AskCaller({.echo = false});
+  if (answer == "Q" || answer == "q") return;
   PrintText("Preparing to send ZIP file via Zmodem!  @Ctrl-X Several times aborts@", 12, 0, 0);
   SendPackage();
   ClearScreen(0);

@@ -94,19 +94,20 @@ std::vector<ShopGoods> ShowList(const ShopKind& shop) {
   return list;
 }
 
-void AskChoice(const ShopKind& shop) {
-  AskCaller({.maxLength = 2, .autoEnter = false, .timeout = 999, .prompt = shop.prompt,
-             .promptColour = 12, .echoColour = 14});
-  session.answer = Upper(session.answer);
+// The choice prompt's answer, upper-cased.
+std::string AskChoice(const ShopKind& shop) {
+  return Upper(AskCaller({.maxLength = 2, .autoEnter = false, .timeout = 999,
+                          .prompt = shop.prompt, .promptColour = 12, .echoColour = 14}));
 }
 
 void OutOfRange() { PrintText("Numbers only, within YOUR range!", 15, 0, 0); }
 
 // What the choice prompt's answer asks for.
 enum class Choice { kQuit, kShields, kAgain, kGoods, kOutOfRange };
-Choice ReadChoice(const ShopKind& shop, bool emptyAsksAgain, bool offersShields, int& number) {
-  const std::string& answer = session.answer;
+Choice ReadChoice(const std::string& answer, const ShopKind& shop, bool emptyAsksAgain,
+                  bool offersShields, int& number) {
   if (answer == "Q") {
+    // The quit is not left behind as the session's last answer.
     session.answer.clear();
     return Choice::kQuit;
   }
@@ -169,8 +170,8 @@ void RunEquipmentShop(const EquipmentShop& shop) {
     std::vector<ShopGoods> list = ShowList(shop.kind);
     int number = 0;
     for (;;) {
-      AskChoice(shop.kind);
-      Choice choice = ReadChoice(shop.kind, shop.offersShields, shop.offersShields, number);
+      const Choice choice = ReadChoice(AskChoice(shop.kind), shop.kind, shop.offersShields,
+                                       shop.offersShields, number);
       if (choice == Choice::kQuit) return;
       if (choice == Choice::kShields) {
         ShieldsShop();
@@ -197,8 +198,9 @@ void RunEquipmentShop(const EquipmentShop& shop) {
       std::string offer =
           std::string("Your ") + shop.figureName + " becomes " + NumberToText(after) + ". ";
       if (bought) offer += shop.sellBackBefore + NumberToText(sellBack) + shop.sellBackAfter;
-      AskCaller({.prompt = offer + "Agreed? (y/N): ", .promptColour = 12, .echoColour = 10});
-      if (Upper(session.answer) != "Y") continue;
+      const std::string agreed =
+          AskCaller({.prompt = offer + "Agreed? (y/N): ", .promptColour = 12, .echoColour = 10});
+      if (Upper(agreed) != "Y") continue;
       // Decided again on the file as it is now: another node on this player
       // may have spent the gold or bought a piece while the caller was asked.
       enum { kSold, kInUse, kNoChange, kTooDear } verdict = kSold;
@@ -247,8 +249,7 @@ void ShieldsShop() {
     int number = 0;
     Choice choice;
     do {
-      AskChoice(kShields);
-      choice = ReadChoice(kShields, true, false, number);
+      choice = ReadChoice(AskChoice(kShields), kShields, true, false, number);
     } while (choice == Choice::kAgain);
     if (choice == Choice::kQuit) return;
     if (choice == Choice::kOutOfRange) {
@@ -285,9 +286,8 @@ void ShieldsShop() {
 void ItemsShop() {
   for (;;) {
     std::vector<ShopGoods> list = ShowList(kItemsKind);
-    AskChoice(kItemsKind);
     int number = 0;
-    Choice choice = ReadChoice(kItemsKind, false, false, number);
+    const Choice choice = ReadChoice(AskChoice(kItemsKind), kItemsKind, false, false, number);
     if (choice == Choice::kQuit) return;
     if (choice == Choice::kOutOfRange) {
       OutOfRange();
@@ -296,9 +296,9 @@ void ItemsShop() {
     }
     int quantity = 1;
     if (ItemAsksQuantity(number)) {
-      AskCaller({.maxLength = 4, .autoEnter = false, .prompt = "How many of those would thee prefer? ",
-                 .promptColour = 11, .echoColour = 15});
-      quantity = TextToInt(session.answer);
+      quantity = TextToInt(AskCaller({.maxLength = 4, .autoEnter = false,
+                                      .prompt = "How many of those would thee prefer? ",
+                                      .promptColour = 11, .echoColour = 15}));
     }
     const int itemField = ItemField(number);
     int16_t newCount = 0;

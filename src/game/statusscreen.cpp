@@ -28,9 +28,8 @@ constexpr Place kRose[] = {{"N", 13, 66},  {"NE", 15, 71}, {"E", 17, 75}, {"SE",
                            {"S", 21, 66},  {"SW", 19, 60}, {"W", 17, 57}, {"NW", 15, 60}};
 
 void DrawPlayer(const PlayerValues& p) {
-  DrawStatusPanel(p.maxHitPointsText, p.hitPointsText, p.experienceText, p.levelText,
-                  p.goldText, p.garlicText, p.strength, p.defence);
-  CompassRose();
+  DrawStatusPanel(p);
+  CompassRose(p.hasCompass != 0);
 }
 
 void Field(const std::string& figure, int row, int col) {
@@ -75,32 +74,30 @@ void RefreshStatus(const PlayerValues& loaded, uint64_t waitsAtLoad) {
 
 void UpdateStatusPanel() { DrawLoadedPlayer(); }
 
-void DrawStatusPanel(const std::string& maxHitPoints, const std::string& hitPoints,
-                     const std::string& experience, const std::string& level,
-                     const std::string& gold, const std::string& garlic,
-                     const std::string& strength, const std::string& defence) {
+void DrawStatusPanel(const PlayerValues& p) {
   // A figure may be shorter than the one it replaces: each field is blanked
   // to the panel's inner edge before it is written.
   ClearLines(3, kHitPointsFirst, kFieldEnd - kHitPointsFirst + 1, 0);
   // Five digits (possible past level 12) still end in column 67.
-  int hitCol = std::max<int>(kPanelColumn, kHitPointsEnd + 1 - static_cast<int>(hitPoints.size()));
-  PrintText(hitPoints, kFigureColour, 3, hitCol);
-  PrintText("/" + maxHitPoints, kMaximumColour, 3, kHitPointsEnd + 1);
-  Field(experience, 4, 69);
-  Field(gold, 5, 64);
-  Field(level, 6, 65);
-  Field(garlic, 7, 66);
-  Field(strength, 8, 70);
-  Field(defence, 9, 71);
+  int hitCol =
+      std::max<int>(kPanelColumn, kHitPointsEnd + 1 - static_cast<int>(p.hitPointsText.size()));
+  PrintText(p.hitPointsText, kFigureColour, 3, hitCol);
+  PrintText("/" + p.maxHitPointsText, kMaximumColour, 3, kHitPointsEnd + 1);
+  Field(p.experienceText, 4, 69);
+  Field(p.goldText, 5, 64);
+  Field(p.levelText, 6, 65);
+  Field(p.garlicText, 7, 66);
+  Field(p.strength, 8, 70);
+  Field(p.defence, 9, 71);
   // The frame leaves the notice's cells out of its bottom edge; once the
   // compass is owned the edge is closed there.
-  if (gameState.hasCompass == 0)
+  if (p.hasCompass == 0)
     PrintText("You need a compass!", 15, 22, kPanelColumn);
   else
     PrintText(std::string(kNoticeLength, '\xcd'), kEdgeColour, 22, kPanelColumn);
 }
 
-void CompassRose() {
-  if (gameState.hasCompass == 0) return;
+void CompassRose(bool hasCompass) {
+  if (!hasCompass) return;
   for (const Place& p : kRose) PrintText(p.label, kRoseColour, p.row, p.col);
 }

@@ -17,8 +17,7 @@ void SetAreaPicture(std::string_view path);
 // the player file read afresh otherwise.
 void RefreshStatus(const PlayerValues& loaded, uint64_t waitsAtLoad);
 void UpdateStatusPanel();
-void DrawStatusPanel(const std::string& maxHitPoints, const std::string& hitPoints,
-                     const std::string& experience, const std::string& level,
-                     const std::string& gold, const std::string& garlic,
-                     const std::string& strength, const std::string& defence);
-void CompassRose();
+// The panel's figures (the texts of `player`) and, at the frame's bottom
+// edge, the notice of a missing compass.
+void DrawStatusPanel(const PlayerValues& player);
+void CompassRose(bool hasCompass);

@@ -48,9 +48,8 @@ int16_t PlayerNumber(int record) {
 // The menus' one-key question; the answer comes back upper-cased.
 std::string MenuKey(int row, int col) {
   PurgeInput(0);
-  AskCaller({.timeout = kMenuTimeout, .prompt = "Your selection: ", .promptColour = 15, .row = row,
-             .col = col, .echoColour = 14});
-  return Upper(session.answer);
+  return Upper(AskCaller({.timeout = kMenuTimeout, .prompt = "Your selection: ",
+                          .promptColour = 15, .row = row, .col = col, .echoColour = 14}));
 }
 
 [[noreturn]] void QuitForNow() {
@@ -91,8 +90,9 @@ void TentRest(const char* refreshed) {
 
 void TravellersInn(const Inn& inn) {
   ClearMenuArea();
-  AskCaller({.prompt = inn.prompt, .promptColour = 13, .row = 3, .col = 3, .echoColour = 15});
-  if (Upper(session.answer) == "N") return;
+  const std::string answer =
+      AskCaller({.prompt = inn.prompt, .promptColour = 13, .row = 3, .col = 3, .echoColour = 15});
+  if (Upper(answer) == "N") return;
   int16_t gold;
   bool rested = false;
   {
@@ -132,15 +132,18 @@ void DrawCell(WalkPos p, MapCell c) {
 
 // One key of the walk, upper-cased, with the limits running as in a field.
 // It reads the caller's side only: a sysop's key beside a caller's line is
-// left for the next field and does not wake the walk.
+// left for the next field and does not wake the walk. The session's answer
+// holds the key as after a field: the display's scroll looks at it.
 char WalkKey() {
   session.answer.clear();
-  Wait({.from = KeySource::CallerSide}, [](const WaitKey& key) {
-    session.answer = key.text;
+  std::string pressed;
+  Wait({.from = KeySource::CallerSide}, [&pressed](const WaitKey& key) {
+    pressed = key.text;
     return WaitStep::Done;
   });
-  session.answer = Upper(session.answer);
-  return session.answer[0];
+  const std::string key = Upper(pressed);
+  session.answer = key;
+  return key.empty() ? '\0' : key[0];
 }
 
 int StartRow(WalkArea area) { return AreaRowFor(static_cast<int>(area)).walkStartRow; }
@@ -337,14 +340,12 @@ bool Boulder() {
   PrintText("<@U@>se that pick I got in London.", 10, 3, 3);
   PrintText("<@P@>unch my way through it.", 10, 4, 3);
   PrintText("<@*@> Player's Menu!", 10, 5, 3);
-  AskCaller({.timeout = kMenuTimeout, .prompt = "Your choice, oh clumsy one: ", .promptColour = 15,
-             .row = 7, .col = 3, .echoColour = 2});
+  std::string key = Upper(AskCaller({.timeout = kMenuTimeout,
+                                     .prompt = "Your choice, oh clumsy one: ", .promptColour = 15,
+                                     .row = 7, .col = 3, .echoColour = 2}));
   ClearMenuArea();
-  std::string key = Upper(session.answer);
-  if (key == "*") {
-    PlayerMenu();
-    key = Upper(session.answer);
-  }
+  // The key that leaves the player's menu is taken as the choice here.
+  if (key == "*") key = PlayerMenu();
   if (key == "P") {
     PrintText("You punch and PUNCH and PUNCH!! WOW!", 10, 3, 3);
     PrintText("You made it. ^But your hit points seem^", 10, 4, 3);
@@ -391,8 +392,8 @@ bool Bridge() {
   PrintText("ahead. You notice that the bridge which", 11, 4, 3);
   PrintText("stands here needs a new rope. What will you", 11, 5, 3);
   PrintText("do?    <^R^>eplace Rope   <^G^>o back", 11, 6, 3);
-  AskCaller({.timeout = kBridgeTimeout, .row = 12, .col = 3, .echo = false});
-  if (Upper(session.answer) != "R") return false;
+  if (Upper(AskCaller({.timeout = kBridgeTimeout, .row = 12, .col = 3, .echo = false})) != "R")
+    return false;
   ClearMenuArea();
   if (PlayerNumber(field::kHasRope) == 0) {
     PrintText("You don't have a rope!", 12, 3, 3);

@@ -105,8 +105,10 @@ TEST_F(NamedCallTest, AskCallerSendsAndAnswersAsItsOptionsSay) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
-    EXPECT_EQ(Run(c.typed, [&] { AskCaller(c.options); }),
+    std::string returned;
+    EXPECT_EQ(Run(c.typed, [&] { returned = AskCaller(c.options); }),
               (Outcome{c.bytes, c.answer, c.row, c.col, kNoon + c.waited}));
+    EXPECT_EQ(returned, c.answer);
   }
 }
 

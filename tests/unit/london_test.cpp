@@ -217,11 +217,30 @@ TEST_F(LondonTest, MenuTimeOutReturnsToTheMainLoop) {
   EXPECT_EQ(session.answer, "-1");
 }
 
-class StatusPanelTest : public LondonTest {};
+class StatusPanelTest : public LondonTest {
+ protected:
+  // A player's figures as the panel takes them, in the order it draws them.
+  static PlayerValues Figures(std::string maxHitPoints, std::string hitPoints,
+                              std::string experience, std::string level, std::string gold,
+                              std::string garlic, std::string strength, std::string defence,
+                              int16_t hasCompass = 0) {
+    PlayerValues p;
+    p.maxHitPointsText = std::move(maxHitPoints);
+    p.hitPointsText = std::move(hitPoints);
+    p.experienceText = std::move(experience);
+    p.levelText = std::move(level);
+    p.goldText = std::move(gold);
+    p.garlicText = std::move(garlic);
+    p.strength = std::move(strength);
+    p.defence = std::move(defence);
+    p.hasCompass = hasCompass;
+    return p;
+  }
+};
 
 TEST_F(StatusPanelTest, HitPointsEndInColumn67WhateverTheirLength) {
   for (const std::string hp : {"7", "42", "123", "1234"}) {
-    DrawStatusPanel("9999", hp, "0", "0", "0", "0", "0", "0");
+    DrawStatusPanel(Figures("9999", hp, "0", "0", "0", "0", "0", "0"));
     Received();
     const ScreenModel& caller = CallerScreen();
     EXPECT_EQ(caller.at(3, 67).ch, static_cast<uint8_t>(hp.back())) << hp;
@@ -234,8 +253,8 @@ TEST_F(StatusPanelTest, HitPointsEndInColumn67WhateverTheirLength) {
 // A figure written over a longer one leaves none of the old digits: 983
 // gold spent down to 98 must not read "983".
 TEST_F(StatusPanelTest, AShorterFigureLeavesNoOldDigits) {
-  DrawStatusPanel("12345", "12345", "123456", "12", "-12345", "123", "12345", "12345");
-  DrawStatusPanel("7", "5", "1", "2", "98", "4", "6", "8");
+  DrawStatusPanel(Figures("12345", "12345", "123456", "12", "-12345", "123", "12345", "12345"));
+  DrawStatusPanel(Figures("7", "5", "1", "2", "98", "4", "6", "8"));
   Received();
   const ScreenModel& caller = CallerScreen();
   struct Field {
@@ -254,13 +273,11 @@ TEST_F(StatusPanelTest, AShorterFigureLeavesNoOldDigits) {
 }
 
 TEST_F(StatusPanelTest, CompassOrTheNoticeForIt) {
-  gameState.hasCompass = 0;
-  DrawStatusPanel("7", "7", "0", "0", "250", "0", "0", "0");
-  CompassRose();
+  DrawStatusPanel(Figures("7", "7", "0", "0", "250", "0", "0", "0", 0));
+  CompassRose(false);
   Received();
   EXPECT_EQ(CallerScreen().RowText(22).substr(57, 19), "You need a compass!");
-  gameState.hasCompass = 1;
-  CompassRose();
+  CompassRose(true);
   Received();
   EXPECT_EQ(CallerScreen().at(13, 66).ch, 'N');
   EXPECT_EQ(CallerScreen().RowText(19).substr(59, 2), "SW");
@@ -374,9 +391,9 @@ class CreatePlayerTest : public GameTest {
     std::filesystem::current_path("..");
     GameTest::TearDown();
   }
-  std::string Create(std::vector<Step> steps) {
+  std::string Create(const CallerId& board, std::vector<Step> steps) {
     ScriptedCaller caller(callerFd_, std::move(steps));
-    CreatePlayer("NEW00001.dat");
+    CreatePlayer("NEW00001.dat", board);
     caller.Finish();
     std::string name;
     ReadTextField("NEW00001.dat", field::kPlayerName, name);
@@ -385,17 +402,18 @@ class CreatePlayerTest : public GameTest {
 };
 
 TEST_F(CreatePlayerTest, AliasKeptUnlessNIsAnswered) {
-  session.alias = "Johnny";
-  EXPECT_EQ(Create({{"(Johnny) (Y or N): ", "x"}, {"TOO long... ", "n"}, {"Continue", "\r"}}),
+  const CallerId board{.userName = "JOHN SMITH", .alias = "Johnny"};
+  EXPECT_EQ(Create(board, {{"(Johnny) (Y or N): ", "x"}, {"TOO long... ", "n"},
+                           {"Continue", "\r"}}),
             "Johnny");
-  EXPECT_EQ(Create({{"(Johnny) (Y or N): ", "n"}, {"called? ", "Sir Lancelot\r"},
-                    {"TOO long... ", "n"}, {"Continue", "\r"}}),
+  EXPECT_EQ(Create(board, {{"(Johnny) (Y or N): ", "n"}, {"called? ", "Sir Lancelot\r"},
+                           {"TOO long... ", "n"}, {"Continue", "\r"}}),
             "Sir Lancelot");
 }
 
 TEST_F(CreatePlayerTest, CallerWithoutAliasIsOfferedTheirName) {
-  session.userName = "JOHN SMITH";
-  EXPECT_EQ(Create({{"(JOHN SMITH) (Y or N): ", "y"}, {"TOO long... ", "n"}, {"Continue", "\r"}}),
+  EXPECT_EQ(Create({.userName = "JOHN SMITH"},
+                   {{"(JOHN SMITH) (Y or N): ", "y"}, {"TOO long... ", "n"}, {"Continue", "\r"}}),
             "JOHN SMITH");
 }
 }  // namespace

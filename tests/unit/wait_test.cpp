@@ -49,7 +49,11 @@ class WaitTest : public LineTest, public ::testing::WithParamInterface<WaitCase>
   // The call as the game makes it; returns what it handed over.
   static std::string Run(Call call) {
     switch (call) {
-      case Call::WaitForKey: WaitForKey(); return session.answer;
+      case Call::WaitForKey: {
+        const std::string key = WaitForKey();
+        EXPECT_EQ(session.answer, key);  // the display's scroll reads it there
+        return key;
+      }
       case Call::Pause3: PauseSeconds(3); return "";
       case Call::Pause10: PauseSeconds(10); return "";
       case Call::RipReply: {

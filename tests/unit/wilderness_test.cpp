@@ -335,6 +335,17 @@ TEST_F(WildernessTest, BoulderPunchHalvesHitPointsHalfToEven) {
   }
 }
 
+// The key that leaves the player's menu is the boulder's choice, as if it
+// had been typed at the boulder's own prompt.
+TEST_F(WildernessTest, BoulderTakesTheKeyThatLeftThePlayersMenu) {
+  Set(field::kHitPoints, 8);
+  EnterArea("2", "screens\\2.ans");
+  Play(Antigonia, {{"Your selection: ", "C"}, {"press a key...", "x"},
+                   {"oh clumsy one: ", "*"}, {"Your selection: ", "p"},
+                   {"shouldv'e used", "x"}, {"Press a key...", "x"}});
+  EXPECT_EQ(Number(field::kHitPoints), 4);
+}
+
 // Another node on this player is in the middle of a change when the rest
 // or the punch comes: the door waits for it and works on what it stored,
 // instead of writing over it what it had read before.
