@@ -3,7 +3,7 @@
 // character draws as a blank.
 #include <cstdint>
 
-#include "door/startup.h"
+#include "door/banner.h"
 
 namespace {
 constexpr uint8_t kFirstGlyph = 32, kLastGlyph = 126;

@@ -1,4 +1,4 @@
-// Where a DOOR32.SYS caller is (see ChooseDoor32Line in startup.h): the
+// Where a DOOR32.SYS caller is (see ChooseDoor32Line in dropexchange.h): the
 // reader says what the file says, start-up looks at the descriptor it names.
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "door/session.h"
-#include "door/startup.h"
+#include "door/dropexchange.h"
 #include "dropfile/textformats.h"
 
 namespace {

@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <new>
 
+#include "door/banner.h"
 #include "door/display/display.h"
+#include "door/dostime.h"
+#include "door/dropexchange.h"
 #include "door/session.h"
-#include "door/startup.h"
 #include "door/status.h"
 #include "door/watch.h"
 #include "dropfile/dropfile.h"

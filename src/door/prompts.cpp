@@ -8,9 +8,9 @@
 #include <exception>
 
 #include "door/display/display.h"
+#include "door/dostime.h"
 #include "door/input.h"
 #include "door/session.h"
-#include "door/startup.h"
 #include "door/status.h"
 #include "dropfile/dropfile.h"
 #include "platform/console.h"

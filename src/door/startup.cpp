@@ -1,7 +1,7 @@
 // Start-up of a session: the command line, the configuration file, the
 // local defaults, the drop file, the status line and the caller's line;
-// the ANSI probe; the clock helpers and the big banner; what the door shows
-// when the drop file is refused on the way in or cannot be written back.
+// the ANSI probe.
+
 #include "door/startup.h"
 
 #include <algorithm>
@@ -9,7 +9,10 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "door/banner.h"
 #include "door/display/display.h"
+#include "door/dostime.h"
+#include "door/dropexchange.h"
 #include "door/exit.h"
 #include "door/session.h"
 #include "door/status.h"
@@ -30,14 +33,6 @@ constexpr int kProbeSeconds = 2;
 constexpr int kProbeAttempts = 2;
 constexpr int64_t kReportRestMs = 250;
 constexpr size_t kConfigLines = 4;
-// The drop file's notices stand for four seconds before the door ends.
-constexpr int kDropFailureSeconds = 4;
-constexpr int kReadErrorRow = 19, kReadErrorCol = 20;
-constexpr int kWriteErrorRow = 20, kWriteErrorCol = 20;
-constexpr int kBrightRed = 12, kBlack = 0;
-
-// n seconds as the door waits them: n x 18 ticks of the 18.2 Hz BIOS clock.
-constexpr int64_t TickSecondsMs(int n) { return static_cast<int64_t>(n) * 18 * 1000 * 10 / 182; }
 
 // The command tail as the door reads it: leading blanks gone, a-z upper-cased.
 std::string NormalisedCommandLine(const std::string& line) {
@@ -347,83 +342,4 @@ void DetectAnsi() {
     }
     if (SerialCarrierLost()) return;
   }
-}
-
-int32_t SecondsSinceMidnight() { return ClockSecondsSinceMidnight(); }
-
-void DosVersion(int16_t& major, int16_t& minor) {
-  // There is no DOS below us; report the last one, which has everything.
-  major = 6;
-  minor = 22;
-}
-
-void DelaySeconds(int n) {
-  if (n <= 0) return;
-  LocalFlush();
-  ClockSleepMs(TickSecondsMs(n));
-}
-
-void BigBanner(const std::string& text, const std::string& pixel, int row, int col,
-               int attribute) {
-  const uint8_t ink = pixel.empty() ? 219 : static_cast<uint8_t>(pixel[0]);
-  for (int fontRow = 0; fontRow < 8; ++fontRow) {
-    int r = row + fontRow;
-    int c = col;
-    for (unsigned char ch : text) {
-      const uint8_t bits = BannerGlyph(ch)[fontRow];
-      for (int bit = 7; bit >= 0; --bit, ++c) {
-        bool onScreen = r >= 1 && r <= ScreenModel::kRows && c >= 1 && c <= ScreenModel::kCols;
-        if ((bits >> bit & 1) && onScreen)
-          LocalPutCell(r, c, ink, static_cast<uint8_t>(attribute));
-      }
-    }
-  }
-}
-
-void ErrorBanner() {
-  constexpr int kBlinkingBrightWhiteOnRed = 4 * 16 + 15 + 128;
-  BigBanner("ERROR!", "#", 8, 20, kBlinkingBrightWhiteOnRed);
-}
-
-void ShowReadError() {
-  LocalClearWindow();
-  LocalBeep();
-  LocalSetColor(kBrightRed, kBlack);
-  LocalLocate(kReadErrorRow, kReadErrorCol);
-  LocalWrite("Error reading System File!!");
-  LocalFlush();
-  DelaySeconds(kDropFailureSeconds);
-}
-
-void ReadDropFileOrEnd(int dropType) {
-  try {
-    // The reader starts from what start-up has set (the configuration's
-    // names, the start minute); only the drop file's part of the session is
-    // replaced, so the framework's own fields stay.
-    const DropInputs in{.path = session.dropFilePath, .configLines = runtime.configLines};
-    static_cast<DropRecord&>(session) = GetSys(dropType, in, session);
-    if (session.dropType == drop::kDoor32) ChooseDoor32Line(session);
-  } catch (const DropFileMissing& e) {
-    ShowReadError();
-    TrapReport(e.number, e.location);
-  } catch (const NoDropSession& e) {
-    if (!e.notice.empty()) {
-      LocalBeep();
-      LocalWrite(e.notice);
-      LocalFlush();
-      DelaySeconds(kDropFailureSeconds);
-    }
-    throw SessionEnd{};
-  }
-}
-
-void WriteDropFileBack() {
-  if (PutSys(session)) return;
-  LocalBeep();
-  LocalClearWindow();
-  ErrorBanner();
-  LocalLocate(kWriteErrorRow, kWriteErrorCol);
-  LocalWrite("Error writing System File!!");
-  LocalFlush();
-  DelaySeconds(kDropFailureSeconds);
 }

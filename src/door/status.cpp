@@ -8,9 +8,9 @@
 #include <string>
 
 #include "door/display/display.h"
+#include "door/dostime.h"
 #include "door/exit.h"
 #include "door/session.h"
-#include "door/startup.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/line.h"

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "door/display/display.h"
+#include "door/dostime.h"
 #include "door/exit.h"
 #include "door/input.h"
 #include "door/prompts.h"
 #include "door/session.h"
-#include "door/startup.h"
 #include "door/status.h"
 #include "platform/clock.h"
 #include "platform/console.h"

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <deque>
 
+#include "door/dostime.h"
 #include "door/input.h"
 #include "door/session.h"
-#include "door/startup.h"
 #include "door/status.h"
 #include "door/sysop.h"
 #include "platform/clock.h"

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "door/dostime.h"
 #include "door/session.h"
-#include "door/startup.h"
 #include "door/status.h"
 #include "platform/clock.h"
 #include "platform/console.h"

@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 
+#include "door/dropexchange.h"
 #include "door/exit.h"
 #include "door/session.h"
 #include "door/startup.h"

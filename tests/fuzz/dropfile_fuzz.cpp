@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "door/dropexchange.h"
 #include "door/exit.h"
 #include "door/session.h"
-#include "door/startup.h"
 #include "dropfile/dropfile.h"
 #include "dropfile/formats.h"
 #include "platform/clock.h"

@@ -1,6 +1,7 @@
 // How the caller's terminal shows code page 437: the conversions the line
 // applies, the probe's report read back, and the probe against terminals
 // that answer the cursor request by what they display.
+#include "door/startup.h"
 #include "platform/callerglyphs.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 #include <set>
 #include <thread>
 
-#include "door/startup.h"
 #include "game/mapwalk.h"
 #include "game_testing.h"
 #include "harness/terminal.h"

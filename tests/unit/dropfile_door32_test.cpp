@@ -6,8 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "door/dropexchange.h"
 #include "door/session.h"
-#include "door/startup.h"
 #include "dropfile/dropfile.h"
 #include "dropfile/textformats.h"
 #include "dropfile_testing.h"

@@ -7,9 +7,10 @@
 #include <climits>
 #include <set>
 
+#include "door/dostime.h"
+#include "door/dropexchange.h"
 #include "door/exit.h"
 #include "door/session.h"
-#include "door/startup.h"
 #include "dropfile/dropfile.h"
 #include "dropfile_testing.h"
 #include "harness/harness.h"

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "door/dropexchange.h"
 #include "door/exit.h"
 #include "door/session.h"
-#include "door/startup.h"
 #include "dropfile/dropfile.h"
 #include "dropfile/pcboard.h"
 #include "game/processstate.h"

@@ -10,7 +10,6 @@
 #include "door/exit.h"
 #include "door/input.h"
 #include "door/session.h"
-#include "door/startup.h"
 #include "interactive_testing.h"
 #include "platform/clock.h"
 #include "platform/console.h"

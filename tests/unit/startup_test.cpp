@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "door/banner.h"
+#include "door/dostime.h"
 #include "door/startup.h"
 #include "dropfile/dropfile.h"
 #include "platform/clock.h"
