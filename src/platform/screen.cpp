@@ -42,6 +42,8 @@ std::string ScreenModel::RowText(int r) const {
   return text;
 }
 
+constinit const ScreenModel::Cells ScreenModel::kBlank{};
+
 void ScreenModel::MoveTo(int r, int c) {
   row = std::clamp(r, 1, kRows);
   col = std::clamp(c, 1, kCols);

@@ -19,7 +19,11 @@ struct Cell {
 struct ScreenModel {
   static constexpr int kRows = 25;
   static constexpr int kCols = 80;
-  std::array<std::array<Cell, kCols>, kRows> cells{};  // [row-1][col-1]
+  using Cells = std::array<std::array<Cell, kCols>, kRows>;
+  // Copied from a constant: one block copy, where the cells' own
+  // initialisers take a store per cell.
+  static const Cells kBlank;
+  Cells cells = kBlank;  // [row-1][col-1]
   int row = 1, col = 1;
   bool cursorVisible = true;
   uint8_t attr = 0x07;  // what the next character is written in
