@@ -189,11 +189,21 @@ void WriteAll(int fd, std::string_view bytes, const std::string& path, int64_t o
   }
 }
 
+// ASCII letters only, as tolower in the C locale the door runs in.
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return AsciiLower(x) == AsciiLower(y);
+         });
+}
+
+// Whether path is given with its letters upper-cased, as the door itself
+// upper-cases the paths it is handed: the sysop meant the spelling given.
+bool UpperCasedFrom(std::string_view path, std::string_view given) {
+  return path.size() == given.size() &&
+         std::equal(path.begin(), path.end(), given.begin(), [](char p, char g) {
+           return p == (g >= 'a' && g <= 'z' ? static_cast<char>(g - 'a' + 'A') : g);
          });
 }
 
@@ -334,12 +344,21 @@ class LineSplitter {
   bool Full() const { return maxLines_ != 0 && out_.lines.size() >= maxLines_; }
 
   void Feed(std::string_view chunk) {
+    if (chunk.empty() || Full()) return;
+    ReserveFor(chunk);
     for (size_t i = 0; i < chunk.size() && !Full();) {
-      size_t lf = chunk.find('\n', i);
-      size_t end = lf == std::string_view::npos ? chunk.size() : lf;
-      Append(chunk.substr(i, end - i));
-      if (lf == std::string_view::npos) break;
-      EndLine();
+      const void* found = std::memchr(chunk.data() + i, '\n', chunk.size() - i);
+      if (found == nullptr) {
+        Append(chunk.substr(i));
+        break;
+      }
+      const size_t lf = static_cast<size_t>(static_cast<const char*>(found) - chunk.data());
+      if (current_.empty()) {
+        TakeLine(chunk.substr(i, lf - i));  // whole in this chunk: no copy through current_
+      } else {
+        Append(chunk.substr(i, lf - i));
+        EndLine();
+      }
       i = lf + 1;
     }
   }
@@ -372,10 +391,30 @@ class LineSplitter {
     bool crlf = !current_.empty() && current_.back() == '\r';
     if (crlf) current_.pop_back();
     CheckLength();
-    if (!sawLineEnd_) out_.lineEnd = crlf ? LineEnd::CrLf : LineEnd::Lf;
-    sawLineEnd_ = true;
+    NoteLineEnd(crlf);
     out_.lines.push_back(std::move(current_));
     current_.clear();
+  }
+
+  // A line that ended in the chunk it began in.
+  void TakeLine(std::string_view line) {
+    const bool crlf = !line.empty() && line.back() == '\r';
+    if (crlf) line.remove_suffix(1);
+    if (line.size() > kMaxLineLength) TooLong();
+    NoteLineEnd(crlf);
+    out_.lines.emplace_back(line);
+  }
+
+  void NoteLineEnd(bool crlf) {
+    if (!sawLineEnd_) out_.lineEnd = crlf ? LineEnd::CrLf : LineEnd::Lf;
+    sawLineEnd_ = true;
+  }
+
+  // Room for the chunk's lines at once rather than by doubling.
+  void ReserveFor(std::string_view chunk) {
+    size_t more = static_cast<size_t>(std::count(chunk.begin(), chunk.end(), '\n')) + 1;
+    if (maxLines_ != 0) more = std::min(more, maxLines_ - out_.lines.size());
+    out_.lines.reserve(out_.lines.size() + more);
   }
 
   TextFile& out_;
@@ -429,9 +468,9 @@ std::string GivenSpelling(const std::string& path) {
 }
 
 // Opens dosPath for reading as HostPath(dosPath) would name it, with path
-// set to that name: the path as written and then the sysop's spelling are
-// tried first, since either is HostPath's answer whenever it opens, and the
-// case-blind walk runs only when neither does. One file operation for the
+// set to that name: the path as written and the sysop's spelling are tried
+// first (the spelling before a path that is it upper-cased), in HostPath's
+// order, and the case-blind walk runs only when neither opens. One file operation for the
 // fault countdown, as SysOpen.
 int OpenForReading(std::string_view dosPath, std::string& path, Links links = Links::kFollow) {
   if (InjectedFault()) {
@@ -447,12 +486,14 @@ int OpenForReading(std::string_view dosPath, std::string& path, Links links = Li
   };
   path = AsWritten(dosPath);
   if (Tidy(path)) {
-    int fd = open(path);
-    if (fd >= 0) return fd;
-    if (std::string given = GivenSpelling(path); !given.empty()) {
-      fd = open(given);
+    std::string given = GivenSpelling(path);
+    const bool givenFirst = !given.empty() && UpperCasedFrom(path, given);
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool asWritten = (turn == 0) != givenFirst;
+      if (!asWritten && given.empty()) continue;
+      const int fd = open(asWritten ? path : given);
       if (fd >= 0) {
-        path = std::move(given);
+        if (!asWritten) path = std::move(given);
         return fd;
       }
     }
@@ -462,12 +503,15 @@ int OpenForReading(std::string_view dosPath, std::string& path, Links links = Li
 }
 
 // OpenForReading that fails as OpenOrFail does, a directory included.
+// size, when given, receives a regular file's size (else -1).
 int OpenForReadingOrFail(std::string_view dosPath, std::string& path,
-                         Links links = Links::kFollow) {
+                         Links links = Links::kFollow, int64_t* size = nullptr) {
   int fd = OpenForReading(dosPath, path, links);
   if (fd < 0) Fail("opening", path, errno);
   struct stat st;
-  if (fstat(fd, &st) == 0 &&
+  const bool known = fstat(fd, &st) == 0;
+  if (size != nullptr) *size = known && S_ISREG(st.st_mode) ? st.st_size : -1;
+  if (known &&
       (S_ISDIR(st.st_mode) || (links == Links::kRefuse && !S_ISREG(st.st_mode)))) {
     close(fd);
     Fail("opening", path, NotOwnFile(st));
@@ -487,9 +531,11 @@ std::string HostPath(std::string_view dosPath) {
   // directory from the root down.
   if (Tidy(path)) {
     struct stat st;
-    if (lstat(path.c_str(), &st) == 0) return path;
     const std::string given = GivenSpelling(path);
-    if (!given.empty() && lstat(given.c_str(), &st) == 0) return given;
+    const bool givenFirst = !given.empty() && UpperCasedFrom(path, given);
+    if (givenFirst && lstat(given.c_str(), &st) == 0) return given;
+    if (lstat(path.c_str(), &st) == 0) return path;
+    if (!givenFirst && !given.empty() && lstat(given.c_str(), &st) == 0) return given;
     // Beside a file the sysop named, only that directory needs listing.
     if (const size_t slash = given.find_last_of('/'); slash != std::string::npos) {
       const std::string dir = given.substr(0, slash == 0 ? 1 : slash);
@@ -573,9 +619,14 @@ bool PathExists(std::string_view dosPath) {
 }
 
 namespace {
-void ReadLines(int fd, const std::string& path, size_t maxLines, TextFile& file) {
+// size: the file's size when it is a regular file (one read then takes it
+// all and the next finds its end), else -1.
+void ReadLines(int fd, const std::string& path, size_t maxLines, TextFile& file,
+               int64_t size = -1) {
   LineSplitter splitter(file, maxLines, path);
-  std::string buf(kReadChunk, '\0');
+  const size_t chunk = size < 0 ? kReadChunk
+                                : std::min(kReadChunk, static_cast<size_t>(size) + 1);
+  std::string buf(chunk, '\0');
   while (!splitter.Full()) {
     ssize_t n = SysRead(fd, buf.data(), buf.size());
     if (n < 0) Fail("reading", path, errno);
@@ -588,9 +639,10 @@ void ReadLines(int fd, const std::string& path, size_t maxLines, TextFile& file)
 
 TextFile ReadTextFile(std::string_view dosPath, size_t maxLines, Links links) {
   std::string path;
-  Fd f(OpenForReadingOrFail(dosPath, path, links));
+  int64_t size = -1;
+  Fd f(OpenForReadingOrFail(dosPath, path, links, &size));
   TextFile file;
-  ReadLines(f.fd, path, maxLines, file);
+  ReadLines(f.fd, path, maxLines, file, size);
   return file;
 }
 
@@ -603,7 +655,7 @@ bool ReadTextFileIfOpenable(std::string_view dosPath, TextFile& file, size_t max
   Fd f(fd);
   struct stat st;
   if (fstat(f.fd, &st) != 0 || S_ISDIR(st.st_mode)) return false;
-  ReadLines(f.fd, path, maxLines, file);
+  ReadLines(f.fd, path, maxLines, file, S_ISREG(st.st_mode) ? st.st_size : -1);
   return true;
 }
 

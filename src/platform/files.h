@@ -17,10 +17,11 @@
 std::string HostPath(std::string_view dosPath);
 
 // A path as the sysop spelled it, before the door upper-cased it (the
-// configuration file's, the drop file's): from now on, where a path is not
-// there as written, HostPath and every open try that spelling for the file
-// and for any file beside it, whatever letter case they are asked in,
-// before they list every directory from the root down.
+// configuration file's, the drop file's): from now on, HostPath and every
+// open try that spelling first for the path upper-cased, and, where a path
+// is not there as written, for the file and for any file beside it,
+// whatever letter case they are asked in, before they list every directory
+// from the root down.
 void RememberSpelling(std::string_view dosPath);
 
 // errno -> door error number: ENOENT 53 (76 when a directory on the way is

@@ -381,6 +381,32 @@ TEST_F(FilesTest, TheSysopsSpellingComesFirst) {
   EXPECT_EQ(ReadBinaryFile(P("BBS/PCBOARD.DAT")), "beside");
 }
 
+// The door upper-cases the paths it is handed: where that upper-cased path
+// is there too, the file opened is still the one the sysop spelled, and
+// the path as written still comes first where it is not such a path.
+TEST_F(FilesTest, AnUpperCasedPathOpensTheSysopsSpellingFirst) {
+  Mkdir("NODE7");
+  Put("NODE7/DOOR.SYS", "upper");
+  Mkdir("Node7");
+  Put("Node7/door.sys", "mine");
+  Put("Node7/DOOR.SYS", "written");
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  RememberSpelling("Node7\\door.sys");
+  std::string bytes, host;
+  EXPECT_EQ(HostPath("NODE7\\DOOR.SYS"), "Node7/door.sys");
+  EXPECT_EQ(ReadTextFile("NODE7\\DOOR.SYS").lines, std::vector<std::string>{"mine"});
+  EXPECT_TRUE(ReadFileIfOpenable("C:NODE7\\DOOR.SYS", bytes, &host));
+  EXPECT_EQ(bytes, "mine");
+  EXPECT_EQ(host, "Node7/door.sys");
+  EXPECT_EQ(HostPath("Node7/DOOR.SYS"), "Node7/DOOR.SYS");  // not the spelling upper-cased
+  EXPECT_EQ(ReadBinaryFile("Node7/DOOR.SYS"), "written");
+  FilesResetState();
+  EXPECT_EQ(HostPath("NODE7\\DOOR.SYS"), "NODE7/DOOR.SYS");  // with no spelling, as written
+  ASSERT_EQ(chdir(old), 0);
+}
+
 // Screens shown again and again are kept, but never past a change: a new
 // size, other file times (as "cp -p" leaves them), a removal, a directory in
 // its place, an injected fault; and a file changed a moment ago is read anew.
