@@ -366,12 +366,18 @@ void DeferredScreen::Feed(std::string_view bytes) {
   if (pending_.size() > kMaxPending) Compact();
 }
 
+ScreenModel& DeferredScreen::Made() {
+  if (!made_) made_ = std::make_unique<Rendered>();
+  return made_->model;
+}
+
 ScreenModel& DeferredScreen::Model() {
+  ScreenModel& model = Made();
   if (!pending_.empty()) {
-    renderer_.Feed(pending_);
+    made_->renderer.Feed(pending_);
     pending_.clear();
   }
-  return model_;
+  return model;
 }
 
 // After ESC [ 0 m the colour no longer depends on anything earlier (every
@@ -383,14 +389,15 @@ void DeferredScreen::Compact() {
   constexpr std::string_view kClear = "\x1b[2J\x1b[s", kReset = "\x1b[0m";
   const std::string_view pending = pending_;
   const size_t clear = pending.rfind(kClear);
-  const bool wholeWindow = model_.windowTop == 1 && model_.windowBottom == ScreenModel::kRows;
+  ScreenModel& model = Made();
+  const bool wholeWindow = model.windowTop == 1 && model.windowBottom == ScreenModel::kRows;
   if (clear != std::string_view::npos && clear >= kReset.size() && wholeWindow) {
     const size_t reset = pending.rfind(kReset, clear - kReset.size());
     if (reset != std::string_view::npos) {
-      const bool cursorVisible = model_.cursorVisible;  // not the renderer's to change
-      model_ = ScreenModel{};
-      model_.cursorVisible = cursorVisible;
-      renderer_.Restart();
+      const bool cursorVisible = model.cursorVisible;  // not the renderer's to change
+      model = ScreenModel{};
+      model.cursorVisible = cursorVisible;
+      made_->renderer.Restart();
       pending_.erase(0, reset);
     }
   }

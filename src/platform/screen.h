@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -87,8 +88,12 @@ class DeferredScreen {
 
  private:
   void Compact();
+  ScreenModel& Made();  // the model and its renderer, made at the first need
   static constexpr size_t kMaxPending = 32 * 1024;
-  ScreenModel model_;
-  AnsiRenderer renderer_{model_};
+  struct Rendered {
+    ScreenModel model;
+    AnsiRenderer renderer{model};
+  };
+  std::unique_ptr<Rendered> made_;
   std::string pending_;
 };

@@ -52,11 +52,12 @@ void AppendMove(std::string& out, int row, int col) {
 }
 
 void AppendChangedCells(std::string& out, const ScreenModel& m, Drawn& drawn) {
+  ScreenModel& shown = drawn.shown();
   int termRow = 0, termCol = 0;  // 0: not known
   for (int r = 1; r <= ScreenModel::kRows; ++r) {
     for (int col = 1; col <= ScreenModel::kCols; ++col) {
       const Cell& cell = m.at(r, col);
-      if (drawn.valid && cell == drawn.shown.at(r, col)) continue;
+      if (drawn.valid && cell == shown.at(r, col)) continue;
       if (out.empty()) out += "\x1b[?25l";
       if (r != termRow || col != termCol) AppendMove(out, r, col);
       if (cell.attr != drawn.attr) {
@@ -64,7 +65,7 @@ void AppendChangedCells(std::string& out, const ScreenModel& m, Drawn& drawn) {
         drawn.attr = cell.attr;
       }
       AppendUtf8(out, Cp437ToUnicode(cell.ch));
-      drawn.shown.at(r, col) = cell;
+      shown.at(r, col) = cell;
       termRow = r;
       termCol = col < ScreenModel::kCols ? col + 1 : 0;  // no autowrap: unsure past 80
     }
@@ -72,14 +73,15 @@ void AppendChangedCells(std::string& out, const ScreenModel& m, Drawn& drawn) {
 }
 
 void AppendCursor(std::string& out, const ScreenModel& m, Drawn& drawn) {
-  const bool moved = !drawn.valid || m.row != drawn.shown.row || m.col != drawn.shown.col ||
-                     m.cursorVisible != drawn.shown.cursorVisible;
+  ScreenModel& shown = drawn.shown();
+  const bool moved = !drawn.valid || m.row != shown.row || m.col != shown.col ||
+                     m.cursorVisible != shown.cursorVisible;
   if (out.empty() && !moved) return;
   AppendMove(out, m.row, m.col);
   out += m.cursorVisible ? "\x1b[?25h" : "\x1b[?25l";
-  drawn.shown.row = m.row;
-  drawn.shown.col = m.col;
-  drawn.shown.cursorVisible = m.cursorVisible;
+  shown.row = m.row;
+  shown.col = m.col;
+  shown.cursorVisible = m.cursorVisible;
 }
 
 void Reader::Feed(std::string_view bytes, ScreenModel& m) {

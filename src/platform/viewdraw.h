@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -17,7 +18,13 @@ constexpr std::string_view kLeave = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
 // What a terminal was last sent.
 struct Drawn {
-  ScreenModel shown;
+  // Made at the first frame: before it nothing was drawn, and a door whose
+  // screen nobody watches never needs one.
+  std::unique_ptr<ScreenModel> model;
+  ScreenModel& shown() {
+    if (!model) model = std::make_unique<ScreenModel>();
+    return *model;
+  }
   bool valid = false;  // false: the next frame draws every cell
   int attr = -1;       // the colour in force there; -1 when not known
   void Forget() {
