@@ -117,11 +117,20 @@ bool ParseClockText(const char* text, ClockTime& t) {
          r.minute == t.minute && r.second == t.second;
 }
 
-std::string TwoDigits(int v) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02d", v % 100);
+// Zero-padded to width, as "%0*d" gives it; the common case without printf.
+std::string Padded(int v, int width) {
+  if (v >= 0 && width <= 4) {
+    std::string text(static_cast<size_t>(width), '0');
+    for (int at = width - 1; at >= 0 && v > 0; --at, v /= 10)
+      text[static_cast<size_t>(at)] = static_cast<char>('0' + v % 10);
+    if (v == 0) return text;
+  }
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%0*d", width, v);
   return buf;
 }
+
+std::string TwoDigits(int v) { return Padded(v % 100, 2); }
 
 }  // namespace
 
@@ -139,9 +148,7 @@ ClockTime ClockNow() {
 
 std::string ClockDateText() {
   ClockTime t = ClockNow();
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d", t.year % 10000);
-  return TwoDigits(t.month) + "-" + TwoDigits(t.day) + "-" + buf;
+  return TwoDigits(t.month) + "-" + TwoDigits(t.day) + "-" + Padded(t.year % 10000, 4);
 }
 
 std::string ClockTimeText() {

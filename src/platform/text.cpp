@@ -32,6 +32,14 @@ double NumberFromText(const std::string& text) {
     fracDigits = i - fracStart;
   }
   if (intDigits + fracDigits == 0) return 0.0;
+  // A whole number of up to 15 digits is exact in a double: what strtod
+  // would give, without it (a drop file is mostly such numbers).
+  if (fracDigits == 0 && i == digitsStart + intDigits && intDigits <= 15) {
+    int64_t whole = 0;
+    for (size_t d = digitsStart; d < i; ++d) whole = whole * 10 + (text[d] - '0');
+    const double value = static_cast<double>(whole);
+    return text[start] == '-' ? -value : value;
+  }
   // At most a few hundred characters matter; longer numbers overflow anyway.
   std::string number = text.substr(start, std::min<size_t>(i - start, 400));
   double value = std::strtod(number.c_str(), nullptr);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+
 #include "dropfile/convert.h"
 #include "platform/error.h"
 
@@ -7,6 +10,11 @@ TEST(Convert, NumbersFromText) {
   EXPECT_EQ(NumberFromText("  42abc"), 42);
   EXPECT_EQ(NumberFromText("-3.5"), -3.5);
   EXPECT_EQ(NumberFromText("abc"), 0);
+  // Whole numbers as strtod reads them, however long and however signed.
+  for (const char* text : {"+7x", "-12", "5.", "000123", "999999999999999", "1234567890123456789",
+                           "99999999999999999999999", "-9007199254740993"})
+    EXPECT_EQ(NumberFromText(text), std::strtod(text, nullptr)) << text;
+  EXPECT_TRUE(std::signbit(NumberFromText("-0")));
   EXPECT_EQ(ToInt16("2.5"), 2);
   EXPECT_EQ(ToInt16("3.5"), 4);
   EXPECT_EQ(PortNumberFromText("COM2:"), 2);
