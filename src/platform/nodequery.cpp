@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sstream>
 
 #include "platform/clock.h"
 #include "platform/sysopconsole.h"
@@ -42,11 +41,19 @@ uid_t DoorUser(const fs::path& gameDir) {
 
 bool Trusted(uid_t uid, uid_t doorUser) { return uid == 0 || uid == doorUser; }
 
+// As getline at each tab splits it: no field after a last tab. Without a
+// string stream, whose tables the door would otherwise copy in at every start.
 std::vector<std::string> SplitTabs(const std::string& line) {
   std::vector<std::string> fields;
-  std::istringstream in(line);
-  std::string field;
-  while (std::getline(in, field, '\t')) fields.push_back(field);
+  for (size_t at = 0; at < line.size();) {
+    const size_t tab = line.find('\t', at);
+    if (tab == std::string::npos) {
+      fields.push_back(line.substr(at));
+      break;
+    }
+    fields.push_back(line.substr(at, tab - at));
+    at = tab + 1;
+  }
   return fields;
 }
 
