@@ -1,6 +1,8 @@
 // The drop file's way in and out of the session (dropexchange.h).
 #include "door/dropexchange.h"
 
+#include <utility>
+
 #include "door/banner.h"
 #include "door/dostime.h"
 #include "door/exit.h"
@@ -30,9 +32,12 @@ void ReadDropFileOrEnd(int dropType) {
   try {
     // The reader starts from what start-up has set (the configuration's
     // names, the start minute); only the drop file's part of the session is
-    // replaced, so the framework's own fields stay.
+    // replaced, so the framework's own fields stay. It reads into a copy so
+    // that a read that fails leaves the session as it was.
     const DropInputs in{.path = session.dropFilePath, .configLines = runtime.configLines};
-    static_cast<DropRecord&>(session) = GetSys(dropType, in, session);
+    DropRecord record = session;
+    GetSys(dropType, in, record);
+    static_cast<DropRecord&>(session) = std::move(record);
     if (session.dropType == drop::kDoor32) ChooseDoor32Line(session);
   } catch (const DropFileMissing& e) {
     ShowReadError();

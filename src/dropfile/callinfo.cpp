@@ -100,13 +100,12 @@ DropLines CallinfoLines(const DropRecord& s) {
           NumberText(s.node), k[36]};
 }
 
-DropRecord ReadCallinfo(const DropInputs& in, DropRecord s) {
+void ReadCallinfo(const DropInputs& in, DropRecord& s) {
   ErrorLocation at(droploc::kCallinfo);
   s.dropType = drop::kCallinfo;
   s.dropFilePath = in.path;
   DropLines lines = ReadDropLines(in.path, droploc::kCallinfo, droplines::kCallinfo, true);
   CallinfoFromLines(lines, s);
-  return s;
 }
 
 void WriteCallinfo(const DropRecord& s) { WriteDropLines(s.dropFilePath, CallinfoLines(s)); }

@@ -83,7 +83,7 @@ void Door32FromLines(const DropLines& read, const DropClock& now, DropRecord& s)
   s.lastCallDate = "01-01-80";
 }
 
-DropRecord ReadDoor32(const DropInputs& in, DropRecord s) {
+void ReadDoor32(const DropInputs& in, DropRecord& s) {
   ErrorLocation at(droploc::kDoor32);
   s.dropType = drop::kDoor32;
   s.dropFilePath = in.path;
@@ -94,5 +94,4 @@ DropRecord ReadDoor32(const DropInputs& in, DropRecord s) {
   DropLines lines(droplines::kDoor32 + 1);
   for (size_t n = 0; n < droplines::kDoor32; ++n) lines[n + 1] = file.lines[n];
   Door32FromLines(lines, in.now, s);
-  return s;
 }

@@ -138,13 +138,12 @@ DropLines DoorSysLines(const DropRecord& s) {
   return out;
 }
 
-DropRecord ReadDoorSys(const DropInputs& in, DropRecord s) {
+void ReadDoorSys(const DropInputs& in, DropRecord& s) {
   ErrorLocation at(droploc::kDoorSys);
   s.dropType = drop::kDoorSys;
   s.dropFilePath = in.path;
   DropLines lines = ReadDropLines(in.path, droploc::kDoorSys, droplines::kDoorSys, true);
   DoorSysFromLines(lines, in.now, s);
-  return s;
 }
 
 void WriteDoorSys(const DropRecord& s) { WriteDropLines(s.dropFilePath, DoorSysLines(s)); }

@@ -58,13 +58,12 @@ DropLines DorinfoLines(const DropRecord& s) {
   return out;
 }
 
-DropRecord ReadDorinfo(const DropInputs& in, DropRecord s) {
+void ReadDorinfo(const DropInputs& in, DropRecord& s) {
   ErrorLocation at(droploc::kDorinfo);
   s.dropType = drop::kDorinfo;
   s.dropFilePath = in.path;
   DropLines lines = ReadDropLines(in.path, droploc::kDorinfo, droplines::kDorinfo, true);
   DorinfoFromLines(lines, in.path, in.now, s);
-  return s;
 }
 
 void WriteDorinfo(const DropRecord& s) { WriteDropLines(s.dropFilePath, DorinfoLines(s)); }

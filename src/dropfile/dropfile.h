@@ -51,10 +51,11 @@ struct NoDropSession : std::runtime_error {
   std::string notice;
 };
 
-// Runs the chosen format's reader on `record`, which is what start-up knows
-// before the read (a format that names no sysop keeps the configured one),
-// and returns it with dropType and dropFilePath (in.path) set.
-DropRecord GetSys(int dropType, const DropInputs& in, DropRecord record = {});
+// Runs the chosen format's reader on `record`, which holds what start-up
+// knows before the read (a format that names no sysop keeps the configured
+// one), and leaves it with dropType and dropFilePath (in.path) set. A read
+// that raises may leave it part-filled.
+void GetSys(int dropType, const DropInputs& in, DropRecord& record);
 // By record.dropType; false when no format has that code, so nothing could
 // be written back (a format without a writer writes nothing and is no fault).
 bool PutSys(const DropRecord& record);
@@ -64,33 +65,33 @@ void CheckDropFile(const std::string& path, int location);
 TextFile ReadCheckedDropFile(const std::string& path, int location, size_t maxLines);
 bool CanOpenFile(const std::string& path);
 
-// Readers and writers: each reader fills the record it is given from the
-// file at in.path and returns it with its dropType and dropFilePath; each
+// Readers and writers: each reader fills the record it is given in place
+// from the file at in.path, its dropType and dropFilePath included; each
 // writer writes its record to record.dropFilePath (PCBoard's: and the files
 // beside it).
-using DropReader = DropRecord (*)(const DropInputs& in, DropRecord record);
+using DropReader = void (*)(const DropInputs& in, DropRecord& record);
 using DropWriter = void (*)(const DropRecord& record);
-DropRecord ReadDoorSys(const DropInputs& in, DropRecord record = {});
+void ReadDoorSys(const DropInputs& in, DropRecord& record);
 void WriteDoorSys(const DropRecord& record);
-DropRecord ReadDorinfo(const DropInputs& in, DropRecord record = {});
+void ReadDorinfo(const DropInputs& in, DropRecord& record);
 void WriteDorinfo(const DropRecord& record);
-DropRecord ReadPcboardSys(const DropInputs& in, DropRecord record = {});
+void ReadPcboardSys(const DropInputs& in, DropRecord& record);
 void WritePcboardSys(const DropRecord& record);
-DropRecord ReadUsersSys(const DropInputs& in, DropRecord record = {});
+void ReadUsersSys(const DropInputs& in, DropRecord& record);
 void WriteUsersSys(const DropRecord& record);
-DropRecord ReadCallinfo(const DropInputs& in, DropRecord record = {});
+void ReadCallinfo(const DropInputs& in, DropRecord& record);
 void WriteCallinfo(const DropRecord& record);
-DropRecord ReadSfdoors(const DropInputs& in, DropRecord record = {});
+void ReadSfdoors(const DropInputs& in, DropRecord& record);
 void WriteSfdoors(const DropRecord& record);
-DropRecord ReadUserinfo(const DropInputs& in, DropRecord record = {});
+void ReadUserinfo(const DropInputs& in, DropRecord& record);
 // USERINFO.DAT as GetSys reads it: the DOOR.SYS beside it first.
-DropRecord ReadUserinfoBesideDoorSys(const DropInputs& in, DropRecord record = {});
+void ReadUserinfoBesideDoorSys(const DropInputs& in, DropRecord& record);
 void WriteUserinfo(const DropRecord& record);
-DropRecord ReadGtuser(const DropInputs& in, DropRecord record = {});
+void ReadGtuser(const DropInputs& in, DropRecord& record);
 // GTUSER.BBS as GetSys reads it: port and node from configuration lines 5 and 6 first.
-DropRecord ReadGtuserWithPortAndNode(const DropInputs& in, DropRecord record = {});
-DropRecord ReadTribbs(const DropInputs& in, DropRecord record = {});
+void ReadGtuserWithPortAndNode(const DropInputs& in, DropRecord& record);
+void ReadTribbs(const DropInputs& in, DropRecord& record);
 void WriteTribbs(const DropRecord& record);
 // Never written back: boards do not read it. Says what the file says; which
 // descriptor is the caller's line is start-up's choice (ChooseDoor32Line).
-DropRecord ReadDoor32(const DropInputs& in, DropRecord record = {});
+void ReadDoor32(const DropInputs& in, DropRecord& record);

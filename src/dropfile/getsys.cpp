@@ -3,7 +3,6 @@
 // the table in formats.cpp), and the shared check that refuses a drop file
 // that cannot be opened.
 #include <string>
-#include <utility>
 
 #include "dropfile/convert.h"
 #include "dropfile/dropfile.h"
@@ -15,12 +14,12 @@
 
 DropClock DropClockNow() { return {ClockDateText(), ClockTimeText()}; }
 
-DropRecord GetSys(int dropType, const DropInputs& in, DropRecord record) {
+void GetSys(int dropType, const DropInputs& in, DropRecord& record) {
   const DropFormat* format = DropFormatForCode(dropType);
   if (format == nullptr)
     RaiseError(err::kIllegalFunctionCall,
                "no drop-file reader for format " + std::to_string(dropType));
-  return format->read(in, std::move(record));
+  format->read(in, record);
 }
 
 bool PutSys(const DropRecord& record) {

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "dropfile/convert.h"
@@ -71,13 +70,12 @@ void GtuserFromLine(const std::string& read, const DropClock& now, DropRecord& s
   s.localDisplay = kSwitchOn;
 }
 
-DropRecord ReadGtuser(const DropInputs& in, DropRecord s) {
+void ReadGtuser(const DropInputs& in, DropRecord& s) {
   ErrorLocation at(droploc::kGtuser);
   s.dropType = drop::kGtuser;
   s.dropFilePath = in.path;
   DropLines lines = ReadDropLines(in.path, droploc::kGtuser, droplines::kGtuser, false);
   GtuserFromLine(lines[1], in.now, s);
-  return s;
 }
 
 namespace {
@@ -90,8 +88,8 @@ int16_t ConfigNumber(const std::vector<std::string>& lines, size_t lineNumber) {
 }  // namespace
 
 // GTUSER.BBS names neither the port nor the node; the configuration does.
-DropRecord ReadGtuserWithPortAndNode(const DropInputs& in, DropRecord s) {
+void ReadGtuserWithPortAndNode(const DropInputs& in, DropRecord& s) {
   s.commPort = ConfigNumber(in.configLines, 5);
   s.node = ConfigNumber(in.configLines, 6);
-  return ReadGtuser(in, std::move(s));
+  ReadGtuser(in, s);
 }

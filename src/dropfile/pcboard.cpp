@@ -394,7 +394,7 @@ void ReadPcboardDat(DropRecord& s) {
 }
 }  // namespace
 
-DropRecord ReadPcboardSys(const DropInputs& in, DropRecord s) {
+void ReadPcboardSys(const DropInputs& in, DropRecord& s) {
   s.dropType = drop::kPcboardSys;
   s.dropFilePath = in.path;
   ErrorLocation at(pcb::kReadLocation);
@@ -405,10 +405,9 @@ DropRecord ReadPcboardSys(const DropInputs& in, DropRecord s) {
   ReadPcboardDat(s);
   LoadUserRecord(s);
   TakeUserFields(true, s);
-  return s;
 }
 
-DropRecord ReadUsersSys(const DropInputs& in, DropRecord s) {
+void ReadUsersSys(const DropInputs& in, DropRecord& s) {
   s.dropType = drop::kUsersSys;
   s.dropFilePath = in.path;
   ErrorLocation at(pcb::kReadLocation);
@@ -422,7 +421,6 @@ DropRecord ReadUsersSys(const DropInputs& in, DropRecord s) {
   CheckDropFile(in.path, pcb::kReadLocation);
   LoadUsersSys(s);
   TakeUsersSysFields(s);
-  return s;
 }
 
 void WritePcboardSys(const DropRecord& s) { StorePcbRecords(true, s); }

@@ -93,13 +93,12 @@ DropLines SfdoorsLines(const DropRecord& s) {
   return out;
 }
 
-DropRecord ReadSfdoors(const DropInputs& in, DropRecord s) {
+void ReadSfdoors(const DropInputs& in, DropRecord& s) {
   ErrorLocation at(droploc::kSfdoors);
   s.dropType = drop::kSfdoors;
   s.dropFilePath = in.path;
   DropLines lines = ReadDropLines(in.path, droploc::kSfdoors, droplines::kSfdoors, true);
   SfdoorsFromLines(lines, in.now, s);
-  return s;
 }
 
 void WriteSfdoors(const DropRecord& s) { WriteDropLines(s.dropFilePath, SfdoorsLines(s)); }

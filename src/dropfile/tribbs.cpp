@@ -56,13 +56,12 @@ DropLines TribbsLines(const DropRecord& s) {
           s.dropBbsName, s.sysopName};
 }
 
-DropRecord ReadTribbs(const DropInputs& in, DropRecord s) {
+void ReadTribbs(const DropInputs& in, DropRecord& s) {
   ErrorLocation at(droploc::kTribbs);
   s.dropType = drop::kTribbs;
   s.dropFilePath = in.path;
   DropLines lines = ReadDropLines(in.path, droploc::kTribbs, droplines::kTribbs, false);
   TribbsFromLines(lines, in.now, s);
-  return s;
 }
 
 void WriteTribbs(const DropRecord& s) { WriteDropLines(s.dropFilePath, TribbsLines(s)); }

@@ -1,7 +1,6 @@
 // USERINFO.DAT (format 8): 19 trimmed lines read after the DOOR.SYS beside
 // it (ReadUserinfoBesideDoorSys runs both), replacing what they carry; only
 // USERINFO.DAT is written back, DOOR.SYS stays as the BBS wrote it.
-#include <utility>
 
 #include "dropfile/convert.h"
 #include "dropfile/dropfile.h"
@@ -32,21 +31,21 @@ DropLines UserinfoLines(const DropRecord& s) {
           k[17], k[18], s.lastScanDate};
 }
 
-DropRecord ReadUserinfo(const DropInputs& in, DropRecord s) {
+void ReadUserinfo(const DropInputs& in, DropRecord& s) {
   ErrorLocation at(droploc::kUserinfo);
   s.dropType = drop::kUserinfo;
   s.dropFilePath = in.path;
   DropLines lines = ReadDropLines(in.path, droploc::kUserinfo, droplines::kUserinfo, true);
   UserinfoFromLines(lines, s);
-  return s;
 }
 
 void WriteUserinfo(const DropRecord& s) { WriteDropLines(s.dropFilePath, UserinfoLines(s)); }
 
 // USERINFO.DAT always comes with the BBS's DOOR.SYS beside it, which
 // carries most of the caller; USERINFO.DAT then replaces what it holds.
-DropRecord ReadUserinfoBesideDoorSys(const DropInputs& in, DropRecord s) {
+void ReadUserinfoBesideDoorSys(const DropInputs& in, DropRecord& s) {
   DropInputs doorSys = in;
   doorSys.path = Left(in.path, in.path.size() >= 12 ? in.path.size() - 12 : 0) + "DOOR.SYS";
-  return ReadUserinfo(in, ReadDoorSys(doorSys, std::move(s)));
+  ReadDoorSys(doorSys, s);
+  ReadUserinfo(in, s);
 }

@@ -223,7 +223,7 @@ TEST_F(Door32FileTest, ShortFileIsInputPastEnd) {
     SCOPED_TRACE(text);
     droptest::WriteBytes(PathOf("DOOR32.SYS"), text);
     try {
-      GetSys(drop::kDoor32, droptest::In(PathOf("DOOR32.SYS")));
+      droptest::GetSysRecord(drop::kDoor32, droptest::In(PathOf("DOOR32.SYS")));
       ADD_FAILURE() << "accepted";
     } catch (const DoorError& e) {
       EXPECT_EQ(e.number, err::kInputPastEnd);

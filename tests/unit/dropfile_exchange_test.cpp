@@ -39,7 +39,7 @@ class ExchangeTest : public droptest::DropFileTest {
   // Reads as start-up would, lets the door run kMinutesInDoor, writes back.
   static DropRecord RoundTrip(int dropType, const std::string& path,
                               const std::vector<std::string>& configLines = {}) {
-    DropRecord r = GetSys(dropType, droptest::In(path, configLines));
+    DropRecord r = droptest::GetSysRecord(dropType, droptest::In(path, configLines));
     r.localMode = r.baudText == "LOCAL" ? 1 : 0;
     r.timeLeftNow = static_cast<int16_t>(r.timeLeft - kMinutesInDoor);
     r.minutesUsed = static_cast<int16_t>(r.minutesUsed + kMinutesInDoor);
@@ -163,7 +163,7 @@ TEST_F(ExchangeTest, UserinfoRewritesOnlyItselfAndLeavesDoorSys) {
 TEST_F(ExchangeTest, UserinfoSpeedOverridesDoorSysPort) {
   Install("door20.sys", "DOOR.SYS");  // line 1 "local"
   Install("userinfo.dat", "USERINFO.DAT");
-  DropRecord r = GetSys(drop::kUserinfo, droptest::In(PathOf("USERINFO.DAT")));
+  DropRecord r = droptest::GetSysRecord(drop::kUserinfo, droptest::In(PathOf("USERINFO.DAT")));
   EXPECT_EQ(r.baudText, "2400");
   EXPECT_EQ(r.commPort, 0);
 }
@@ -224,6 +224,27 @@ TEST_F(ExchangeTest, StartUpKeepsWhatItSetBeforeTheRead) {
   EXPECT_EQ(session.sysopName, "Sam");
   EXPECT_EQ(session.sysopFirstName, "Conf");
   EXPECT_EQ(session.sysopLastName, "Igured");
+  EXPECT_EQ(session.bbsName, "Lintel Board");
+}
+
+// A read that stops at the file's last line, after the rest was taken,
+// leaves the session exactly as start-up had set it.
+TEST_F(ExchangeTest, ReadThatFailsLeavesTheSessionAsItWas) {
+  std::string bytes = ReadBytes(DropFixturePath("door52.sys"));
+  const size_t last = bytes.rfind("\r\n", bytes.size() - 3) + 2;
+  bytes.replace(last, bytes.size() - last, "99999999999\r\n");
+  WriteBytes(PathOf("DOOR.SYS"), bytes);
+  session.dropFilePath = PathOf("DOOR.SYS");
+  session.userName = "Set Before";
+  session.node = 9;
+  session.bbsName = "Lintel Board";
+  const DropRecord before = session;
+  EXPECT_THROW(ReadDropFileOrEnd(drop::kDoorSys), DoorError);
+  EXPECT_EQ(session.dropType, before.dropType);
+  EXPECT_EQ(session.userName, "Set Before");
+  EXPECT_EQ(session.node, 9);
+  EXPECT_EQ(session.commPortText, before.commPortText);
+  EXPECT_EQ(session.keptLines, before.keptLines);
   EXPECT_EQ(session.bbsName, "Lintel Board");
 }
 
@@ -339,7 +360,7 @@ TEST_F(ExchangeTest, BadInputEndsWithTheReadersLocation) {
     EmptyDirectory();
     WriteBytes(PathOf(c.name), c.content);
     try {
-      GetSys(c.dropType, droptest::In(PathOf(c.name)));
+      droptest::GetSysRecord(c.dropType, droptest::In(PathOf(c.name)));
       ADD_FAILURE() << "accepted";
     } catch (const DoorError& e) {
       EXPECT_EQ(e.number, c.error) << e.what();
@@ -362,7 +383,7 @@ TEST_F(ExchangeTest, GarbageIsRejectedCleanlyOrComesBackReadable) {
   const std::set<int> dataErrors = {err::kIllegalFunctionCall, err::kOverflow, err::kTypeMismatch,
                                     err::kInputPastEnd};
   auto readAndWrite = [&](int dropType, const std::string& path) {
-    PutSys(GetSys(dropType, droptest::In(path)));
+    PutSys(droptest::GetSysRecord(dropType, droptest::In(path)));
   };
   uint32_t seed = 12345;
   int taken = 0;

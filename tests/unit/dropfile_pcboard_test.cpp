@@ -33,6 +33,11 @@ using pcbtest::UserRecord;
 using pcbtest::UsersSys;
 
 DropInputs In(const std::string& path) { return {.path = path}; }
+// What a reader leaves in a record that starts as `record`.
+DropRecord Read(DropReader reader, const DropInputs& in, DropRecord record = {}) {
+  reader(in, record);
+  return record;
+}
 
 // A record of someone else: its own pattern.
 std::string OtherRecord(char fill) { return std::string(400, fill); }
@@ -82,7 +87,7 @@ void ExpectDoorError(F f, int number, int location = pcb::kReadLocation) {
 
 TEST_F(PcboardTest, ReadsPcboardSysAndTheCallersRecord) {
   WriteBoard(PcboardSys());
-  DropRecord r = ReadPcboardSys(In("PCBOARD.SYS"));
+  DropRecord r = Read(ReadPcboardSys, In("PCBOARD.SYS"));
 
   EXPECT_EQ(r.dropType, 1);
   EXPECT_EQ(r.localDisplay, -1);
@@ -126,7 +131,7 @@ TEST_F(PcboardTest, ReadsPcboardSysAndTheCallersRecord) {
 
 TEST_F(PcboardTest, WritesBackOnlyWhatTheSessionChanged) {
   WriteBoard(PcboardSys());
-  DropRecord r = ReadPcboardSys(In("PCBOARD.SYS"));
+  DropRecord r = Read(ReadPcboardSys, In("PCBOARD.SYS"));
   r.timeLeftNow = 30;
   r.minutesUsed = 25;
   r.localDisplay = 0;
@@ -144,7 +149,7 @@ TEST_F(PcboardTest, WritesBackOnlyWhatTheSessionChanged) {
 
 TEST_F(PcboardTest, LocalConnectSpeedIsALocalLogonStillWrittenBack) {
   WriteBoard(PcboardSys().Text(18, 5, "Local"));
-  DropRecord r = ReadPcboardSys(In("PCBOARD.SYS"));
+  DropRecord r = Read(ReadPcboardSys, In("PCBOARD.SYS"));
   EXPECT_EQ(r.baudText, "LOCAL");
   r.timeLeftNow = 44;
   r.minutesUsed = 16;
@@ -155,7 +160,7 @@ TEST_F(PcboardTest, LocalConnectSpeedIsALocalLogonStillWrittenBack) {
 
 TEST_F(PcboardTest, GraphicsOtherThanYComesBackAsN) {
   WriteBoard(PcboardSys().Byte(11, 7));
-  DropRecord r = ReadPcboardSys(In("PCBOARD.SYS"));
+  DropRecord r = Read(ReadPcboardSys, In("PCBOARD.SYS"));
   EXPECT_EQ(r.graphicsText, "N");
   EXPECT_EQ(r.color, 0);
   r.timeLeftNow = 45;
@@ -172,7 +177,7 @@ TEST_F(PcboardTest, NodeIsABinaryByteAndCommPortADigit) {
   };
   for (const Case& c : {Case{2, '2', 2, 2}, Case{200, '0', 200, 0}, Case{255, 'x', 255, 0}}) {
     WriteBoard(PcboardSys().Byte(111, c.nodeByte).Byte(125, c.portChar));
-    DropRecord r = ReadPcboardSys(In("PCBOARD.SYS"));
+    DropRecord r = Read(ReadPcboardSys, In("PCBOARD.SYS"));
     EXPECT_EQ(r.node, c.node);
     EXPECT_EQ(r.commPort, c.port);
   }
@@ -186,7 +191,7 @@ TEST_F(PcboardTest, ExitLineOfPcboardDatTurnsABlankSysopFlagIntoX) {
                         Case{" -1 ", " ", "X"}}) {
     WriteBoard(PcboardSys().Text(8, 1, c.flagByte));
     Put("PCBOARD.DAT", PcboardDat("MAIN\\USERS", c.line78));
-    DropRecord r = ReadPcboardSys(In("PCBOARD.SYS"));
+    DropRecord r = Read(ReadPcboardSys, In("PCBOARD.SYS"));
     EXPECT_EQ(r.sysopNextFlag, c.want) << "line 78 '" << c.line78 << "'";
   }
 }
@@ -200,7 +205,7 @@ TEST_F(PcboardTest, OneByteFieldsAreClampedAtExit) {
   for (const Case& c : {Case{300, 1000, 255, 255}, Case{255, 255, 255, 255},
                         Case{-5, -1, 0, 0}, Case{100, 0, 100, 0}}) {
     WriteBoard(PcboardSys());
-    DropRecord r = ReadPcboardSys(In("PCBOARD.SYS"));
+    DropRecord r = Read(ReadPcboardSys, In("PCBOARD.SYS"));
     r.securityLevel = c.security;
     r.pageLength = c.pageLength;
     WritePcboardSys(r);
@@ -215,7 +220,7 @@ TEST_F(PcboardTest, PcbdatVariableNamesPcboardDat) {
   std::filesystem::remove("PCBOARD.DAT");
   Put("other.dat", PcboardDat("MAIN\\USERS"));
   setenv("PCBDAT", "other.dat", 1);
-  DropRecord r = ReadPcboardSys(In("PCBOARD.SYS"));
+  DropRecord r = Read(ReadPcboardSys, In("PCBOARD.SYS"));
   EXPECT_EQ(r.usersFilePath, "MAIN\\USERS");
 }
 
@@ -272,7 +277,7 @@ TEST_P(UsersSysTest, ReadsAndWritesItsOwnSize) {
   const bool longForm = version >= 1500;
   WriteBoard(PcboardSys());
   Put("USERS.SYS", UsersSys(version).str() + "tail");
-  DropRecord r = ReadUsersSys(In("USERS.SYS"));
+  DropRecord r = Read(ReadUsersSys, In("USERS.SYS"));
 
   EXPECT_EQ(r.dropType, 2);
   EXPECT_EQ(r.usersSysVersion, version);
@@ -343,7 +348,7 @@ TEST_F(PcboardTest, UsersSysTakesTheSizeItsHeaderGives) {
     Put("USERS.SYS", written.str() + "tail");
     DropRecord before;
     before.alias = "left over";
-    DropRecord r = ReadUsersSys(In("USERS.SYS"), before);
+    DropRecord r = Read(ReadUsersSys, In("USERS.SYS"), before);
     EXPECT_EQ(r.usersSysRecord.size(), c.size);
     EXPECT_EQ(r.userName, "JANE ROE");
     EXPECT_EQ(r.messagesLeft, 123456);
@@ -369,7 +374,7 @@ TEST_F(PcboardTest, UsersSysAsSynchronetWritesIt) {
   written.Int16(145, 50).Int16(147, 3).Byte(149, 24).Int16(222, 0);
   WriteBoard(PcboardSys());
   Put("USERS.SYS", written.str());
-  DropRecord r = ReadUsersSys(In("USERS.SYS"));
+  DropRecord r = Read(ReadUsersSys, In("USERS.SYS"));
   EXPECT_EQ(r.usersSysVersion, 1530);
   EXPECT_EQ(r.userName, "Pat Player");
   EXPECT_EQ(r.dataPhone, "");
@@ -386,7 +391,7 @@ TEST_F(PcboardTest, UsersSysAsSynchronetWritesIt) {
 TEST_F(PcboardTest, AliasFlagZeroMeansNoAlias) {
   WriteBoard(PcboardSys());
   Put("USERS.SYS", UsersSys(1500).Text(258, 1, "0").str());
-  DropRecord r = ReadUsersSys(In("USERS.SYS"));
+  DropRecord r = Read(ReadUsersSys, In("USERS.SYS"));
   EXPECT_EQ(r.alias, "");
 }
 
@@ -467,13 +472,14 @@ TEST_F(PcboardTest, DamagedFilesRaiseTheirErrors) {
     Put("USERS.SYS", UsersSys(1500).str());
     c.damage();
     const DropReader read = c.dropType == 1 ? ReadPcboardSys : ReadUsersSys;
-    ExpectDoorError([&] { read(In(c.dropType == 1 ? "PCBOARD.SYS" : "USERS.SYS"), {}); }, c.number);
+    const char* name = c.dropType == 1 ? "PCBOARD.SYS" : "USERS.SYS";
+    ExpectDoorError([&] { Read(read, In(name)); }, c.number);
   }
 }
 
 TEST_F(PcboardTest, UsersFileThatShrankIsNotWrittenPastItsEnd) {
   WriteBoard(PcboardSys());
-  DropRecord r = ReadPcboardSys(In("PCBOARD.SYS"));
+  DropRecord r = Read(ReadPcboardSys, In("PCBOARD.SYS"));
   Put("main/users", OtherRecord('a'));
   ExpectDoorError([&] { WritePcboardSys(r); }, err::kInputPastEnd, 0);
   EXPECT_BYTES(OtherRecord('a'), Users());
@@ -487,9 +493,9 @@ TEST_F(PcboardTest, UsersFileThatShrankIsNotWrittenPastItsEnd) {
 TEST_F(PcboardTest, GarbageStopsCleanlyOrComesBackTheSame) {
   auto roundTrip = [](int dropType) {
     if (dropType == 1) {
-      WritePcboardSys(ReadPcboardSys(In("PCBOARD.SYS")));
+      WritePcboardSys(Read(ReadPcboardSys, In("PCBOARD.SYS")));
     } else {
-      WriteUsersSys(ReadUsersSys(In("USERS.SYS")));
+      WriteUsersSys(Read(ReadUsersSys, In("USERS.SYS")));
     }
   };
   auto files = [] { return Get("PCBOARD.SYS") + "|" + Get("USERS.SYS") + "|" + Users(); };

@@ -36,6 +36,12 @@ inline DropInputs In(const std::string& path, std::vector<std::string> configLin
   return {.path = path, .configLines = std::move(configLines)};
 }
 
+// What GetSys leaves in a record that starts as `record`.
+inline DropRecord GetSysRecord(int dropType, const DropInputs& in, DropRecord record = {}) {
+  GetSys(dropType, in, record);
+  return record;
+}
+
 // Each test starts from a fresh process's state and works in its own directory.
 class DropFileTest : public ::testing::Test {
  protected:

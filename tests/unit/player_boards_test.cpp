@@ -36,7 +36,9 @@ class BoardUsersTest : public ::testing::Test {
   // The drop file read as the board wrote it.
   static DropRecord ReadAs(const std::string& name, const std::string& bytes, DropReader reader) {
     Put(name, bytes);
-    return reader({.path = name}, {});
+    DropRecord record;
+    reader({.path = name}, record);
+    return record;
   }
   // The file its caller plays.
   static std::string FileOf(const std::string& name, const std::string& bytes, DropReader reader) {
