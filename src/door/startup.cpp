@@ -320,8 +320,8 @@ void DoorStartup() {
   if (LocalSession() && !ConsoleAttached()) NoLocalTerminal();
 
   StatusLine();
-  session.cursorRow = static_cast<int16_t>(LocalScreen().row);
-  session.cursorCol = static_cast<int16_t>(LocalScreen().col);
+  session.cursorRow = static_cast<int16_t>(LocalCursorRow());
+  session.cursorCol = static_cast<int16_t>(LocalCursorCol());
   if (!LocalSession()) {
     OpenLine();
     PublishSysopConsole();

@@ -57,6 +57,12 @@ Console& State() {
   return console;
 }
 
+// Made at the first need: with the caller on stdio and no console watching
+// nothing draws on it, so start-up makes none. Kept to the end (the
+// renderer holds it), never replaced.
+ScreenModel* localModel = nullptr;
+constexpr int kHomeRow = 1, kHomeCol = 1;  // where a fresh model's cursor stands
+
 // A resized terminal may have dropped, moved or reflowed what it showed:
 // the next flush draws the whole model again.
 volatile sig_atomic_t resized = 0;
@@ -239,13 +245,18 @@ void OpenDrawFd(Console& c) {
 }  // namespace
 
 ScreenModel& LocalScreen() {
-  static ScreenModel model;
-  return model;
+  if (localModel == nullptr) localModel = new ScreenModel;
+  return *localModel;
 }
 
+int LocalCursorRow() { return localModel != nullptr ? localModel->row : kHomeRow; }
+int LocalCursorCol() { return localModel != nullptr ? localModel->col : kHomeCol; }
+
 void LocalScreenReset() {
-  LocalScreen() = ScreenModel{};
-  LocalRenderer().Restart();
+  if (localModel != nullptr) {  // one not made yet is as fresh as this makes it
+    *localModel = ScreenModel{};
+    LocalRenderer().Restart();
+  }
   State().keys.clear();
 }
 

@@ -17,6 +17,10 @@
 
 struct ScreenModel;
 ScreenModel& LocalScreen();
+// Where LocalScreen()'s cursor stands, without making a model nobody has
+// drawn on yet (its cursor is home).
+int LocalCursorRow();
+int LocalCursorCol();
 // The local screen blank, its window whole, no sequence half read and no
 // key of the local keyboard waiting, as in a fresh process; the sysop's
 // terminal, when attached, stays attached.
