@@ -165,7 +165,10 @@ TEST(ShippedScreens, CaptionsAreTextNotArt) {
         Drawn(harness::ShippedScreen(c.screen));
     EXPECT_EQ(screen.RowText(c.row).substr(c.col - 1, c.text.size()), c.text) << c.screen;
   }
-  for (const fs::path& path : Screens()) EXPECT_TRUE(named.count(Name(path))) << Name(path);
+  for (const fs::path& path : Screens())
+    EXPECT_TRUE(named.count(Name(path)))
+        << Name(path) << " has no row in Captions() of tests/unit/screens_test.cpp: give its "
+        << "caption's row, column and text (an empty text for a screen without one)";
 }
 
 // Boards that turn CP437 into UTF-8 pass bytes 1-31 on as control codes,
