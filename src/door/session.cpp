@@ -3,6 +3,7 @@
 
 #include "door/exit.h"
 #include "door/input.h"
+#include "door/status.h"
 #include "door/watch.h"
 #include "dropfile/convert.h"
 #include "platform/callerglyphs.h"
@@ -26,4 +27,5 @@ void ResetDoorState() {
   FilesResetState();
   LocalScreenReset();
   ForgetDropLineEnds();
+  HandDisplayItsChores();
 }

@@ -28,12 +28,6 @@ constexpr uint8_t kNodeMark = 0x4E;   // yellow on red
 constexpr uint8_t kBlinkBar = 0xF0;   // blinking black on light grey
 constexpr int kLightRed = 12, kLightCyan = 11, kWhite = 15;
 
-// The display lies below the status line and knows nothing of it: it is
-// handed what it must run, here, before main, so that every program that
-// links the status line has its display keep carrier and the bars.
-[[maybe_unused]] const bool kDisplayChoresHanded =
-    (SetDisplayChores({.checkCarrier = ServiceCarrierEvent, .localScreenCleared = StatusLine}), true);
-
 // Writes text into screen memory from (row, col); what runs past column 80
 // is dropped. Returns the column after the text.
 int PutText(int row, int col, const std::string& text, uint8_t attr) {
@@ -264,4 +258,8 @@ void ServiceCarrierEvent() {
   if (!HangUpSignalPending() && !(runtime.carrierArmed && CarrierLostEventPending())) return;
   ClearCarrierLostEvent();
   CarrierLost();
+}
+
+void HandDisplayItsChores() {
+  SetDisplayChores({.checkCarrier = ServiceCarrierEvent, .localScreenCleared = StatusLine});
 }

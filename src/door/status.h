@@ -14,5 +14,9 @@ void UpdateTimeAccounts();
 // handling is armed and an event is pending, CarrierLost; after SIGHUP or
 // SIGTERM CarrierLost in every session, local ones included.
 void ServiceCarrierEvent();
+// The display lies below the status line and knows nothing of it: the door
+// hands it the carrier check and the bars' redraw after a local clear, once
+// a process (RunDoor) and again at every reset of the door's state.
+void HandDisplayItsChores();
 // Re-open of the line as at start-up (used by start-up and the idle re-open).
 void OpenLineAsAtStartup();
