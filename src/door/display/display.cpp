@@ -17,7 +17,7 @@
 
 namespace {
 
-// Constant-initialised, so a door file may hand them over before main.
+// What the door handed over (HandDisplayItsChores, door/status.cpp).
 DisplayChores chores;
 
 void CheckCarrier() {

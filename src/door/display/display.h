@@ -45,7 +45,7 @@ MarkedText RenderMarkup(const std::string& text, int fg, int bg, int blink, int 
 // What the display runs that belongs to the door above it: the carrier
 // checked after each piece sent (a hang-up is noticed in the middle of a
 // screen) and the status line drawn again once the local screen is
-// cleared. The status line hands both over (door/status.cpp); without them
+// cleared. The door hands both over (HandDisplayItsChores); without them
 // the display only draws.
 struct DisplayChores {
   void (*checkCarrier)() = nullptr;
