@@ -98,25 +98,33 @@ Door::~Door() {
   if (master_ >= 0) close(master_);
 }
 
-bool Door::Start(const std::string& dir, bool testClock, const std::string& config) {
+bool OpenCallerPty(int& master, int& slave) {
   struct winsize size = {};
   size.ws_row = 25;
   size.ws_col = 80;
+  return openpty(&master, &slave, nullptr, nullptr, &size) == 0;
+}
+
+void TakePtyAsStdio(int slave, const std::string& dir) {
+  setsid();
+  ioctl(slave, TIOCSCTTY, 0);
+  dup2(slave, 0);
+  dup2(slave, 1);
+  int devNull = open("/dev/null", O_WRONLY);
+  dup2(devNull, 2);
+  if (chdir(dir.c_str()) != 0) _exit(126);
+}
+
+bool Door::Start(const std::string& dir, bool testClock, const std::string& config) {
   int slave = -1;
-  if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) {
+  if (!OpenCallerPty(master_, slave)) {
     master_ = -1;
     return false;
   }
   fcntl(master_, F_SETFD, FD_CLOEXEC);
   pid_ = fork();
   if (pid_ == 0) {
-    setsid();
-    ioctl(slave, TIOCSCTTY, 0);
-    dup2(slave, 0);
-    dup2(slave, 1);
-    int devNull = open("/dev/null", O_WRONLY);
-    dup2(devNull, 2);
-    if (chdir(dir.c_str()) != 0) _exit(126);
+    TakePtyAsStdio(slave, dir);
     if (testClock) {
       setenv("MORROWVANE_CLOCK", "2024-03-15 10:00:00", 1);
       setenv("MORROWVANE_CLOCK_GRACE_MS", "300", 1);

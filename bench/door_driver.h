@@ -20,6 +20,13 @@ void RemoveGameCopy(const std::string& dir);
 std::string AddNode(const std::string& dir, const std::string& sub, const std::string& name,
                     int node);
 
+// A pty of 25 rows and 80 columns, as a caller's terminal; false on failure.
+bool OpenCallerPty(int& master, int& slave);
+// In a forked child: the pty's slave becomes its controlling terminal and
+// its stdin and stdout, stderr goes to /dev/null, and it moves to dir
+// (_exit(126) when it cannot), as a board starts a door.
+void TakePtyAsStdio(int slave, const std::string& dir);
+
 class Door {
  public:
   ~Door();

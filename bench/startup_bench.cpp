@@ -4,9 +4,7 @@
 // round; the system calls each makes until that byte; peak resident size.
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -65,14 +63,8 @@ struct Program {
 // reads on the way is part of a real start-up).
 [[noreturn]] void ExecOnPty(const fs::path& dir, const Program& program, int master, int slave,
                             bool traced) {
-  setsid();
-  ioctl(slave, TIOCSCTTY, 0);
-  dup2(slave, 0);
-  dup2(slave, 1);
-  int devNull = open("/dev/null", O_WRONLY);
-  dup2(devNull, 2);
   close(master);
-  if (chdir(dir.c_str()) != 0) _exit(126);
+  benchdoor::TakePtyAsStdio(slave, dir.string());
   unsetenv("MORROWVANE_CLOCK");
   setenv("MORROWVANE_SEED", "1", 1);
   if (traced) {
@@ -84,18 +76,11 @@ struct Program {
   _exit(127);
 }
 
-bool OpenPty(int& master, int& slave) {
-  struct winsize size = {};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  return openpty(&master, &slave, nullptr, nullptr, &size) == 0;
-}
-
 // One run: start the program on a pty, stop it at its first byte, read its usage.
 Sample RunOnce(const fs::path& dir, const Program& program) {
   Sample sample;
   int master = -1, slave = -1;
-  if (!OpenPty(master, slave)) return sample;
+  if (!benchdoor::OpenCallerPty(master, slave)) return sample;
   pid_t pid = fork();
   if (pid == 0) ExecOnPty(dir, program, master, slave, false);
   close(slave);
@@ -123,7 +108,7 @@ Sample RunOnce(const fs::path& dir, const Program& program) {
 int CountSystemCalls(const fs::path& dir, const Program& program) {
 #if defined(__x86_64__)
   int master = -1, slave = -1;
-  if (!OpenPty(master, slave)) return -1;
+  if (!benchdoor::OpenCallerPty(master, slave)) return -1;
   pid_t pid = fork();
   if (pid == 0) ExecOnPty(dir, program, master, slave, true);
   close(slave);
