@@ -146,9 +146,19 @@ std::string TimeoutText(int limit) {
          std::to_string(limit % 60 * 100 / 60) + " minutes . . .";
 }
 
+// Idle seconds in which the line is opened again, each second once.
+struct ReopenWindow {
+  int32_t from, to;
+};
+constexpr ReopenWindow kReopenWindows[] = {{50, 55}, {110, 115}};
+
 bool InReopenWindow(int32_t idle) {
-  return (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115);
+  for (const ReopenWindow& w : kReopenWindows)
+    if (idle >= w.from && idle <= w.to) return true;
+  return false;
 }
+
+int32_t KeyboardLimit() { return session.keyboardTimeout < 60 ? 300 : session.keyboardTimeout; }
 
 // Closes and opens the line again, as the idle windows ask.
 void ReopenLine() {
@@ -201,7 +211,7 @@ void CheckTimeouts(int32_t& lastActivity) {
   int32_t idle = SecondsSinceMidnight() - lastActivity;
   // A key before midnight and a check after it are still seconds apart.
   if (idle < 0) idle += kSecondsPerDay;
-  if (session.keyboardTimeout < 60) session.keyboardTimeout = 300;
+  session.keyboardTimeout = static_cast<int16_t>(KeyboardLimit());
 
   if (idle > session.keyboardTimeout) {
     NewLines(2);
@@ -262,4 +272,14 @@ void ServiceCarrierEvent() {
 
 void HandDisplayItsChores() {
   SetDisplayChores({.checkCarrier = ServiceCarrierEvent, .localScreenCleared = StatusLine});
+}
+
+int64_t SecondsUntilIdleChore(int32_t idle) {
+  const int64_t limit = KeyboardLimit() + 1 - idle;
+  if (LocalSession()) return limit;
+  for (const ReopenWindow& w : kReopenWindows) {
+    if (idle < w.from) return std::min<int64_t>(limit, w.from - idle);
+    if (idle <= w.to) return std::min<int64_t>(limit, 1);
+  }
+  return limit;
 }

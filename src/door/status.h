@@ -8,6 +8,10 @@ void StatusLine();
 void SysopHelp();
 void CheckTimeouts(int32_t& lastActivity);
 [[noreturn]] void CarrierLost();
+// Seconds from `idle` until CheckTimeouts next acts when no key comes: the
+// idle limit passed, or the next second of a window in which a remote
+// line is opened again.
+int64_t SecondsUntilIdleChore(int32_t idle);
 // Recompute minutesUsed and timeLeftNow (the first half of StatusLine).
 void UpdateTimeAccounts();
 // The framework's polling point for the driver's notification: when the

@@ -73,8 +73,8 @@ int64_t Sooner(int64_t a, int64_t b) {
 int64_t WholeSecondsToMs(int64_t seconds) { return std::max<int64_t>(seconds, 0) * 1000; }
 
 // Seconds until the limits next have something to do when nothing arrives:
-// the status redraw, the idle limit and re-open windows, the next minute
-// (time running out).
+// the status redraw, the next minute (time running out), and the idle
+// limit and re-open windows as CheckTimeouts keeps them.
 int64_t LimitsWakeSeconds() {
   int32_t now = SecondsSinceMidnight();
   int64_t seconds = kStatusRedrawSeconds - now % kStatusRedrawSeconds;
@@ -83,15 +83,7 @@ int64_t LimitsWakeSeconds() {
 
   int64_t idle = session.lastActivity < 1 ? 0 : now - session.lastActivity;
   if (idle < 0) idle += kSecondsPerDay;
-  int64_t limit = session.keyboardTimeout < 60 ? 300 : session.keyboardTimeout;
-  seconds = std::min(seconds, limit + 1 - idle);
-  if (!LocalSession() || session.baudText != "LOCAL") {
-    if (idle < 50) seconds = std::min<int64_t>(seconds, 50 - idle);
-    else if (idle <= 55) seconds = std::min<int64_t>(seconds, 1);
-    else if (idle < 110) seconds = std::min<int64_t>(seconds, 110 - idle);
-    else if (idle <= 115) seconds = std::min<int64_t>(seconds, 1);
-  }
-  return seconds;
+  return std::min(seconds, SecondsUntilIdleChore(static_cast<int32_t>(idle)));
 }
 
 // Milliseconds until the next moment a pass has something to do when
