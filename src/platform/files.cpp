@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -200,11 +201,8 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 
 // Whether path is given with its letters upper-cased, as the door itself
 // upper-cases the paths it is handed: the sysop meant the spelling given.
-bool UpperCasedFrom(std::string_view path, std::string_view given) {
-  return path.size() == given.size() &&
-         std::equal(path.begin(), path.end(), given.begin(), [](char p, char g) {
-           return p == (g >= 'a' && g <= 'z' ? static_cast<char>(g - 'a' + 'A') : g);
-         });
+bool UpperCasedFrom(const std::string& path, const std::string& given) {
+  return path == Upper(given);
 }
 
 // The directory entry that matches name in letter case only; "" when none.
