@@ -81,8 +81,8 @@ void ReadLineLines(const DropLines& l, DropRecord& s) {
 }
 }  // namespace
 
-void CallinfoFromLines(const DropLines& read, DropRecord& s) {
-  const DropLines l = PadLines(read, droplines::kCallinfo);
+void CallinfoFromLines(DropLines read, DropRecord& s) {
+  const DropLines l = PadLines(std::move(read), droplines::kCallinfo);
   s.keptLines = {};
   ReadCallerLines(l, s);
   ReadLineLines(l, s);
@@ -105,7 +105,7 @@ void ReadCallinfo(const DropInputs& in, DropRecord& s) {
   s.dropType = drop::kCallinfo;
   s.dropFilePath = in.path;
   DropLines lines = ReadDropLines(in.path, droploc::kCallinfo, droplines::kCallinfo, true);
-  CallinfoFromLines(lines, s);
+  CallinfoFromLines(std::move(lines), s);
 }
 
 void WriteCallinfo(const DropRecord& s) { WriteDropLines(s.dropFilePath, CallinfoLines(s)); }

@@ -1,9 +1,8 @@
 // Conversions shared by the drop-file readers and writers.
 #include "dropfile/convert.h"
 
-#include <cmath>
 #include <limits>
-#include <map>
+#include <utility>
 
 #include "dropfile/dropfile.h"
 #include "platform/error.h"
@@ -11,15 +10,32 @@
 #include "platform/text.h"
 
 namespace {
-// The line end each drop file came with, so its writer keeps it.
-std::map<std::string, LineEnd>& LineEnds() {
-  static std::map<std::string, LineEnd> ends;
-  return ends;
+// The line end each drop file came with, so its writer keeps it. A session
+// reads one drop file or two: a list does, without a tree to build.
+struct KnownLineEnd {
+  std::string path;
+  LineEnd end;
+};
+std::vector<KnownLineEnd> lineEnds;
+
+const KnownLineEnd* FindLineEnd(const std::string& path) {
+  for (const KnownLineEnd& known : lineEnds)
+    if (known.path == path) return &known;
+  return nullptr;
+}
+
+void RememberLineEnd(const std::string& path, LineEnd end) {
+  for (KnownLineEnd& known : lineEnds)
+    if (known.path == path) {
+      known.end = end;
+      return;
+    }
+  lineEnds.push_back({path, end});
 }
 }  // namespace
 
 int32_t ToUserNumber(const std::string& text, const std::string& where) {
-  double value = std::nearbyint(NumberFromText(text));
+  double value = RoundHalfToEven(NumberFromText(text));
   if (!(value >= INT32_MIN && value <= INT32_MAX))
     RaiseError(err::kOverflow, where + ": user number " + Trim(text) +
                                    " is out of range (at most " + std::to_string(INT32_MAX) + ")");
@@ -55,10 +71,10 @@ bool UsablePort(int port) { return port >= 1 && port <= 15; }
 std::vector<std::string> ReadDropLines(const std::string& path, int location, size_t maxLines,
                                        bool trim) {
   TextFile file = ReadCheckedDropFile(path, location, maxLines);
-  LineEnds()[path] = file.lineEnd;
+  RememberLineEnd(path, file.lineEnd);
   std::vector<std::string> lines(maxLines + 1);
   for (size_t n = 0; n < file.lines.size() && n < maxLines; ++n)
-    lines[n + 1] = trim ? Trim(file.lines[n]) : file.lines[n];
+    lines[n + 1] = trim ? Trim(file.lines[n]) : std::move(file.lines[n]);
   return lines;
 }
 
@@ -67,10 +83,9 @@ std::vector<std::string> PadLines(std::vector<std::string> lines, size_t maxLine
   return lines;
 }
 
-void ForgetDropLineEnds() { LineEnds().clear(); }
+void ForgetDropLineEnds() { lineEnds.clear(); }
 
 void WriteDropLines(const std::string& path, const std::vector<std::string>& lines) {
-  auto known = LineEnds().find(path);
-  WriteTextFile(path, lines, known == LineEnds().end() ? LineEnd::CrLf : known->second,
-                Links::kFollow);
+  const KnownLineEnd* known = FindLineEnd(path);
+  WriteTextFile(path, lines, known == nullptr ? LineEnd::CrLf : known->end, Links::kFollow);
 }

@@ -39,8 +39,8 @@ void Door32RemoteLine(DropRecord& s) {
   s.lockedBaudText = s.baudText;
 }
 
-void Door32FromLines(const DropLines& read, const DropClock& now, DropRecord& s) {
-  const DropLines l = PadLines(read, droplines::kDoor32);
+void Door32FromLines(DropLines read, const DropClock& now, DropRecord& s) {
+  const DropLines l = PadLines(std::move(read), droplines::kDoor32);
   s.keptLines = {};
   const long commType = StrictNumber(l[1], "comm type (line 1)");
   if (commType < door32::kLocal || commType > door32::kTelnet)
@@ -93,5 +93,5 @@ void ReadDoor32(const DropInputs& in, DropRecord& s) {
                                        " lines, 11 are needed");
   DropLines lines(droplines::kDoor32 + 1);
   for (size_t n = 0; n < droplines::kDoor32; ++n) lines[n + 1] = file.lines[n];
-  Door32FromLines(lines, in.now, s);
+  Door32FromLines(std::move(lines), in.now, s);
 }

@@ -95,8 +95,8 @@ void ReadExtended(const DropLines& l, DropRecord& s) {
 }
 }  // namespace
 
-void DoorSysFromLines(const DropLines& read, const DropClock& now, DropRecord& s) {
-  const DropLines lines = PadLines(read, droplines::kDoorSys);
+void DoorSysFromLines(DropLines read, const DropClock& now, DropRecord& s) {
+  const DropLines lines = PadLines(std::move(read), droplines::kDoorSys);
   s.keptLines = {};
   ReadLineSettings(lines, s);
   ReadCaller(lines, s);
@@ -143,7 +143,7 @@ void ReadDoorSys(const DropInputs& in, DropRecord& s) {
   s.dropType = drop::kDoorSys;
   s.dropFilePath = in.path;
   DropLines lines = ReadDropLines(in.path, droploc::kDoorSys, droplines::kDoorSys, true);
-  DoorSysFromLines(lines, in.now, s);
+  DoorSysFromLines(std::move(lines), in.now, s);
 }
 
 void WriteDoorSys(const DropRecord& s) { WriteDropLines(s.dropFilePath, DoorSysLines(s)); }

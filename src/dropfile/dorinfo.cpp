@@ -15,9 +15,9 @@ int16_t NodeFromPath(const std::string& path) {
 }
 }  // namespace
 
-void DorinfoFromLines(const DropLines& read, const std::string& path, const DropClock& now,
+void DorinfoFromLines(DropLines read, const std::string& path, const DropClock& now,
                       DropRecord& s) {
-  const DropLines l = PadLines(read, droplines::kDorinfo);
+  const DropLines l = PadLines(std::move(read), droplines::kDorinfo);
   s.keptLines = {};
   s.dropBbsName = l[1];
   s.keptLines[2] = l[2];
@@ -63,7 +63,7 @@ void ReadDorinfo(const DropInputs& in, DropRecord& s) {
   s.dropType = drop::kDorinfo;
   s.dropFilePath = in.path;
   DropLines lines = ReadDropLines(in.path, droploc::kDorinfo, droplines::kDorinfo, true);
-  DorinfoFromLines(lines, in.path, in.now, s);
+  DorinfoFromLines(std::move(lines), in.path, in.now, s);
 }
 
 void WriteDorinfo(const DropRecord& s) { WriteDropLines(s.dropFilePath, DorinfoLines(s)); }

@@ -42,8 +42,8 @@ void SetBeforeReading(const DropClock& now, DropRecord& s) {
 }
 }  // namespace
 
-void SfdoorsFromLines(const DropLines& read, const DropClock& now, DropRecord& s) {
-  const DropLines l = PadLines(read, droplines::kSfdoors);
+void SfdoorsFromLines(DropLines read, const DropClock& now, DropRecord& s) {
+  const DropLines l = PadLines(std::move(read), droplines::kSfdoors);
   s.keptLines = {};
   SetBeforeReading(now, s);
   s.userRecord = ToUserNumber(l[1], "SFDOORS.DAT line 1");
@@ -98,7 +98,7 @@ void ReadSfdoors(const DropInputs& in, DropRecord& s) {
   s.dropType = drop::kSfdoors;
   s.dropFilePath = in.path;
   DropLines lines = ReadDropLines(in.path, droploc::kSfdoors, droplines::kSfdoors, true);
-  SfdoorsFromLines(lines, in.now, s);
+  SfdoorsFromLines(std::move(lines), in.now, s);
 }
 
 void WriteSfdoors(const DropRecord& s) { WriteDropLines(s.dropFilePath, SfdoorsLines(s)); }

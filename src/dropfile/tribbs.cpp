@@ -17,8 +17,8 @@ void TakeSysopName(const std::string& line, DropRecord& s) {
 }
 }  // namespace
 
-void TribbsFromLines(const DropLines& read, const DropClock& now, DropRecord& s) {
-  const DropLines l = PadLines(read, droplines::kTribbs);
+void TribbsFromLines(DropLines read, const DropClock& now, DropRecord& s) {
+  const DropLines l = PadLines(std::move(read), droplines::kTribbs);
   s.keptLines = {};
   s.userRecord = ToUserNumber(l[1], "TRIBBS.SYS line 1");
   s.userName = l[2];
@@ -61,7 +61,7 @@ void ReadTribbs(const DropInputs& in, DropRecord& s) {
   s.dropType = drop::kTribbs;
   s.dropFilePath = in.path;
   DropLines lines = ReadDropLines(in.path, droploc::kTribbs, droplines::kTribbs, false);
-  TribbsFromLines(lines, in.now, s);
+  TribbsFromLines(std::move(lines), in.now, s);
 }
 
 void WriteTribbs(const DropRecord& s) { WriteDropLines(s.dropFilePath, TribbsLines(s)); }

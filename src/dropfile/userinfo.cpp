@@ -8,8 +8,8 @@
 #include "dropfile/textformats.h"
 #include "platform/error.h"
 
-void UserinfoFromLines(const DropLines& read, DropRecord& s) {
-  const DropLines l = PadLines(read, droplines::kUserinfo);
+void UserinfoFromLines(DropLines read, DropRecord& s) {
+  const DropLines l = PadLines(std::move(read), droplines::kUserinfo);
   s.keptLines = {};  // nothing of DOOR.SYS may come back in this file
   s.userName = l[1];
   s.baudText = l[2];
@@ -36,7 +36,7 @@ void ReadUserinfo(const DropInputs& in, DropRecord& s) {
   s.dropType = drop::kUserinfo;
   s.dropFilePath = in.path;
   DropLines lines = ReadDropLines(in.path, droploc::kUserinfo, droplines::kUserinfo, true);
-  UserinfoFromLines(lines, s);
+  UserinfoFromLines(std::move(lines), s);
 }
 
 void WriteUserinfo(const DropRecord& s) { WriteDropLines(s.dropFilePath, UserinfoLines(s)); }

@@ -9,7 +9,7 @@
 
 namespace {
 int64_t RoundToInteger(const std::string& text, int64_t lo, int64_t hi) {
-  double value = std::nearbyint(NumberFromText(text));  // default mode: half to even
+  double value = RoundHalfToEven(NumberFromText(text));
   if (!(value >= static_cast<double>(lo) && value <= static_cast<double>(hi)))
     RaiseError(err::kOverflow, "number out of range: " + text);
   return static_cast<int64_t>(value);
@@ -45,6 +45,14 @@ double NumberFromText(const std::string& text) {
   double value = std::strtod(number.c_str(), nullptr);
   if (!std::isfinite(value)) value = std::numeric_limits<double>::max();
   return value;
+}
+
+// A whole number, what nearly every number read is, needs no rounding: the
+// drop file is then read without a call into the maths library.
+double RoundHalfToEven(double value) {
+  if (std::fabs(value) < 0x1p52 && static_cast<double>(static_cast<int64_t>(value)) == value)
+    return value;
+  return std::nearbyint(value);  // the default rounding mode is to even
 }
 
 int16_t ToInt16(const std::string& text) {

@@ -8,6 +8,8 @@
 // The decimal number at the start of text after leading blanks (sign and
 // fraction allowed), 0 when there is none, rounded half to even.
 double NumberFromText(const std::string& text);
+// To the nearest whole number, halves to the even one.
+double RoundHalfToEven(double value);
 // Stored into a field: out of range raises DoorError 6 (Overflow).
 int16_t ToInt16(const std::string& text);
 int32_t ToInt32(const std::string& text);

@@ -15,6 +15,11 @@ TEST(Convert, NumbersFromText) {
                            "99999999999999999999999", "-9007199254740993"})
     EXPECT_EQ(NumberFromText(text), std::strtod(text, nullptr)) << text;
   EXPECT_TRUE(std::signbit(NumberFromText("-0")));
+  // Whole numbers skip the maths library; every value rounds as nearbyint does.
+  for (double v : {2.5, 3.5, -2.5, -0.5, 0.49999999999999994, 7.0, -12.0, 0x1p52 + 1, 0x1p52 - 0.5,
+                   -0x1p53, 1e300, -0.0})
+    EXPECT_EQ(RoundHalfToEven(v), std::nearbyint(v)) << v;
+  EXPECT_TRUE(std::signbit(RoundHalfToEven(-0.0)));
   EXPECT_EQ(ToInt16("2.5"), 2);
   EXPECT_EQ(ToInt16("3.5"), 4);
   EXPECT_EQ(PortNumberFromText("COM2:"), 2);
