@@ -7,6 +7,7 @@
 #include "door/dostime.h"
 #include "door/exit.h"
 #include "door/session.h"
+#include "door/status.h"
 #include "dropfile/dropfile.h"
 #include "platform/console.h"
 
@@ -54,6 +55,8 @@ void ReadDropFileOrEnd(int dropType) {
 }
 
 void WriteDropFileBack() {
+  // A call that ends before the door's first wait has had no time accounts.
+  if (session.startMinute == kStartMinuteUntaken) UpdateTimeAccounts();
   if (PutSys(session)) return;
   LocalBeep();
   LocalClearWindow();

@@ -209,7 +209,7 @@ int RunDoor(int argc, char** argv, void (*entry)()) {
     line += argv[i];
   }
   runtime.commandLine = line;
-  HandDisplayItsChores();
+  HandOverChores();
   // At once: a board that hangs up while the door is still starting sends
   // SIGHUP, which would otherwise kill it before the drop file goes back.
   SerialInstallSignalHandlers();

@@ -27,5 +27,5 @@ void ResetDoorState() {
   FilesResetState();
   LocalScreenReset();
   ForgetDropLineEnds();
-  HandDisplayItsChores();
+  HandOverChores();
 }

@@ -38,7 +38,13 @@ struct DoorRuntime {
   bool inCarrierLost = false;  // CarrierLost is running: a second event is not handled
   int pendingErrorNumber = 0;  // a caught run-time error not cleared (0 = none)
   int pendingErrorLocation = 0;
+  int64_t startStamp = 0;      // the wall clock when start-up began (ClockStamp)
+  bool statusLineDue = false;  // drawn at the next wait (StatusLineAtNextWait)
 };
+
+// session.startMinute before the time accounts first take it from
+// runtime.startStamp (start-up reads no time zone before the first byte).
+constexpr int16_t kStartMinuteUntaken = -1;
 
 extern DoorSession session;
 extern DoorRuntime runtime;

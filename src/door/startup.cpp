@@ -284,10 +284,13 @@ void DoorStartup() {
   DosVersion(major, minor);
   if (major < 3) OldDos();
 
-  ClockTime now = ClockNow();
+  // The start minute is this moment's, taken when the time accounts first
+  // need it, and the idle count starts at the first wait: no time zone is
+  // read before the caller's first byte.
+  runtime.startStamp = ClockStampNow();
   session.timeAdjust = 0;
-  session.startMinute = static_cast<int16_t>(now.hour * 60 + now.minute);
-  session.lastActivity = SecondsSinceMidnight();
+  session.startMinute = kStartMinuteUntaken;
+  session.lastActivity = 0;
   session.cursorRow = 1;
   session.cursorCol = 1;
 
@@ -319,7 +322,7 @@ void DoorStartup() {
   ConsoleAttach(CallerOnStdio());
   if (LocalSession() && !ConsoleAttached()) NoLocalTerminal();
 
-  StatusLine();
+  StatusLineAtNextWait();
   session.cursorRow = static_cast<int16_t>(LocalCursorRow());
   session.cursorCol = static_cast<int16_t>(LocalCursorCol());
   if (!LocalSession()) {

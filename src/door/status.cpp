@@ -177,6 +177,10 @@ void ReopenLine() {
 }  // namespace
 
 void UpdateTimeAccounts() {
+  if (session.startMinute == kStartMinuteUntaken) {
+    const ClockTime start = ClockAt(runtime.startStamp);
+    session.startMinute = static_cast<int16_t>(start.hour * 60 + start.minute);
+  }
   const ClockTime now = ClockNow();
   int nowMinute = now.hour * 60 + now.minute;
   if (nowMinute < session.startMinute) nowMinute += kMinutesPerDay;
@@ -195,6 +199,21 @@ void StatusLine() {
     DrawStatusLine(session);
   }
 }
+
+void StatusLineAtNextWait() {
+  runtime.statusLineDue = true;
+  // The text window's cursor and colour as drawing the bars leaves them:
+  // what is written before the wait lands where it would have.
+  if (IsOn(session.localDisplay)) LeaveBars(session);
+}
+
+namespace {
+void DrawDueStatusLine() {
+  if (!runtime.statusLineDue) return;
+  runtime.statusLineDue = false;
+  StatusLine();
+}
+}  // namespace
 
 void SysopHelp() {
   if (IsOff(session.helpShown)) {
@@ -270,8 +289,10 @@ void ServiceCarrierEvent() {
   CarrierLost();
 }
 
-void HandDisplayItsChores() {
-  SetDisplayChores({.checkCarrier = ServiceCarrierEvent, .localScreenCleared = StatusLine});
+void HandOverChores() {
+  SetDisplayChores(
+      {.checkCarrier = ServiceCarrierEvent, .localScreenCleared = StatusLineAtNextWait});
+  ClockSetWaitChore(DrawDueStatusLine);
 }
 
 int64_t SecondsUntilIdleChore(int32_t idle) {

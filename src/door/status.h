@@ -5,6 +5,10 @@
 #include <cstdint>
 
 void StatusLine();
+// The status line once the caller's bytes are on their way: at the door's
+// next wait (start-up and a local clear ask for it so; nothing before the
+// caller's first byte then reads the clock's time zone).
+void StatusLineAtNextWait();
 void SysopHelp();
 void CheckTimeouts(int32_t& lastActivity);
 [[noreturn]] void CarrierLost();
@@ -18,9 +22,10 @@ void UpdateTimeAccounts();
 // handling is armed and an event is pending, CarrierLost; after SIGHUP or
 // SIGTERM CarrierLost in every session, local ones included.
 void ServiceCarrierEvent();
-// The display lies below the status line and knows nothing of it: the door
-// hands it the carrier check and the bars' redraw after a local clear, once
-// a process (RunDoor) and again at every reset of the door's state.
-void HandDisplayItsChores();
+// The display and the clock lie below the status line and know nothing of
+// it: the door hands the display the carrier check and the bars' redraw
+// after a local clear, and the waits the status line due, once a process
+// (RunDoor) and again at every reset of the door's state.
+void HandOverChores();
 // Re-open of the line as at start-up (used by start-up and the idle re-open).
 void OpenLineAsAtStartup();

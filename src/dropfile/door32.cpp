@@ -77,7 +77,7 @@ void Door32FromLines(DropLines read, const DropClock& now, DropRecord& s) {
   s.node = ToInt16(l[11]);
   if (s.node <= 0) s.node = 1;
   s.localDisplay = kSwitchOn;
-  s.loginTime = Left(now.time, 5);
+  s.loginTime = Left(now.time(), 5);
   s.loginMinute = MinuteOfDay(s.loginTime);
   s.timesOn = 1;
   s.lastCallDate = "01-01-80";

@@ -102,7 +102,7 @@ void DoorSysFromLines(DropLines read, const DropClock& now, DropRecord& s) {
   ReadCaller(lines, s);
   ReadExtended(lines, s);
   if (s.loginTime.empty()) {
-    s.loginTime = Left(now.time, 5);
+    s.loginTime = Left(now.time(), 5);
     s.loginMinute = MinuteOfDay(s.loginTime);
   }
 }

@@ -43,7 +43,7 @@ void DorinfoFromLines(DropLines read, const std::string& path, const DropClock& 
   s.node = NodeFromPath(path);
   s.lockedBaudText = s.baudText;
   s.localDisplay = kSwitchOn;
-  s.loginTime = Left(now.time, 5);
+  s.loginTime = Left(now.time(), 5);
   s.loginMinute = MinuteOfDay(s.loginTime);
   s.timesOn = 1;
   s.lastCallDate = "01-01-80";

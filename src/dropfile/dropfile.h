@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dropfile/record.h"
@@ -21,18 +22,28 @@ constexpr int kPcboardSys = 1, kUsersSys = 2, kDoorSys = 3, kCallinfo = 4, kNone
               kDoor32 = 11;
 }
 
-// The clock as the readers need it: "MM-DD-YYYY" and "HH:MM:SS".
-struct DropClock {
-  std::string date;
-  std::string time;
+// The clock as the readers need it: "MM-DD-YYYY" and "HH:MM:SS". Made
+// without a time, it asks the clock at its first use: a drop file that
+// gives the login time is read without reading the local time zone.
+class DropClock {
+ public:
+  DropClock() = default;
+  DropClock(std::string date, std::string time)
+      : known_(true), date_(std::move(date)), time_(std::move(time)) {}
+  const std::string& date() const;
+  const std::string& time() const;
+
+ private:
+  void Ask() const;
+  mutable bool known_ = false;
+  mutable std::string date_, time_;
 };
-DropClock DropClockNow();
 
 // What a reader takes besides the file's bytes.
 struct DropInputs {
   std::string path;                      // the drop file, as start-up holds it
   std::vector<std::string> configLines;  // the configuration file (GTUSER.BBS: lines 5 and 6)
-  DropClock now = DropClockNow();
+  DropClock now;
 };
 
 // What the readers raise besides the data errors; start-up reports both.

@@ -12,7 +12,23 @@
 #include "platform/error.h"
 #include "platform/files.h"
 
-DropClock DropClockNow() { return {ClockDateText(), ClockTimeText()}; }
+void DropClock::Ask() const {
+  if (known_) return;
+  const ClockStamp now = ClockStampNow();  // one moment for both texts
+  date_ = ClockDateText(now);
+  time_ = ClockTimeText(now);
+  known_ = true;
+}
+
+const std::string& DropClock::date() const {
+  Ask();
+  return date_;
+}
+
+const std::string& DropClock::time() const {
+  Ask();
+  return time_;
+}
 
 void GetSys(int dropType, const DropInputs& in, DropRecord& record) {
   const DropFormat* format = DropFormatForCode(dropType);

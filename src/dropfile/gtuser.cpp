@@ -64,7 +64,7 @@ void GtuserFromLine(const std::string& read, const DropClock& now, DropRecord& s
   s.loginTime = Right(line, 5);
   s.loginMinute = MinuteOfDay(s.loginTime);
   int limit = std::min(ToInt16(field(7)), ToInt16(field(8)));
-  int sinceLogon = MinuteOfDay(Left(now.time, 5)) - s.loginMinute;
+  int sinceLogon = MinuteOfDay(Left(now.time(), 5)) - s.loginMinute;
   if (sinceLogon < 0) sinceLogon += kMinutesPerDay;
   s.timeLeft = ToInt16(std::to_string(limit - sinceLogon));
   s.localDisplay = kSwitchOn;

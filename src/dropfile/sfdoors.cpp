@@ -35,8 +35,8 @@ std::string Line16Written(const std::string& kept) {
 
 void SetBeforeReading(const DropClock& now, DropRecord& s) {
   s.localDisplay = kSwitchOn;
-  s.lastCallDate = Left(now.date, 6) + Right(now.date, 2);
-  s.loginTime = Left(now.time, 5);
+  s.lastCallDate = Left(now.date(), 6) + Right(now.date(), 2);
+  s.loginTime = Left(now.time(), 5);
   s.loginMinute = MinuteOfDay(s.loginTime);
   s.timesOn = 1;
 }

@@ -41,7 +41,7 @@ void TribbsFromLines(DropLines read, const DropClock& now, DropRecord& s) {
   s.dropBbsName = l[17];
   TakeSysopName(l[18], s);
   s.localDisplay = kSwitchOn;
-  s.loginTime = Left(now.time, 5);
+  s.loginTime = Left(now.time(), 5);
   s.loginMinute = MinuteOfDay(s.loginTime);
   s.timesOn = 1;
   s.lastCallDate = "01-01-80";

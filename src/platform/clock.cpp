@@ -28,6 +28,14 @@ struct TestClock {
 };
 TestClock testClock;
 uint64_t waitsBegun = 0;
+void (*waitChore)() = nullptr;
+
+// What every wait does before it blocks: the caller's bytes go first.
+void SendWhatWaits() {
+  SerialFlush();
+  if (waitChore != nullptr) waitChore();
+  LocalFlush();
+}
 
 constexpr int kDefaultGraceMs = 300;
 
@@ -134,27 +142,35 @@ std::string TwoDigits(int v) { return Padded(v % 100, 2); }
 
 }  // namespace
 
-ClockTime ClockNow() {
+ClockStamp ClockStampNow() {
+  return testClock.on ? testClock.epochMs / 1000 : static_cast<ClockStamp>(time(nullptr));
+}
+
+ClockTime ClockAt(ClockStamp stamp) {
   struct tm tm {};
+  time_t t = static_cast<time_t>(stamp);
   if (testClock.on) {
-    time_t t = static_cast<time_t>(testClock.epochMs / 1000);
     gmtime_r(&t, &tm);
   } else {
-    time_t t = time(nullptr);
     localtime_r(&t, &tm);
   }
   return FromTm(tm);
 }
 
-std::string ClockDateText() {
-  ClockTime t = ClockNow();
+ClockTime ClockNow() { return ClockAt(ClockStampNow()); }
+
+std::string ClockDateText(ClockStamp stamp) {
+  ClockTime t = ClockAt(stamp);
   return TwoDigits(t.month) + "-" + TwoDigits(t.day) + "-" + Padded(t.year % 10000, 4);
 }
 
-std::string ClockTimeText() {
-  ClockTime t = ClockNow();
+std::string ClockTimeText(ClockStamp stamp) {
+  ClockTime t = ClockAt(stamp);
   return TwoDigits(t.hour) + ":" + TwoDigits(t.minute) + ":" + TwoDigits(t.second);
 }
+
+std::string ClockDateText() { return ClockDateText(ClockStampNow()); }
+std::string ClockTimeText() { return ClockTimeText(ClockStampNow()); }
 
 int32_t ClockSecondsSinceMidnight() {
   ClockTime t = ClockNow();
@@ -202,10 +218,11 @@ void ClockInitFromEnvironment() {
   ClockSetTest(t, grace);
 }
 
+void ClockSetWaitChore(void (*chore)()) { waitChore = chore; }
+
 int ClockWaitReadable(const int* fds, int count, int64_t timeoutMs) {
   ++waitsBegun;
-  SerialFlush();
-  LocalFlush();
+  SendWhatWaits();
   std::vector<pollfd> p;
   for (int i = 0; i < count; ++i) p.push_back({fds[i], POLLIN, 0});
   // A wait for ever cannot be jumped over, so it waits for real.
@@ -218,8 +235,7 @@ int ClockWaitReadable(const int* fds, int count, int64_t timeoutMs) {
 
 void ClockSleepMs(int64_t ms) {
   ++waitsBegun;
-  SerialFlush();
-  LocalFlush();
+  SendWhatWaits();
   if (ms <= 0) return;
   if (testClock.on) {
     testClock.epochMs += ms;

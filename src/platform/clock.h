@@ -14,9 +14,17 @@ struct ClockTime {
   int hour = 0, minute = 0, second = 0;
 };
 
+// A moment of the wall clock, in seconds since the epoch: cheap to take (no
+// time zone is read), its clock time asked for later is that moment's.
+using ClockStamp = int64_t;
+ClockStamp ClockStampNow();
+ClockTime ClockAt(ClockStamp stamp);
+
 ClockTime ClockNow();
 std::string ClockDateText();  // "MM-DD-YYYY"
 std::string ClockTimeText();  // "HH:MM:SS", 24-hour clock
+std::string ClockDateText(ClockStamp stamp);
+std::string ClockTimeText(ClockStamp stamp);
 int32_t ClockSecondsSinceMidnight();
 int64_t ClockMillis();  // steady milliseconds; moves with the test clock too
 
@@ -36,6 +44,10 @@ void ClockInitFromEnvironment();
 // (returning 0) so that a hang-up is noticed at once.
 int ClockWaitReadable(const int* fds, int count, int64_t timeoutMs);
 void ClockSleepMs(int64_t ms);
+// What the door leaves for the moment its output is on its way: every wait
+// runs it after sending the line's output, before the local screen's and
+// before it blocks (nullptr for nothing).
+void ClockSetWaitChore(void (*chore)());
 // How much of a wait of ms passes in real time: all of it on the real clock,
 // at most the grace on the test clock (for waits on something real, such as
 // output leaving the line, that no clock jump can stand in for).

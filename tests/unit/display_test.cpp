@@ -18,6 +18,7 @@
 #include "door/display/display.h"
 #include "door/session.h"
 #include "game/processstate.h"
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/line.h"
 #include "platform/screen.h"
@@ -510,12 +511,17 @@ TEST_F(LineTest, ClearScreenFoldsTheBackground) {
   EXPECT_EQ(Received(), "\f");
 }
 
-TEST_F(LineTest, ClearScreenRedrawsTheStatusLineLocally) {
+// Drawn at the next wait, once the caller's bytes are sent.
+TEST_F(LineTest, ClearScreenRedrawsTheStatusLineLocallyAtTheNextWait) {
   session.localDisplay = -1;
   LocalWrite("junk");
   ClearScreen(0);
   EXPECT_EQ(LocalScreen().RowText(1), std::string(80, ' '));
+  EXPECT_EQ(LocalScreen().RowText(25).substr(59, 9), std::string(9, ' '));
+  ClockSleepMs(0);
   EXPECT_EQ(LocalScreen().RowText(25).substr(59, 9), "HOME=Help");
+  EXPECT_EQ(LocalScreen().row, 1);
+  EXPECT_EQ(LocalScreen().col, 1);
 }
 
 TEST_F(LineTest, ClearLinesAndClrEol) {

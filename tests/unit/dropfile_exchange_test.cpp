@@ -185,6 +185,18 @@ TEST_F(ExchangeTest, GtuserTakesPortAndNodeFromConfigurationAndIsNotWritten) {
   }
 }
 
+// A reader's clock is the time of its first use, read only then: start-up
+// takes no local time for a drop file that gives the login time.
+TEST_F(ExchangeTest, TheReadersClockIsAskedAtItsFirstUse) {
+  const DropClock now;
+  ClockAdvanceSeconds(61);
+  EXPECT_EQ(now.time(), "12:01:01");
+  ClockAdvanceSeconds(3600);
+  EXPECT_EQ(now.date() + " " + now.time(), "03-15-1994 12:01:01");
+  const DropClock given{"01-02-2003", "04:05:06"};
+  EXPECT_EQ(given.date() + " " + given.time(), "01-02-2003 04:05:06");
+}
+
 // Start-up reads into a copy of what it has set and places the drop file's
 // part back whole: the configuration's names, the start minute and the
 // framework's own fields survive, and a sysop name of one word still

@@ -281,6 +281,21 @@ INSTANTIATE_TEST_SUITE_P(
         TimeCase{"NoOverflowOnHugeGift", 12, 0, 12 * 60, 12 * 60, 32000, -32000, 0, 32767}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Start-up leaves the start minute to the first accounts: it is the minute
+// start-up began in, however late that is.
+TEST_F(StatusTest, TheStartMinuteIsStartUpsWhenFirstTaken) {
+  ClockSetTest({2024, 3, 10, 11, 59, 30});
+  runtime.startStamp = ClockStampNow();
+  session.startMinute = kStartMinuteUntaken;
+  session.loginMinute = 11 * 60 + 50;
+  session.timeLeft = 30;
+  ClockAdvanceSeconds(10 * 60);
+  UpdateTimeAccounts();
+  EXPECT_EQ(session.startMinute, 11 * 60 + 59);
+  EXPECT_EQ(session.timeLeftNow, 20);
+  EXPECT_EQ(session.minutesUsed, 19);
+}
+
 // A remote caller on a socketpair, idle since 12:00:00. The session was
 // started from a LOCAL command line so that ExitDoor writes nothing back.
 class LimitsTest : public StatusTest {

@@ -17,7 +17,7 @@
 
 namespace {
 
-// What the door handed over (HandDisplayItsChores, door/status.cpp).
+// What the door handed over (HandOverChores, door/status.cpp).
 DisplayChores chores;
 
 void CheckCarrier() {
