@@ -1,13 +1,14 @@
 #!/bin/sh
 # Installs the Debian 12 packages one of Morrowvane's commands needs:
 #   setup.sh play   building and playing the door (compiler, CMake, make,
+#                   lld to lay out the start-up code together,
 #                   lrzsz for the Zmodem offer, zip for the RIP package)
 #   setup.sh test   the tests besides (GoogleTest, libvterm, pkg-config)
 #   setup.sh fuzz   the fuzzer besides (clang)
 # Runs apt-get only for packages that are missing; as root directly, else
 # through sudo; without sudo it says what root has to install.
 set -e
-PLAY="g++ cmake make lrzsz zip"
+PLAY="g++ cmake make lld lrzsz zip"
 TEST="$PLAY pkg-config libgtest-dev libvterm-dev"
 case "${1:-test}" in
   play) PACKAGES=$PLAY ;;
