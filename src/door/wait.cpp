@@ -4,7 +4,8 @@
 #include "door/wait.h"
 
 #include <algorithm>
-#include <deque>
+#include <string>
+#include <vector>
 
 #include "door/dostime.h"
 #include "door/input.h"
@@ -29,7 +30,7 @@ struct QueuedKey {
   std::string key;
   int64_t atMillis;
 };
-std::deque<QueuedKey> queuedKeys;
+std::vector<QueuedKey> queuedKeys;  // a deque would allocate at start-up
 
 int32_t lastStatusRedrawSecond = -1;
 
@@ -237,7 +238,7 @@ std::string ReadLocalKey() {
   if (!queuedKeys.empty()) {
     if (queuedKeys.front().atMillis > ClockMillis()) return {};
     std::string key = queuedKeys.front().key;
-    queuedKeys.pop_front();
+    queuedKeys.erase(queuedKeys.begin());
     return key;
   }
   return LocalReadKey();

@@ -7,7 +7,6 @@
 #include <time.h>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -143,7 +142,10 @@ std::string TwoDigits(int v) { return Padded(v % 100, 2); }
 }  // namespace
 
 ClockStamp ClockStampNow() {
-  return testClock.on ? testClock.epochMs / 1000 : static_cast<ClockStamp>(time(nullptr));
+  if (testClock.on) return testClock.epochMs / 1000;
+  struct timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<ClockStamp>(ts.tv_sec);
 }
 
 ClockTime ClockAt(ClockStamp stamp) {
@@ -177,10 +179,12 @@ int32_t ClockSecondsSinceMidnight() {
   return t.hour * 3600 + t.minute * 60 + t.second;
 }
 
+// Both clocks are read with clock_gettime (what steady_clock and time()
+// call in turn): start-up binds one library function for them, not three.
 int64_t ClockSteadyMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 int64_t ClockMillis() { return testClock.on ? testClock.epochMs : ClockSteadyMs(); }

@@ -617,8 +617,9 @@ bool PathExists(std::string_view dosPath) {
 }
 
 namespace {
-// size: the file's size when it is a regular file (one read then takes it
-// all and the next finds its end), else -1.
+// size: the file's size when it is a regular file, else -1. A regular file
+// is read in one read of one byte more than its size: a shorter read is its
+// end, and only a file that grew since is read on.
 void ReadLines(int fd, const std::string& path, size_t maxLines, TextFile& file,
                int64_t size = -1) {
   LineSplitter splitter(file, maxLines, path);
@@ -630,6 +631,7 @@ void ReadLines(int fd, const std::string& path, size_t maxLines, TextFile& file,
     if (n < 0) Fail("reading", path, errno);
     if (n == 0) break;
     splitter.Feed(std::string_view(buf.data(), static_cast<size_t>(n)));
+    if (size >= 0 && static_cast<size_t>(n) < buf.size()) break;
   }
   splitter.Finish();
 }

@@ -580,7 +580,8 @@ void SerialInstallSignalHandlers() {
   sa.sa_flags = 0;  // no restart: a wait in poll() ends at once
   sigaction(SIGHUP, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
-  signal(SIGPIPE, SIG_IGN);
+  sa.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &sa, nullptr);
   // A board may start the door with them blocked, which would hide a hang-up.
   BlockHangUps(false);
 }

@@ -14,7 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -59,7 +59,7 @@ struct Endpoint {
   dev_t dev = 0;
   ino_t ino = 0;
   SysopConsoleHooks hooks;
-  std::deque<Client> waiting;
+  std::vector<Client> waiting;  // a few at most; a deque would allocate when made
   Watcher watcher;
   bool closeRegistered = false;
   // Another live door holds the node's endpoint: its removal is watched
@@ -210,7 +210,7 @@ void AcceptClients() {
     }
     if (e.waiting.size() >= kMaxWaitingClients) {
       close(e.waiting.front().fd);
-      e.waiting.pop_front();
+      e.waiting.erase(e.waiting.begin());
     }
     e.waiting.push_back({fd, ClockSteadyMs()});
   }
@@ -464,10 +464,9 @@ bool SysopConsoleService() {
   }
   if (!e.open) return false;
   if (ClockSteadyMs() >= e.listenRestUntil) AcceptClients();
-  std::deque<Client> still;
-  while (!e.waiting.empty()) {
-    const Client c = e.waiting.front();
-    e.waiting.pop_front();
+  std::vector<Client> still;
+  for (size_t i = 0; i < e.waiting.size(); ++i) {
+    const Client c = e.waiting[i];
     if (!TakeRequest(c)) still.push_back(c);
   }
   e.waiting = std::move(still);
