@@ -68,5 +68,5 @@ constexpr char kBell = 7;
 constexpr char kFormFeed = 12;
 constexpr char kCr = 13;
 constexpr char kLf = 10;
-inline const std::string kLineBreak = "\r\n";
+inline constexpr char kLineBreak[] = "\r\n";  // a std::string here is made in every file that includes it
 }  // namespace chars
