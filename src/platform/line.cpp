@@ -59,8 +59,7 @@ struct Line {
   bool carrierDown = false;
   bool noModemLines = false;  // TIOCMGET failed once (a pty, a socket): never ask again
   bool inIsTerminal = false;  // asked once: a descriptor stays what it is while open
-  char input[kInputBufferSize];
-  size_t head = 0, tail = 0;
+  size_t head = 0, tail = 0;  // what of lineInput is read ahead
   // A wait has just seen the line readable: the next look reads at once.
   bool readable = false;
   // The last look took all the kernel held (a short read, or nothing there).
@@ -70,6 +69,9 @@ struct Line {
   size_t copied = 0;  // how much of output the caller's copy has been given
 };
 Line state;
+// Outside the Line: a new line (state = Line{}) then clears a few fields on
+// the stack, not 4 KiB.
+char lineInput[kInputBufferSize];
 
 volatile sig_atomic_t hangupSignal = 0;
 volatile sig_atomic_t carrierEvent = 0;
@@ -251,7 +253,7 @@ void FillInput() {
     }
     state.readable = false;
     const size_t room = kInputBufferSize - state.tail;
-    ssize_t n = read(state.inFd, state.input + state.tail, room);
+    ssize_t n = read(state.inFd, lineInput + state.tail, room);
     if (n > 0) {
       state.tail += static_cast<size_t>(n);
       // A read shorter than the room took all there was: asking again at
@@ -471,7 +473,7 @@ int SerialReadChar() {
   if (!state.open) return 0;
   if (state.head == state.tail) FillInput();
   if (state.head == state.tail) return 0;
-  return static_cast<unsigned char>(state.input[state.head++]);
+  return static_cast<unsigned char>(lineInput[state.head++]);
 }
 
 int SerialCharsBuffered() { return state.open ? static_cast<int>(state.tail - state.head) : 0; }
