@@ -1,28 +1,43 @@
 // Start-up cost of a remote DOOR.SYS session: the CPU time the door uses
-// until the first byte reaches the caller, beside a C++ program linked as
+// until it sends the caller its first byte, beside a C++ program linked as
 // the door is that only sends a byte, and /bin/echo, taking turns round by
 // round; the system calls each makes until that byte; peak resident size.
+// Each program is stopped as it enters its first write to stdout and its
+// usage read there: what it would do after the byte is not counted, however
+// long the bench takes to notice the byte.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stddef.h>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/user.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench.h"
 #include "door_driver.h"
 #include "syscall_tracer.h"
+
+#if defined(__x86_64__)
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#endif
 
 namespace {
 namespace fs = std::filesystem;
@@ -58,16 +73,49 @@ struct Program {
   std::string arg1, arg2;
 };
 
+enum class Trace {
+  kNone,           // runs freely
+  kEverySyscall,   // stopped before the exec, for the system call count
+  kAtFirstWrite,   // stops on entering its first write to stdout
+};
+
+#if defined(__x86_64__)
+// A filter that hands the tracer the first write to stdout and lets every
+// other system call through (each pays the same few BPF instructions).
+bool TraceWritesToStdout() {
+  struct sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 0, 4),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_write, 0, 2),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[0])),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 1, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE),
+  };
+  struct sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]),
+                               filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+#endif
+
 // The child's side of a run: the pty as its stdio, the real clock (the
 // door's first byte comes before its first wait, and the local time it
 // reads on the way is part of a real start-up).
 [[noreturn]] void ExecOnPty(const fs::path& dir, const Program& program, int master, int slave,
-                            bool traced) {
+                            Trace trace) {
   close(master);
   benchdoor::TakePtyAsStdio(slave, dir.string());
   unsetenv("MORROWVANE_CLOCK");
   setenv("MORROWVANE_SEED", "1", 1);
-  if (traced) {
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);  // the bench's blocked SIGCHLD is not the program's
+#if defined(__x86_64__)
+  if (trace == Trace::kAtFirstWrite && !TraceWritesToStdout()) _exit(126);
+#endif
+  if (trace != Trace::kNone) {
     ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
     raise(SIGSTOP);
   }
@@ -76,30 +124,85 @@ struct Program {
   _exit(127);
 }
 
-// One run: start the program on a pty, stop it at its first byte, read its usage.
+// waitpid with a limit: the bench holds SIGCHLD blocked and waits for it.
+bool WaitForChild(pid_t pid, int& status, int timeoutMs) {
+  sigset_t childSignal;
+  sigemptyset(&childSignal);
+  sigaddset(&childSignal, SIGCHLD);
+  for (;;) {
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) return true;
+    if (r < 0) return false;
+    const timespec limit = {timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+    if (sigtimedwait(&childSignal, nullptr, &limit) < 0 && errno == EAGAIN) return false;
+  }
+}
+
+long ProcField(pid_t pid, const char* file, const std::string& key) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+  std::string word;
+  while (in >> word)
+    if (word == key) {
+      long value = 0;
+      in >> value;
+      return value;
+    }
+  return 0;
+}
+
+long MinorFaults(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t afterName = stat.rfind(')');
+  if (afterName == std::string::npos) return 0;
+  std::istringstream fields(stat.substr(afterName + 2));
+  std::string field;
+  for (int i = 3; i <= 10 && fields >> field; ++i)
+    if (i == 10) return std::atol(field.c_str());  // minflt
+  return 0;
+}
+
+// One run: start the program on a pty, stop it as it enters its first
+// write to stdout, read its usage there.
 Sample RunOnce(const fs::path& dir, const Program& program) {
   Sample sample;
+#if defined(__x86_64__)
   int master = -1, slave = -1;
   if (!benchdoor::OpenCallerPty(master, slave)) return sample;
   pid_t pid = fork();
-  if (pid == 0) ExecOnPty(dir, program, master, slave, false);
+  if (pid == 0) ExecOnPty(dir, program, master, slave, Trace::kAtFirstWrite);
   close(slave);
   if (pid < 0) {
     close(master);
     return sample;
   }
-  pollfd in = {master, POLLIN, 0};
-  char byte;
-  sample.ok = poll(&in, 1, kFirstByteTimeoutMs) == 1 && read(master, &byte, 1) == 1;
-  kill(pid, SIGKILL);
   int status = 0;
-  struct rusage usage = {};
-  wait4(pid, &status, 0, &usage);
+  if (WaitForChild(pid, status, kFirstByteTimeoutMs) && WIFSTOPPED(status)) {
+    ptrace(PTRACE_SETOPTIONS, pid, nullptr,
+           reinterpret_cast<void*>(PTRACE_O_TRACESECCOMP | PTRACE_O_EXITKILL));
+    int signal = 0;
+    while (ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(signal)) == 0 &&
+           WaitForChild(pid, status, kFirstByteTimeoutMs) && WIFSTOPPED(status)) {
+      if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_SECCOMP << 8))) {
+        sample.ok = true;
+        break;
+      }
+      // The exec's own SIGTRAP is the tracer's; anything else goes on.
+      signal = WSTOPSIG(status) == SIGTRAP || WSTOPSIG(status) == SIGSTOP ? 0 : WSTOPSIG(status);
+    }
+  }
+  if (sample.ok) {
+    sample.cpuMs = benchdoor::ProcessCpuMs(pid);
+    sample.maxRssKiB = ProcField(pid, "status", "VmHWM:");
+    sample.minorFaults = MinorFaults(pid);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
   close(master);
-  sample.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
-                 (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
-  sample.maxRssKiB = usage.ru_maxrss;
-  sample.minorFaults = usage.ru_minflt;
+#else
+  (void)dir;
+  (void)program;
+#endif
   return sample;
 }
 
@@ -110,7 +213,7 @@ int CountSystemCalls(const fs::path& dir, const Program& program) {
   int master = -1, slave = -1;
   if (!benchdoor::OpenCallerPty(master, slave)) return -1;
   pid_t pid = fork();
-  if (pid == 0) ExecOnPty(dir, program, master, slave, true);
+  if (pid == 0) ExecOnPty(dir, program, master, slave, Trace::kEverySyscall);
   close(slave);
   int count = -1;
   int status = 0;
@@ -165,6 +268,11 @@ void StartupToFirstByte(int runs) {
                      (dir / "door.cfg").string(), "/FD"};
   const Program cxx{MORROWVANE_BENCH_FLOOR, (dir / "door.cfg").string(), "/FD"};
   const Program echo{"/bin/echo", "-n", "x"};
+  // SIGCHLD is held for the waits with a limit (WaitForChild).
+  sigset_t childSignal, before;
+  sigemptyset(&childSignal);
+  sigaddset(&childSignal, SIGCHLD);
+  sigprocmask(SIG_BLOCK, &childSignal, &before);
   std::vector<double> cpu, echoCpu, cxxCpu, toCxx, toEcho, faults, cxxFaults;
   long peakRss = 0;
   int failed = 0;
@@ -186,6 +294,7 @@ void StartupToFirstByte(int runs) {
     if (e.cpuMs > 0) toEcho.push_back(s.cpuMs / e.cpuMs);
     peakRss = std::max(peakRss, s.maxRssKiB);
   }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   const int doorCalls = CountSystemCalls(dir, door);
   const int cxxCalls = CountSystemCalls(dir, cxx);
   const int echoCalls = CountSystemCalls(dir, echo);
