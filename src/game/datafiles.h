@@ -5,17 +5,18 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/gamefiles.h"
 #include "game/records.h"
 
-inline const std::string kMonstersFile = gamefile::kMonstersData;
-inline const std::string kWeaponsFile = gamefile::kWeaponsData;
-inline const std::string kArmourFile = gamefile::kArmourData;
-inline const std::string kShieldsFile = gamefile::kShieldsData;
-inline const std::string kItemsFile = gamefile::kItemsData;
-inline const std::string kConverseFile = gamefile::kConverseData;
+inline constexpr const char* kMonstersFile = gamefile::kMonstersData;
+inline constexpr const char* kWeaponsFile = gamefile::kWeaponsData;
+inline constexpr const char* kArmourFile = gamefile::kArmourData;
+inline constexpr const char* kShieldsFile = gamefile::kShieldsData;
+inline constexpr const char* kItemsFile = gamefile::kItemsData;
+inline constexpr const char* kConverseFile = gamefile::kConverseData;
 
 // monsters.dat: monster m (from 1) is the seven records 7m to 7m + 6;
 // records 1-6 are not used. The fights draw monster numbers up to 19.
@@ -39,7 +40,7 @@ struct MonsterData {
 constexpr int GoodsLineRecord(int goods) { return 2 * goods; }
 constexpr int GoodsPriceRecord(int goods) { return 2 * goods + 1; }
 constexpr int kWeaponGoods = 16, kArmourGoods = 10, kShieldGoods = 7, kItemGoods = 8;
-inline const std::string kShopHeader = "(#)    ITEM                      Price";
+inline constexpr std::string_view kShopHeader = "(#)    ITEM                      Price";
 constexpr size_t kGoodsNameColumn = 8;    // 1-based, under "ITEM"
 constexpr size_t kGoodsPriceColumn = 34;  // 1-based, under "Price"
 

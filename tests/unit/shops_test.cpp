@@ -273,14 +273,14 @@ TEST_F(ShopTest, TruncatedPriceListIsAnErrorAndTouchesNoPlayer) {
 TEST(ShopData, ListingLinesLineUpUnderTheHeader) {
   harness::ScratchDirectory dir;
   combattest::BuildGameData();
-  const std::pair<const std::string*, int> files[] = {
-      {&kWeaponsFile, kWeaponGoods}, {&kArmourFile, kArmourGoods},
-      {&kShieldsFile, kShieldGoods}, {&kItemsFile, kItemGoods}};
+  const std::pair<std::string, int> files[] = {
+      {kWeaponsFile, kWeaponGoods}, {kArmourFile, kArmourGoods},
+      {kShieldsFile, kShieldGoods}, {kItemsFile, kItemGoods}};
   for (const auto& [file, goods] : files) {
-    std::vector<ShopGoods> list = ReadShopList(*file, goods);
+    std::vector<ShopGoods> list = ReadShopList(file, goods);
     for (int i = 0; i < goods; ++i) {
       const std::string& line = list[i].line;
-      SCOPED_TRACE(*file + ": " + line);
+      SCOPED_TRACE(file + ": " + line);
       EXPECT_EQ(line.substr(0, 7), ("(" + std::to_string(i + 1) + ")").append(7, ' ').substr(0, 7));
       EXPECT_NE(line[kGoodsNameColumn - 1], ' ');
       EXPECT_EQ(line.substr(kGoodsPriceColumn - 1), std::to_string(list[i].price));
