@@ -300,7 +300,7 @@ void StartupToFirstByte(int runs) {
   const int echoCalls = CountSystemCalls(dir, echo);
   fs::remove_all(dir);
   if (cpu.empty()) {
-    std::printf("no round had all three send a byte\n");
+    std::printf("no round had all three reach their first write (it needs ptrace and seccomp)\n");
     return;
   }
   std::printf("CPU to first byte, median (10th-90th percentile) of %zu rounds:\n", cpu.size());
@@ -317,7 +317,7 @@ void StartupToFirstByte(int runs) {
   std::printf("page faults to the first byte (median): door %.0f, C++ floor %.0f\n", Median(faults),
               Median(cxxFaults));
   std::printf("peak RSS: %.2f MiB (goal under 4 MiB)\n", peakRss / 1024.0);
-  if (failed > 0) std::printf("%d rounds left out: a program sent nothing\n", failed);
+  if (failed > 0) std::printf("%d rounds left out: a program did not reach its first write\n", failed);
   BenchRecord({"start-up: CPU from exec to the first byte of a DOOR.SYS session (median)",
                BenchFormat("%.2f ms", Median(cpu)),
                BenchFormat("%.2f ms (a C++ program that sends one byte); ", Median(cxxCpu)) +
