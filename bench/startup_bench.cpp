@@ -317,7 +317,8 @@ void StartupToFirstByte(int runs) {
   std::printf("page faults to the first byte (median): door %.0f, C++ floor %.0f\n", Median(faults),
               Median(cxxFaults));
   std::printf("peak RSS: %.2f MiB (goal under 4 MiB)\n", peakRss / 1024.0);
-  if (failed > 0) std::printf("%d rounds left out: a program did not reach its first write\n", failed);
+  if (failed > 0)
+    std::printf("%d rounds left out: a program did not reach its first write\n", failed);
   BenchRecord({"start-up: CPU from exec to the first byte of a DOOR.SYS session (median)",
                BenchFormat("%.2f ms", Median(cpu)),
                BenchFormat("%.2f ms (a C++ program that sends one byte); ", Median(cxxCpu)) +

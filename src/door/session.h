@@ -68,5 +68,6 @@ constexpr char kBell = 7;
 constexpr char kFormFeed = 12;
 constexpr char kCr = 13;
 constexpr char kLf = 10;
-inline constexpr char kLineBreak[] = "\r\n";  // a std::string here is made in every file that includes it
+// An array, not a std::string: that would be made in every file including this.
+inline constexpr char kLineBreak[] = "\r\n";
 }  // namespace chars

@@ -45,8 +45,8 @@ MarkedText RenderMarkup(const std::string& text, int fg, int bg, int blink, int 
 // What the display runs that belongs to the door above it: the carrier
 // checked after each piece sent (a hang-up is noticed in the middle of a
 // screen) and the status line asked for again once the local screen is
-// cleared (the door draws it at its next wait). The door hands both over (HandOverChores); without them
-// the display only draws.
+// cleared (the door draws it at its next wait). The door hands both over
+// (HandOverChores); without them the display only draws.
 struct DisplayChores {
   void (*checkCarrier)() = nullptr;
   void (*localScreenCleared)() = nullptr;
