@@ -90,6 +90,19 @@ double ProcessCpuMs(pid_t pid) {
   return ns / 1e6;
 }
 
+long ProcessRssKiB(pid_t pid, const char* field) {
+  std::string file = std::string(field) == "Pss:" ? "smaps_rollup" : "status";
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+  std::string word;
+  while (in >> word)
+    if (word == field) {
+      long kib = -1;
+      in >> kib;
+      return kib;
+    }
+  return -1;
+}
+
 Door::~Door() {
   if (pid_ > 0) {
     kill(pid_, SIGKILL);
@@ -200,18 +213,7 @@ bool Door::ToLondon() {
 
 double Door::CpuMs() const { return ProcessCpuMs(pid_); }
 
-long Door::RssKiB(const char* field) const {
-  std::string file = std::string(field) == "Pss:" ? "smaps_rollup" : "status";
-  std::ifstream in("/proc/" + std::to_string(pid_) + "/" + file);
-  std::string word;
-  while (in >> word)
-    if (word == field) {
-      long kib = -1;
-      in >> kib;
-      return kib;
-    }
-  return -1;
-}
+long Door::RssKiB(const char* field) const { return ProcessRssKiB(pid_, field); }
 
 long Door::QuitAndWait() {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -59,5 +59,6 @@ class Door {
 };
 
 double ProcessCpuMs(pid_t pid);  // from /proc/pid/schedstat
+long ProcessRssKiB(pid_t pid, const char* field);  // as Door::RssKiB, -1 when not found
 
 }  // namespace benchdoor

@@ -5,13 +5,10 @@
 // Each program is stopped as it enters its first write to stdout and its
 // usage read there: what it would do after the byte is not counted, however
 // long the bench takes to notice the byte.
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <stddef.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/user.h>
 #include <sys/wait.h>
@@ -138,18 +135,6 @@ bool WaitForChild(pid_t pid, int& status, int timeoutMs) {
   }
 }
 
-long ProcField(pid_t pid, const char* file, const std::string& key) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
-  std::string word;
-  while (in >> word)
-    if (word == key) {
-      long value = 0;
-      in >> value;
-      return value;
-    }
-  return 0;
-}
-
 long MinorFaults(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -193,7 +178,7 @@ Sample RunOnce(const fs::path& dir, const Program& program) {
   }
   if (sample.ok) {
     sample.cpuMs = benchdoor::ProcessCpuMs(pid);
-    sample.maxRssKiB = ProcField(pid, "status", "VmHWM:");
+    sample.maxRssKiB = benchdoor::ProcessRssKiB(pid, "VmHWM:");
     sample.minorFaults = MinorFaults(pid);
   }
   kill(pid, SIGKILL);
