@@ -66,8 +66,7 @@ bool MovesCursor(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
     for (size_t at = line.find('\x1b'); at != std::string::npos; at = line.find('\x1b', at + 1)) {
       if (at + 2 >= line.size() || line[at + 1] != '[') continue;
-      char c = line[at + 2];
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      const char c = AsciiUpper(line[at + 2]);
       if (c == 'A' || c == 'B' || c == 'C' || c == 'D' || c == 'S') return true;
     }
   }

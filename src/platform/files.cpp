@@ -190,12 +190,9 @@ void WriteAll(int fd, std::string_view bytes, const std::string& path, int64_t o
   }
 }
 
-// ASCII letters only, as tolower in the C locale the door runs in.
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return AsciiLower(x) == AsciiLower(y);
+           return AsciiUpper(x) == AsciiUpper(y);
          });
 }
 

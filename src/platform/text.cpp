@@ -77,8 +77,7 @@ std::string Trim(const std::string& text) {
 }
 
 std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : text) c = AsciiUpper(c);
   return text;
 }
 

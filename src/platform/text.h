@@ -19,6 +19,10 @@ std::string NumberText(int64_t value);
 std::string NumberWithBlank(int64_t value);
 std::string Trim(const std::string& text);
 std::string Upper(std::string text);
+// One letter upper-cased, ASCII only (as toupper in the C locale).
+inline char AsciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 // Substrings that never fail, as the formats cut their lines: a cut past
 // the end gives what is there (Right of a short text is the whole text).
 std::string Left(const std::string& text, size_t count);
