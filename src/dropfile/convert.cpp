@@ -18,19 +18,17 @@ struct KnownLineEnd {
 };
 std::vector<KnownLineEnd> lineEnds;
 
-const KnownLineEnd* FindLineEnd(const std::string& path) {
-  for (const KnownLineEnd& known : lineEnds)
+KnownLineEnd* FindLineEnd(const std::string& path) {
+  for (KnownLineEnd& known : lineEnds)
     if (known.path == path) return &known;
   return nullptr;
 }
 
 void RememberLineEnd(const std::string& path, LineEnd end) {
-  for (KnownLineEnd& known : lineEnds)
-    if (known.path == path) {
-      known.end = end;
-      return;
-    }
-  lineEnds.push_back({path, end});
+  if (KnownLineEnd* known = FindLineEnd(path))
+    known->end = end;
+  else
+    lineEnds.push_back({path, end});
 }
 }  // namespace
 
