@@ -26,7 +26,7 @@
 // --- The rules ---------------------------------------------------------------
 
 int RoundHalfEven(double value) {
-  double r = std::nearbyint(value);  // the default rounding mode is to even
+  double r = RoundHalfToEven(value);
   return static_cast<int>(std::clamp(r, -2147483648.0, 2147483647.0));
 }
 
