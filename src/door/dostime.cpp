@@ -2,7 +2,6 @@
 #include "door/dostime.h"
 
 #include "platform/clock.h"
-#include "platform/console.h"
 
 int32_t SecondsSinceMidnight() { return ClockSecondsSinceMidnight(); }
 
@@ -14,7 +13,6 @@ void DosVersion(int16_t& major, int16_t& minor) {
 
 void DelaySeconds(int n) {
   if (n <= 0) return;
-  LocalFlush();
-  ClockSleepMs(TickSecondsMs(n));
+  ClockSleepMs(TickSecondsMs(n));  // which sends what waits, as every wait does
 }
 
